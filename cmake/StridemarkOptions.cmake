@@ -1,0 +1,16 @@
+# One interface target carries the language standard, the warnings and Qt's
+# strictness defines, so that every target of the project is built alike.
+add_library(stridemark_options INTERFACE)
+target_compile_features(stridemark_options INTERFACE cxx_std_20)
+target_compile_options(stridemark_options INTERFACE -Wall -Wextra -Wpedantic)
+if(STRIDEMARK_WERROR)
+    target_compile_options(stridemark_options INTERFACE -Werror)
+endif()
+if(STRIDEMARK_SANITIZE)
+    target_compile_options(stridemark_options INTERFACE -fsanitize=address,undefined
+                                                        -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(stridemark_options INTERFACE -fsanitize=address,undefined)
+endif()
+target_compile_definitions(stridemark_options INTERFACE
+    QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+    QT_NO_FOREACH QT_NO_URL_CAST_FROM_STRING)

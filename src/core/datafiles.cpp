@@ -1,0 +1,224 @@
+#include "datafiles.h"
+
+#include <cstdint>
+
+namespace stridemark {
+
+std::string dataFile(const RaceState& race, const char* name) { return race.dataDir + name; }
+
+HorseRow readHorseRecord(FileChannels& files, int channel)
+{
+    HorseRow h;
+    h.post = files.readText(channel);
+    h.pool = files.readText(channel);
+    h.saddle = files.readText(channel);
+    h.name = files.readText(channel);
+    return h;
+}
+
+void writeHorseRecord(FileChannels& files, int channel, const HorseRow& horse)
+{
+    files.writeRecord(channel, {Field::textField(horse.post), Field::textField(horse.pool),
+                                Field::textField(horse.saddle), Field::textField(horse.name)});
+}
+
+void readBettorsInOrder(RaceState& race, FileChannels& files)
+{
+    race.bettorCount = 1;
+    while (!files.eof(WorkChannel)) {
+        BettorRow row;
+        row.number = files.readWhole(WorkChannel);
+        row.name = files.readText(WorkChannel);
+        race.bettorList(race.bettorCount) = row;
+        ++race.bettorCount;
+    }
+}
+
+void writeBetRecord(FileChannels& files, const BetRecord& bet)
+{
+    const std::vector<Field> fields{Field::numberField(bet.bettor), Field::numberField(bet.post),
+                                    Field::numberField(bet.code), Field::singleField(bet.amount)};
+    files.writeRecord(BetsChannel, fields);
+    files.writeRecord(BackupChannel, fields);
+}
+
+void ensureBackupChannel(RaceState& race, FileChannels& files)
+{
+    const std::string backup = dataFile(race, "Betsbackup");
+    if (files.mode(BackupChannel) != FileChannels::Mode::Append ||
+        files.path(BackupChannel) != backup)
+        files.openAppend(BackupChannel, backup);
+}
+
+namespace {
+
+void openBetsForInput(RaceState& race, FileChannels& files)
+{
+    race.fileOpLabel = "Bets input";
+    files.close(BetsChannel);
+    try {
+        files.openInput(BetsChannel, dataFile(race, "Bets"));
+    } catch (const FileError& e) {
+        if (e.code != errc::FileNotFound) throw;
+        files.close(BetsChannel);
+        files.close(BackupChannel);
+        files.openOutput(BetsChannel, dataFile(race, "Bets"));
+        files.openOutput(BackupChannel, dataFile(race, "Betsbackup"));
+        files.openAppend(BetsChannel, dataFile(race, "Bets"));
+        files.openAppend(BackupChannel, dataFile(race, "Betsbackup"));
+        race.fileOpLabel = "Bets input";
+        files.close(BetsChannel);
+        files.openInput(BetsChannel, dataFile(race, "Bets"));
+    }
+}
+
+void addToTotals(RaceState& race, const BetRecord& bet)
+{
+    if (bet.code < Win || bet.code > Show) return;
+    if (bet.post < 1 || bet.post > PostCount) throwFileError(errc::IndexOutOfRange);
+    for (int row : {bet.post, RaceTotalRow}) {
+        HorseTotalsRow& t = race.horseTotals(row);
+        (bet.code == Win ? t.win : bet.code == Place ? t.place : t.show) += bet.amount;
+        t.total += bet.amount;
+    }
+}
+
+} // namespace
+
+void LoadBets(RaceState& race, FileChannels& files)
+{
+    openBetsForInput(race, files);
+    race.clearHorseTotals();
+    race.betCount = 1;
+    for (int r = 1; !files.eof(BetsChannel); ++r) {
+        race.fileOpLabel = "Bets Input";
+        BetRecord bet;
+        bet.bettor = files.readWhole(BetsChannel);
+        bet.post = files.readWhole(BetsChannel);
+        bet.code = files.readWhole(BetsChannel);
+        bet.amount = files.readNumber(BetsChannel);
+        race.betLedger(r) = bet;
+        race.betCount = r + 1;
+        addToTotals(race, bet);
+    }
+    ComputeOdds(race);
+    files.close(BetsChannel);
+    race.fileOpLabel = "Bets Append";
+    files.openAppend(BetsChannel, dataFile(race, "Bets"));
+    ensureBackupChannel(race, files);
+    for (int r = race.betCount; r <= MaxBets; ++r) race.betLedger(r) = BetRecord{};
+}
+
+void RecreateBetsFiles(RaceState& race, FileChannels& files, const FileError& failure)
+{
+    if (failure.code != errc::FileNotFound || race.fileOpLabel != "Bets input") return;
+    files.close(BetsChannel);
+    files.close(BackupChannel);
+    files.openOutput(BetsChannel, dataFile(race, "Bets"));
+    files.close(BetsChannel);
+    files.openOutput(BackupChannel, dataFile(race, "Betsbackup"));
+    files.close(BackupChannel);
+}
+
+std::string oddsText(double money, double raceTotal)
+{
+    // The steps work on whole numbers; 64 bits keep a large race from
+    // overflowing, and below 32767.50 every text is what 16 bits would give.
+    if (money < 0) return {};
+    auto rounded = [](double v) { return static_cast<std::int64_t>(roundHalfEven(v)); };
+    auto quotient = [&](std::int64_t a, std::int64_t b) {
+        return rounded(static_cast<double>(a) / static_cast<double>(b));
+    };
+    std::int64_t a = rounded(money);
+    std::int64_t b = rounded(raceTotal);
+    while (a >= 256) {
+        a = quotient(a, 4);
+        b = quotient(b, 4);
+    }
+    if (a < 0) a = 0;
+    if (b < 0) b = 0;
+    std::int64_t n = 0;
+    bool stopped = false;
+    for (int pass = 0; pass < 10 && !stopped; ++pass) {
+        if (a == 1) {
+            n = b;
+            stopped = true;
+        } else if (a >= 2 && a <= 9) {
+            n = quotient(b, a);
+            a = 1;
+            stopped = true;
+        } else {
+            a = quotient(a, 2);
+            b = quotient(b, 2);
+        }
+    }
+    if (!stopped) n = b;
+    if (n > 99) n = 99;
+    if (n <= 0) n = 1;
+    if (a == 0) return {};
+    return " " + std::to_string(n) + "/ " + std::to_string(a);
+}
+
+void ComputeOdds(RaceState& race)
+{
+    for (int h = 1; h <= PostCount; ++h) {
+        const std::string& pool = race.horseTable(h).pool;
+        double value = 0;
+        if (parseNumber(pool, value) && roundHalfEven(value) >= 1 && roundHalfEven(value) <= 9)
+            race.poolTable(static_cast<int>(roundHalfEven(value))).number = pool;
+    }
+    auto poolOf = [&](int h) {
+        double value = 0;
+        return parseNumber(race.horseTable(h).pool, value) ? roundHalfEven(value) : 0.0;
+    };
+    for (int p = 1; p <= 10; ++p) {
+        PoolRow& row = race.poolTable(p);
+        row.money = 0;
+        double number = 0;
+        if (!parseNumber(row.number, number)) continue;
+        for (int h = 1; h <= PostCount; ++h)
+            if (poolOf(h) == roundHalfEven(number)) row.money += race.horseTotals(h).total;
+    }
+    const double raceTotal = race.horseTotals(RaceTotalRow).total;
+    for (int h = 1; h <= PostCount; ++h) {
+        const double pool = poolOf(h);
+        const double money = (pool >= 1 && pool <= 9)
+                                 ? race.poolTable(static_cast<int>(pool)).money
+                                 : race.horseTotals(h).total;
+        race.horseTotals(h).odds = oddsText(money, raceTotal);
+    }
+}
+
+} // namespace stridemark
+
+namespace stridemark {
+
+bool readInitFile(RaceState& race, FileChannels& files, const std::string& path)
+{
+    files.close(InitChannel);
+    try {
+        files.openInput(InitChannel, path);
+    } catch (const FileError&) {
+        return false;
+    }
+    try {
+        const std::string banner = files.readText(InitChannel);
+        race.bannerText = banner;
+        const std::string dir = files.readText(InitChannel);
+        if (!dir.empty()) race.dataDir = dir;
+    } catch (const FileError&) {
+    }
+    files.close(InitChannel);
+    return true;
+}
+
+void writeInitFile(const RaceState& race, FileChannels& files, int channel,
+                   const std::string& path)
+{
+    files.close(channel);
+    files.openOutput(channel, path);
+    files.writeRecord(channel, {Field::textField(race.bannerText), Field::textField(race.dataDir)});
+    files.close(channel);
+}
+
+} // namespace stridemark

@@ -1,0 +1,248 @@
+#include "filechannels.h"
+
+#include "fileerror.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace stridemark {
+
+struct FileChannels::Channel {
+    Mode mode = Mode::Closed;
+    std::string path;
+    int fd = -1;
+    std::optional<RecordReader> reader;
+};
+
+namespace {
+
+std::string parentOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+[[noreturn]] void throwForOpen(int err, const std::string& path, bool input)
+{
+    switch (err) {
+    case ENOENT:
+        if (input && directoryExists(parentOf(path))) throwFileError(errc::FileNotFound);
+        throwFileError(errc::PathNotFound);
+    case ENOTDIR:
+    case ENAMETOOLONG: throwFileError(errc::PathNotFound);
+    case ENOSPC: throwFileError(errc::DiskFull);
+    default: throwFileError(errc::PathFileAccess);
+    }
+}
+
+[[noreturn]] void throwForWrite(int err)
+{
+    if (err == ENOSPC || err == EDQUOT) throwFileError(errc::DiskFull);
+    throwFileError(57);
+}
+
+void writeAll(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throwForWrite(errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+} // namespace
+
+FileChannels::FileChannels()
+{
+    for (auto& c : channels_) c = std::make_unique<Channel>();
+}
+
+FileChannels::~FileChannels() { closeAll(); }
+
+FileChannels::Channel& FileChannels::at(int channel)
+{
+    if (channel < 1 || channel > Count) throwFileError(errc::BadFileNumber);
+    return *channels_[static_cast<std::size_t>(channel - 1)];
+}
+
+const FileChannels::Channel& FileChannels::at(int channel) const
+{
+    if (channel < 1 || channel > Count) throwFileError(errc::BadFileNumber);
+    return *channels_[static_cast<std::size_t>(channel - 1)];
+}
+
+void FileChannels::openInput(int channel, const std::string& path)
+{
+    close(channel);
+    std::string data = readWholeFile(path);
+    Channel& c = at(channel);
+    c.reader.emplace(std::move(data));
+    c.path = path;
+    c.mode = Mode::Input;
+}
+
+void FileChannels::openWrite(int channel, const std::string& path, bool append)
+{
+    close(channel);
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+    const int fd = ::open(path.c_str(), flags, 0644);
+    if (fd < 0) throwForOpen(errno, path, false);
+    Channel& c = at(channel);
+    c.fd = fd;
+    c.path = path;
+    c.mode = append ? Mode::Append : Mode::Output;
+}
+
+void FileChannels::openOutput(int channel, const std::string& path)
+{
+    openWrite(channel, path, false);
+}
+
+void FileChannels::openAppend(int channel, const std::string& path)
+{
+    openWrite(channel, path, true);
+}
+
+void FileChannels::close(int channel)
+{
+    Channel& c = at(channel);
+    if (c.fd >= 0) {
+        if (c.mode == Mode::Output) ::fsync(c.fd);
+        ::close(c.fd);
+    }
+    c.fd = -1;
+    c.reader.reset();
+    c.path.clear();
+    c.mode = Mode::Closed;
+}
+
+void FileChannels::closeAll()
+{
+    for (int ch = 1; ch <= Count; ++ch) close(ch);
+}
+
+void FileChannels::writeRecord(int channel, const std::vector<Field>& fields)
+{
+    Channel& c = at(channel);
+    if (c.mode != Mode::Output && c.mode != Mode::Append) throwFileError(errc::BadFileNumber);
+    writeAll(c.fd, formatRecord(fields));
+    if (c.mode == Mode::Append && ::fdatasync(c.fd) != 0) throwForWrite(errno);
+}
+
+RecordReader& FileChannels::reader(int channel)
+{
+    Channel& c = at(channel);
+    if (c.mode != Mode::Input || !c.reader) throwFileError(errc::BadFileNumber);
+    return *c.reader;
+}
+
+bool FileChannels::eof(int channel) { return reader(channel).atEnd(); }
+std::string FileChannels::readText(int channel) { return reader(channel).readText(); }
+double FileChannels::readNumber(int channel) { return reader(channel).readNumber(); }
+int FileChannels::readWhole(int channel) { return reader(channel).readWhole(); }
+
+FileChannels::Mode FileChannels::mode(int channel) const { return at(channel).mode; }
+std::string FileChannels::path(int channel) const { return at(channel).path; }
+
+std::string readWholeFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throwForOpen(errno, path, true);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        throwFileError(errc::PathFileAccess);
+    }
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            throwFileError(57);
+        }
+        if (n == 0) break;
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return data;
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool directoryExists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool fileHoldsRecords(const std::string& path)
+{
+    if (!fileExists(path)) return false;
+    try {
+        return !RecordReader(readWholeFile(path)).atEnd();
+    } catch (const FileError&) {
+        return true; // unreadable: better to assume it holds bets than to clear beside them
+    }
+}
+
+void copyFile(const std::string& from, const std::string& to)
+{
+    const std::string data = readWholeFile(from);
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throwForOpen(errno, to, false);
+    try {
+        writeAll(fd, data);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::fsync(fd);
+    ::close(fd);
+}
+
+void deleteFile(const std::string& path)
+{
+    if (::unlink(path.c_str()) != 0) {
+        if (errno == ENOENT) throwForOpen(errno, path, true);
+        throwFileError(errc::PathFileAccess);
+    }
+}
+
+void createDirectory(const std::string& path)
+{
+    std::string target = path;
+    while (target.size() > 1 && target.back() == '/') target.pop_back();
+    if (target.empty()) throwFileError(errc::PathNotFound);
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) throwFileError(errc::PathFileAccess);
+        throwFileError(errc::FileAlreadyExists);
+    }
+    for (std::size_t i = 1; i <= target.size(); ++i) {
+        if (i != target.size() && target[i] != '/') continue;
+        const std::string part = target.substr(0, i);
+        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+            if (errno == EACCES || errno == EPERM || errno == EROFS)
+                throwFileError(errc::PermissionDenied);
+            throwFileError(errc::PathNotFound);
+        }
+    }
+    if (!directoryExists(target)) throwFileError(errc::PathNotFound);
+}
+
+} // namespace stridemark

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "recordform.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace stridemark {
+
+// The four numbered file channels through which every file step goes:
+// 1 Bets, 2 Horses/Bettors/Init for the banner, 3 Betsbackup (held open for
+// appending), 4 Init. Opening a channel that is open closes it first.
+class FileChannels {
+public:
+    enum class Mode { Closed, Input, Output, Append };
+    static constexpr int Count = 4;
+
+    FileChannels();
+    ~FileChannels();
+    FileChannels(const FileChannels&) = delete;
+    FileChannels& operator=(const FileChannels&) = delete;
+
+    void openInput(int channel, const std::string& path);
+    void openOutput(int channel, const std::string& path);
+    void openAppend(int channel, const std::string& path);
+    void close(int channel);
+    void closeAll();
+
+    // Appended records reach the disk (flushed and synced) before this
+    // returns, so that nothing the screen showed as placed is lost in a crash.
+    void writeRecord(int channel, const std::vector<Field>& fields);
+
+    bool eof(int channel);
+    std::string readText(int channel);
+    double readNumber(int channel);
+    int readWhole(int channel);
+
+    Mode mode(int channel) const;
+    bool isOpen(int channel) const { return mode(channel) != Mode::Closed; }
+    std::string path(int channel) const;
+
+private:
+    struct Channel;
+    Channel& at(int channel);
+    const Channel& at(int channel) const;
+    RecordReader& reader(int channel);
+    void openWrite(int channel, const std::string& path, bool append);
+
+    std::array<std::unique_ptr<Channel>, Count> channels_;
+};
+
+// The whole text of a file; error 53/76 when it cannot be found.
+std::string readWholeFile(const std::string& path);
+bool fileExists(const std::string& path);
+bool directoryExists(const std::string& path);
+// True when the file exists and holds at least one field.
+bool fileHoldsRecords(const std::string& path);
+void copyFile(const std::string& from, const std::string& to);
+void deleteFile(const std::string& path);
+// Creates the directory and any missing parents; error 75 when it exists already.
+void createDirectory(const std::string& path);
+
+} // namespace stridemark

@@ -1,0 +1,66 @@
+#include "roster.h"
+
+#include "filechannels.h"
+#include "recordform.h"
+
+namespace stridemark {
+
+int findBettorRow(const RaceState& race, const std::string& name)
+{
+    for (int row = 1; row <= MaxBettors; ++row)
+        if (race.bettorList(row).name == name && race.bettorList(row).number != 0 &&
+            race.bettorList(row).number != DeletedBettor)
+            return row;
+    return 0;
+}
+
+std::set<int> bettorNumbersInBetsFile(const std::string& path)
+{
+    std::set<int> numbers;
+    try {
+        RecordReader reader(readWholeFile(path));
+        while (!reader.atEnd()) {
+            numbers.insert(reader.readWhole());
+            for (int field = 0; field < 3; ++field) reader.readNumber();
+        }
+    } catch (const FileError&) {
+    }
+    return numbers;
+}
+
+int newBettorNumber(const RaceState& race, const std::set<int>& numbersInBets)
+{
+    if (race.bettorCount < 1 || race.bettorCount > MaxBettors) return 0;
+    std::set<int> held;
+    for (const BettorRow& row : race.bettorList)
+        if (row.number != 0) held.insert(row.number);
+    auto freeOfBoth = [&](int n) { return !held.count(n) && !numbersInBets.count(n); };
+    if (freeOfBoth(race.bettorCount)) return race.bettorCount;
+    for (int n = 1; n <= MaxBettors; ++n)
+        if (freeOfBoth(n)) return n;
+    if (!held.count(race.bettorCount)) return race.bettorCount;
+    for (int n = 1; n <= MaxBettors; ++n)
+        if (!held.count(n)) return n;
+    return 0;
+}
+
+double netStake(const RaceState& race, int bettorNumber, int post)
+{
+    double sum = 0;
+    for (const BetRecord& bet : race.betLedger)
+        if (bet.bettor == bettorNumber && (post == 0 || bet.post == post)) sum += bet.amount;
+    return sum;
+}
+
+std::vector<BetRecord> minusBetsFor(const RaceState& race, int bettorNumber, int post)
+{
+    std::vector<BetRecord> minus;
+    for (const BetRecord& bet : race.betLedger) {
+        const bool inScope = post ? bet.post == post : bet.bettor == bettorNumber;
+        if (inScope && (bet.bettor != 0 || bet.post != 0 || bet.code != 0 || bet.amount != 0))
+            minus.push_back({bet.bettor, bet.post, bet.code, -bet.amount});
+    }
+    return minus;
+}
+
+} // namespace stridemark

@@ -1,0 +1,41 @@
+#include "qtdialogs.h"
+
+#include <QFont>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace stridemark {
+
+namespace {
+// Volunteers read these boxes from a step away in a noisy hall.
+void enlarge(QWidget& box)
+{
+    QFont f = box.font();
+    f.setPointSizeF(f.pointSizeF() * 1.4);
+    box.setFont(f);
+}
+} // namespace
+
+bool QtDialogs::message(const QString& text, const QString& title, Buttons buttons)
+{
+    QMessageBox box(QMessageBox::NoIcon, title.isEmpty() ? ProgramName : title, text,
+                    buttons == Buttons::Ok ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel,
+                    parent_);
+    box.setDefaultButton(QMessageBox::Ok);
+    enlarge(box);
+    return box.exec() == QMessageBox::Ok;
+}
+
+std::optional<QString> QtDialogs::input(const QString& prompt, const QString& title,
+                                        const QString& defaultAnswer)
+{
+    QInputDialog dialog(parent_);
+    dialog.setWindowTitle(title.isEmpty() ? ProgramName : title);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(defaultAnswer);
+    enlarge(dialog);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue();
+}
+
+} // namespace stridemark

@@ -1,0 +1,60 @@
+#include "reports.h"
+
+#include "core/money.h"
+
+namespace stridemark {
+
+std::vector<std::string> receiptLines(const std::string& bettorName,
+                                      const std::vector<std::string>& betList, double total)
+{
+    std::vector<std::string> lines{"BET SUMMARY FOR " + bettorName, " ", "HORSE              BET"};
+    lines.insert(lines.end(), betList.begin(), betList.end());
+    lines.push_back(" ");
+    lines.push_back("TOTAL BETS " + formatMoney(total, DollarsPlain));
+    return lines;
+}
+
+std::vector<std::string> winnersReportLines(const WinnersReport& r)
+{
+    auto rate = [&](int i) { return formatMoney(r.rates[static_cast<std::size_t>(i)], DollarsGrouped); };
+    std::vector<std::string> lines{
+        zoneLine({"Horse(s)", "", "$WIN", "$PLACE", "$SHOW"}),
+        " ",
+        "1. " + r.finishers[0],
+        zoneLine({" ", "", rate(0), rate(1), rate(2)}),
+        " ",
+        "2. " + r.finishers[1],
+        zoneLine({" ", "", "", rate(3), rate(4)}),
+        " ",
+        "3. " + r.finishers[2],
+        zoneLine({" ", "", "", "", rate(5)}),
+        " ",
+        zoneLine({"WINNER", "", "AMOUNT"}),
+        " ",
+    };
+    for (const WinnerLine& w : r.winners)
+        lines.push_back(zoneLine({padRight(w.name, 15), formatMoney(w.payoff, PayoffAmount)}));
+    lines.push_back(" ");
+    lines.push_back(zoneLine({"TOTAL BET", "TOTAL PAID"}));
+    lines.push_back(zoneLine({r.totalBet, r.totalPaid}));
+    return lines;
+}
+
+std::string betListLine(const std::string& horseNumber, const std::string& name, double amount,
+                        const std::string& position)
+{
+    return padRight(horseNumber, 3) + "-" + padRight(name, 14) + " $" +
+           formatMoney(amount, BetLineAmount) + " TO " + position;
+}
+
+std::string positionWord(int code)
+{
+    switch (code) {
+    case 1: return "WIN";
+    case 2: return "PLACE";
+    case 3: return "SHOW";
+    default: return "";
+    }
+}
+
+} // namespace stridemark

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "printzones.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace stridemark {
+
+// The receipt of a betting turn: every line of the bet list and the total.
+std::vector<std::string> receiptLines(const std::string& bettorName,
+                                      const std::vector<std::string>& betList, double total);
+
+struct WinnerLine {
+    std::string name;
+    float payoff = 0;
+};
+
+// The winners report: the three finishers with their rates per 1.00, every
+// winning bettor with the money owed, the money bet and the money paid.
+struct WinnersReport {
+    std::array<std::string, 3> finishers; // the finisher boxes as they stand
+    std::array<float, 6> rates{};
+    std::vector<WinnerLine> winners;
+    std::string totalBet;  // the text of the BET box
+    std::string totalPaid; // the paid total in the regional currency format
+};
+std::vector<std::string> winnersReportLines(const WinnersReport& report);
+
+// One line of the bet list: horse number (3), "-", name (14), " $", the
+// amount as "#00.00", " TO " and the position. Longer texts are kept whole.
+std::string betListLine(const std::string& horseNumber, const std::string& name, double amount,
+                        const std::string& position);
+
+// The position word of a code: WIN, PLACE or SHOW.
+std::string positionWord(int code);
+
+} // namespace stridemark

@@ -1,0 +1,655 @@
+#include "frmaltbet.h"
+
+#include "screens/controls.h"
+
+#include "core/datafiles.h"
+#include "core/money.h"
+#include "core/roster.h"
+#include "printing/reports.h"
+
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace stridemark {
+
+namespace {
+
+const QString Blank = QStringLiteral(" ");
+const QString Separator = QStringLiteral("----------NEW BETS--------------");
+
+struct AmountKey {
+    const char* name;
+    const char* caption;
+};
+// The keypad: the value added is the caption read as a number.
+constexpr AmountKey AmountKeys[] = {
+    {"cmd000", "0.00"},    {"cmd025", "+.25"},    {"cmd050", "+.50"},    {"cmd075", "+.75"},
+    {"cmd100", "+1.00"},   {"cmd200", "+2.00"},   {"cmd300", "+3.00"},   {"cmd400", "+4.00"},
+    {"cmd500", "+5.00"},   {"cmd1000", "+10.00"}, {"cmd2000", "+20.00"}, {"cmd3000", "+30.00"},
+    {"cmd4000", "+40.00"}, {"cmd5000", "+50.00"},
+};
+
+struct PositionKey {
+    const char* name;
+    const char* caption;
+    QColor colour;
+    const char* tooltip;
+};
+
+QString moneyText(double amount, const MoneyPattern& pattern) { return qs(formatMoney(amount, pattern)); }
+
+QLineEdit* stepBox(QWidget* parent, const char* name, const char* text, const char* tooltip)
+{
+    QLineEdit* box = makeBox(parent, QString::fromLatin1(name), QString::fromLatin1(text), true,
+                             QString::fromLatin1(tooltip));
+    setBackColour(box, colours::White);
+    return box;
+}
+
+} // namespace
+
+FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
+    : Screen(session, QStringLiteral("frmaltbet"), parent)
+{
+    setWindowTitle(QStringLiteral("Bet"));
+    QFont base = font();
+    base.setPointSize(12);
+    base.setBold(true);
+    body()->setFont(base);
+    banner()->setToolTip(QString());
+    connect(banner(), &BannerBox::doubleClicked, this, &FrmAltBet::Command1_Click);
+
+    auto* columns = new QHBoxLayout(body());
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    columns->addLayout(left, 5);
+    columns->addLayout(right, 2);
+
+    // Step 1 and the composed bet.
+    auto* top = new QGridLayout;
+    left->addLayout(top);
+    lblone_ = makeLabel(body(), QStringLiteral("lblone"), QStringLiteral("1.START HERE"), colours::White,
+                        QStringLiteral("Not much will happen here without first selecting a bettor below"));
+    top->addWidget(lblone_, 0, 0);
+    top->addWidget(makeLabel(body(), QStringLiteral("Label4"), QStringLiteral("SELECT BETTOR NAME"),
+                             colours::Green),
+                   1, 0);
+    cbobettor_ = new QComboBox(body());
+    cbobettor_->setObjectName(QStringLiteral("cbobettor"));
+    cbobettor_->setToolTip(QStringLiteral("Click the down arrow to select a bettor name  to place a bet"));
+    cbobettor_->setMaxVisibleItems(25);
+    cbobettor_->installEventFilter(this);
+    connect(cbobettor_, &QComboBox::activated, this, [this](int) { cbobettor_Click(); });
+    top->addWidget(cbobettor_, 2, 0);
+    const struct {
+        const char* label;
+        const char* caption;
+        const char* box;
+        const char* tooltip;
+    } composed[] = {
+        {"Label1", "HORSE", "txthorse", "Current horse selected - click any horse button to change"},
+        {"Label2", "POSITION", "txtwps",
+         "Current finish position selected - click any position button to change"},
+        {"Label3", "AMOUNT", "txtamount",
+         "Current bet amount - click any amount button to change - click 0.00 to reset to 0"},
+    };
+    QLineEdit** boxes[] = {&txthorse_, &txtwps_, &txtamount_};
+    for (int i = 0; i < 3; ++i) {
+        top->addWidget(makeLabel(body(), QString::fromLatin1(composed[i].label),
+                                 QString::fromLatin1(composed[i].caption), colours::Green),
+                       1, i + 1);
+        *boxes[i] = makeBox(body(), QString::fromLatin1(composed[i].box), Blank, true,
+                            QString::fromLatin1(composed[i].tooltip));
+        top->addWidget(*boxes[i], 2, i + 1);
+    }
+    top->setColumnStretch(0, 2);
+    top->setColumnStretch(1, 3);
+
+    // Step 2: the horses.
+    lbltwo_ = stepBox(body(), "lbltwo", "2. Click on a new horse from the list below",
+                      "Click on the desired horse  from any of the 21 horse buttons - you can change your "
+                      "selection at anytime by clicking a different horse");
+    left->addWidget(lbltwo_);
+    auto* horses = new QGridLayout;
+    horses->setSpacing(4);
+    left->addLayout(horses, 1);
+    QFont horseFont = base;
+    horseFont.setPointSizeF(8.25);
+    for (int post = 1; post <= PostCount; ++post) {
+        QPushButton* b = makeButton(body(), QStringLiteral("cmdhorse%1").arg(post), QString(), QString(),
+                                    colours::Cyan);
+        b->setFont(horseFont);
+        b->setMinimumHeight(58);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        connect(b, &QPushButton::clicked, this, [this, post] { cmdhorse_Click(post); });
+        horses->addWidget(b, (post - 1) / 7, (post - 1) % 7);
+        horseButtons_[static_cast<std::size_t>(post - 1)] = b;
+    }
+    horseButtons_[0]->setToolTip(QStringLiteral(
+        "Displays horse number(on saddle), horse name, and odds - horses in the same pool are the same "
+        "color - non poolhorses are light blue"));
+
+    // Step 3: the position.
+    lblthree_ = stepBox(body(), "lblthree", "3.Click Win,Place,Show,or Board",
+                        "Click on win, place, show, or board  below - you may change your selection by "
+                        "clicking a different position at any time");
+    left->addWidget(lblthree_);
+    const PositionKey positions[] = {
+        {"cmdwin", "WIN", colours::Green, "Bet that this horse will finish first - "},
+        {"cmdplace", "PLACE", colours::Red, "Bet that this horse will finish second"},
+        {"cmdshow", "SHOW", colours::Yellow, "Bet that this horse will finish third"},
+        {"cmdboard", "BOARD", colours::Cyan,
+         "Place this bet to win,place,and show  - e.g a $5.00 board bet puts $5 each to win, place, and "
+         "show - total bet of $15"},
+    };
+    auto* positionRow = new QHBoxLayout;
+    left->addLayout(positionRow);
+    for (int i = 0; i < 4; ++i) {
+        QPushButton* b = makeButton(body(), QString::fromLatin1(positions[i].name),
+                                    QString::fromLatin1(positions[i].caption),
+                                    QString::fromLatin1(positions[i].tooltip), positions[i].colour);
+        b->setMinimumHeight(36);
+        connect(b, &QPushButton::clicked, this, [this, i] { cmdposition_Click(i + 1); });
+        positionRow->addWidget(b);
+    }
+
+    // Step 4: the amount keypad, three rows of five with "Clear " last.
+    lblfour_ = stepBox(body(), "lblfour", "4. Click an amount below to add to this bet ",
+                       "Click on the desired bet amount from the buttons below - each click adds that "
+                       "amount to the current bet - 0.00 sets the current amount to zero");
+    lblfour_->setAlignment(Qt::AlignCenter);
+    left->addWidget(lblfour_);
+    auto* keypad = new QGridLayout;
+    left->addLayout(keypad);
+    int key = 0;
+    for (const AmountKey& k : AmountKeys) {
+        const QString caption = QString::fromLatin1(k.caption);
+        QPushButton* b = makeButton(body(), QString::fromLatin1(k.name), caption,
+                                    key == 0 ? QStringLiteral("Reset bet amount to 0.00") : QString(),
+                                    colours::LightYellow);
+        b->setMinimumHeight(34);
+        connect(b, &QPushButton::clicked, this, [this, caption] { cmdamount_Click(caption); });
+        keypad->addWidget(b, key / 5, key % 5);
+        ++key;
+    }
+    QPushButton* clrpos = makeButton(body(), QStringLiteral("cmdclrpos"), QStringLiteral("Clear "),
+                                     QStringLiteral("Clear horse, position selection, and bet amount"),
+                                     colours::Magenta);
+    clrpos->setMinimumHeight(34);
+    connect(clrpos, &QPushButton::clicked, this, &FrmAltBet::cmdclrpos_Click);
+    keypad->addWidget(clrpos, 2, 4);
+
+    // The bettor's bets, totals and the turn's buttons.
+    txtbettor_ = makeBox(body(), QStringLiteral("txtbettor"), Blank, true,
+                         QStringLiteral("Current bettor name for this round of betting"));
+    txtbettor_->setAlignment(Qt::AlignCenter);
+    right->addWidget(txtbettor_);
+    right->addWidget(makeLabel(body(), QStringLiteral("Label10"), QStringLiteral("BET LIST"), colours::Green));
+    lstbetsprior_ = new QListWidget(body());
+    lstbetsprior_->setObjectName(QStringLiteral("lstbetsprior"));
+    lstbetsprior_->setToolTip(QStringLiteral(
+        "List of all prior bets for the selected bettor - a 'minus bet' is recorded whenever a prior bet is "
+        "cleared - prior bets are always saved to disk"));
+    QFont listFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    listFont.setFamilies({QStringLiteral("Courier New"), listFont.family()});
+    listFont.setPointSizeF(9);
+    listFont.setBold(true);
+    lstbetsprior_->setFont(listFont);
+    right->addWidget(lstbetsprior_, 1);
+    auto* totals = new QGridLayout;
+    right->addLayout(totals);
+    totals->addWidget(makeLabel(body(), QStringLiteral("Label9"), QStringLiteral("TOTAL BETS"), colours::Green), 0, 0);
+    txttotalprior_ = makeBox(body(), QStringLiteral("txttotalprior"), Blank, true,
+                             QStringLiteral("Total of all prior and new bets"));
+    totals->addWidget(txttotalprior_, 0, 1);
+    QLabel* hint = makeLabel(body(), QStringLiteral("Label7"),
+                             QStringLiteral("To clear a bet, click on a  bet in the BET LIST and click   CLEAR BET"),
+                             colours::Yellow);
+    QFont hintFont = base;
+    hintFont.setPointSize(9);
+    hint->setFont(hintFont);
+    right->addWidget(hint);
+    QPushButton* clear = makeButton(body(), QStringLiteral("cmdclear"), QStringLiteral("CLEAR BET"),
+                                    QStringLiteral("Select a bettor first then click CLEAR BET to delete the "
+                                                   "selected bet from  BETS - a 'minus bet' entry is created "
+                                                   "when a prior bet is cleared"),
+                                    colours::Red);
+    connect(clear, &QPushButton::clicked, this, &FrmAltBet::cmdclear_Click);
+    right->addWidget(clear);
+    cmddone_ = makeButton(body(), QStringLiteral("cmddone"), QStringLiteral("5. or click here to PLACE THIS BET"),
+                          QStringLiteral("Enter all new bets -Pay cashier and print receipt for these bets - "
+                                         "bets are saved on disk "),
+                          colours::Red);
+    cmddone_->setMinimumHeight(40);
+    connect(cmddone_, &QPushButton::clicked, this, &FrmAltBet::cmddone_Click);
+    right->addWidget(cmddone_);
+    auto* newBets = new QGridLayout;
+    right->addLayout(newBets);
+    newBets->addWidget(makeLabel(body(), QStringLiteral("Label5"), QStringLiteral("NEW BETS"), colours::Green), 0, 0);
+    txttotal_ = makeBox(body(), QStringLiteral("txttotal"), Blank, true,
+                        QStringLiteral("Total of all bets made in this betting turn"));
+    newBets->addWidget(txttotal_, 0, 1);
+    cmdpay_ = makeButton(body(), QStringLiteral("cmdpay"), QStringLiteral("6. or click here to PAY FOR NEW BETS"),
+                         QStringLiteral("Pay the cashier the total of all new bets and allow a new bettor to bet."),
+                         colours::Yellow);
+    cmdpay_->setMinimumHeight(40);
+    cmdpay_->hide();
+    connect(cmdpay_, &QPushButton::clicked, this, &FrmAltBet::cmdpay_Click);
+    right->addWidget(cmdpay_);
+    QPushButton* summary = makeButton(body(), QStringLiteral("cmdsummary"), QStringLiteral("RACE SUMMARY"),
+                                      QStringLiteral("Display a summary of all bets on all horses"), colours::Cyan);
+    connect(summary, &QPushButton::clicked, this, &FrmAltBet::cmdsummary_Click);
+    right->addWidget(summary);
+    QPushButton* menu = makeButton(body(), QStringLiteral("Command1"), QStringLiteral("Main Menu"),
+                                   QStringLiteral("Return to main menu"), colours::Yellow);
+    connect(menu, &QPushButton::clicked, this, &FrmAltBet::Command1_Click);
+    right->addWidget(menu);
+
+    timer_ = new QTimer(this);
+    timer_->setObjectName(QStringLiteral("Timer1"));
+    connect(timer_, &QTimer::timeout, this, &FrmAltBet::Timer1_Timer);
+}
+
+void FrmAltBet::load()
+{
+    showBannerAndNotice();
+    cmddone_->hide();
+    timer_->setInterval(900);
+    if (session_.timersRun) timer_->start();
+    for (QWidget* step : {static_cast<QWidget*>(lblone_), static_cast<QWidget*>(lbltwo_),
+                          static_cast<QWidget*>(lblthree_), static_cast<QWidget*>(lblfour_)})
+        setBackColour(step, colours::White);
+    try {
+        lstbetsprior_->clear();
+        session_.betting.clearSlip();
+        readHorses();
+        readBettors();
+        LoadBets(race(), files());
+        refreshHorseCaptions();
+        colourHorseButtons();
+    } catch (const FileError& e) {
+        reportError(e);
+    }
+}
+
+void FrmAltBet::readHorses()
+{
+    race().fileOpLabel = "Horses Input";
+    try {
+        files().close(WorkChannel);
+        files().openInput(WorkChannel, dataFile(race(), "Horses"));
+        for (int h = 1; h <= PostCount; ++h) race().horseTable(h) = readHorseRecord(files(), WorkChannel);
+        files().close(WorkChannel);
+        for (int h = 1; h <= PostCount; ++h) {
+            const std::string& pool = race().horseTable(h).pool;
+            if (isPoolDigit(pool) && pool != "0") race().poolTable(pool[0] - '0').number = pool;
+        }
+    } catch (const FileError& e) {
+        if (e.code != errc::FileNotFound) throw;
+        files().close(WorkChannel);
+    }
+}
+
+void FrmAltBet::readBettors()
+{
+    race().fileOpLabel = "Bettors Input";
+    race().clearBettorList();
+    cbobettor_->clear();
+    try {
+        files().close(WorkChannel);
+        files().openInput(WorkChannel, dataFile(race(), "Bettors"));
+        QStringList names;
+        for (int row = 1; !files().eof(WorkChannel); ++row) {
+            BettorRow bettor;
+            bettor.number = files().readWhole(WorkChannel);
+            bettor.name = files().readText(WorkChannel);
+            race().bettorList(row) = bettor;
+            names.append(qs(bettor.name));
+        }
+        files().close(WorkChannel);
+        std::sort(names.begin(), names.end(),
+                  [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+        cbobettor_->addItems(names);
+    } catch (const FileError& e) {
+        if (e.code != errc::FileNotFound) throw;
+        files().close(WorkChannel);
+    }
+    cbobettor_->setCurrentIndex(-1);
+}
+
+void FrmAltBet::refreshHorseCaptions()
+{
+    for (int h = 1; h <= PostCount; ++h) {
+        const HorseRow& horse = race().horseTable(h);
+        horseButtons_[static_cast<std::size_t>(h - 1)]->setText(
+            qs(horse.saddle + "\n" + horse.name + "\n" + race().horseTotals(h).odds));
+    }
+}
+
+void FrmAltBet::colourHorseButtons()
+{
+    for (int h = 1; h <= PostCount; ++h) {
+        const std::string& pool = race().horseTable(h).pool;
+        const int p = isPoolDigit(pool) ? pool[0] - '0' : 0;
+        setBackColour(horseButtons_[static_cast<std::size_t>(h - 1)],
+                      p > 0 ? toQColor(race().poolColours[static_cast<std::size_t>(p)]) : colours::Cyan);
+    }
+}
+
+bool FrmAltBet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == cbobettor_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->text().isEmpty() || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+            key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Escape) {
+            cbobettor_KeyPress(key->key());
+            return true;
+        }
+    }
+    return Screen::eventFilter(watched, event);
+}
+
+void FrmAltBet::cbobettor_KeyPress(int)
+{
+    // The screen is not reloaded: that would throw away the composed bet and
+    // an unpaid turn.
+    tell(QStringLiteral("Must select bettor name from drop down list"), QStringLiteral("Bettor name"));
+}
+
+bool FrmAltBet::refuseWhileUnpaid()
+{
+    if (session_.betting.newBetsTotal == 0) return false;
+    tell(QStringLiteral("Must pay cashier first"), QStringLiteral("Bet"));
+    return true;
+}
+
+void FrmAltBet::addBetLine(const BetRecord& bet, const std::string& horseNumber)
+{
+    BettingState& b = session_.betting;
+    const std::string name = bet.post >= 1 && bet.post <= PostCount ? race().horseTable(bet.post).name : "";
+    lstbetsprior_->addItem(qs(betListLine(horseNumber, name, bet.amount, positionWord(bet.code))));
+    b.betSlip.push_back(bet);
+    ++b.slipNextRow;
+}
+
+void FrmAltBet::cbobettor_Click()
+{
+    if (refuseWhileUnpaid()) return;
+    BettingState& b = session_.betting;
+    lstbetsprior_->clear();
+    txthorse_->setText(Blank);
+    txtwps_->setText(Blank);
+    txttotalprior_->setText(QStringLiteral("0"));
+    b.priorBetsTotal = 0;
+    txttotal_->setText(QStringLiteral("0"));
+    b.newBetsTotal = 0;
+    txtamount_->setText(QStringLiteral("0"));
+    cmdpay_->hide();
+    b.clearSlip();
+    const QString name = cbobettor_->currentText();
+    txtbettor_->setText(name);
+    const int row = findBettorRow(race(), ss(name));
+    race().currentBettorId = row ? race().bettorList(row).number : 0;
+    race().currentBettorName = row ? race().bettorList(row).name : ss(name);
+    for (int r = 1; r < race().betCount && r <= MaxBets; ++r) {
+        const BetRecord& bet = race().betLedger(r);
+        if (bet.bettor != race().currentBettorId) continue;
+        const std::string saddle =
+            bet.post >= 1 && bet.post <= PostCount ? race().horseTable(bet.post).saddle : "";
+        addBetLine(bet, saddle);
+        b.priorBetsTotal += bet.amount;
+        txttotalprior_->setText(moneyText(b.priorBetsTotal, DollarsGrouped));
+    }
+    lstbetsprior_->addItem(Separator);
+    b.betSlip.push_back(BetRecord{});
+    ++b.slipNextRow;
+}
+
+void FrmAltBet::cmdhorse_Click(int post)
+{
+    const HorseRow& horse = race().horseTable(post);
+    txthorse_->setText(qs(horse.saddle + " - " + horse.name));
+    session_.betting.selectedPost = post;
+}
+
+void FrmAltBet::cmdposition_Click(int position)
+{
+    static const char* const words[] = {"", "WIN", "PLACE", "SHOW", "BOARD"};
+    txtwps_->setText(QString::fromLatin1(words[position]));
+    session_.betting.selectedPosition = position;
+}
+
+double FrmAltBet::composedAmount() const
+{
+    double amount = 0;
+    return parseNumber(ss(txtamount_->text()), amount) ? amount : 0;
+}
+
+void FrmAltBet::cmdamount_Click(const QString& caption)
+{
+    double value = 0;
+    parseNumber(ss(caption), value);
+    const double amount = caption.startsWith(QLatin1Char('+')) ? composedAmount() + value : 0;
+    txtamount_->setText(qs(plainAmount(amount)));
+    cmddone_->show();
+}
+
+void FrmAltBet::cmdclrpos_Click()
+{
+    txtwps_->setText(Blank);
+    txtamount_->setText(QStringLiteral("0"));
+    txthorse_->setText(Blank);
+    for (QWidget* step : {static_cast<QWidget*>(lblone_), static_cast<QWidget*>(lbltwo_),
+                          static_cast<QWidget*>(lblthree_), static_cast<QWidget*>(lblfour_)})
+        setBackColour(step, colours::White);
+}
+
+void FrmAltBet::Timer1_Timer()
+{
+    const QColor white = colours::White, red = colours::Red;
+    auto toggle = [&](QWidget* step) { setBackColour(step, backColour(step) == white ? red : white); };
+    const bool noHorse = txthorse_->text() == Blank;
+    if (cbobettor_->currentText().isEmpty()) {
+        if (backColour(lblone_) == white) setBackColour(lblone_, red);
+        else if (backColour(lblone_) == red) setBackColour(lblone_, white);
+        setBackColour(lblfour_, white);
+    } else {
+        setBackColour(lblone_, white);
+        if (noHorse) {
+            toggle(lbltwo_);
+        } else {
+            setBackColour(lbltwo_, white);
+            if (txtwps_->text() == Blank) {
+                toggle(lblthree_);
+            } else {
+                setBackColour(lblthree_, white);
+                if (backColour(lblfour_) == white) {
+                    setBackColour(lblfour_, red);
+                    setBackColour(cmddone_, colours::Green);
+                } else if (backColour(lblfour_) == red) {
+                    setBackColour(lblfour_, white);
+                    setBackColour(cmddone_, white);
+                }
+            }
+        }
+    }
+    if (noHorse && session_.betting.newBetsTotal > 0)
+        setBackColour(cmdpay_, backColour(lbltwo_) == white ? colours::Green : white);
+    timer_->setInterval(500);
+}
+
+void FrmAltBet::showTotals()
+{
+    const BettingState& b = session_.betting;
+    txttotal_->setText(moneyText(b.newBetsTotal, DollarsGrouped));
+    txttotalprior_->setText(moneyText(b.newBetsTotal + b.priorBetsTotal, DollarsGrouped));
+}
+
+// One record to Bets and Betsbackup, then into the ledger, the totals and the
+// bet list, so that the screen never shows a bet that the files do not hold.
+bool FrmAltBet::placeRecord(const BetRecord& bet)
+{
+    race().fileOpLabel = "Bets Append";
+    try {
+        writeBetRecord(files(), bet);
+    } catch (const FileError& e) {
+        reportError(e);
+        return false;
+    }
+    race().betLedger(race().betCount) = bet;
+    ++race().betCount;
+    for (int row : {bet.post, RaceTotalRow}) {
+        HorseTotalsRow& t = race().horseTotals(row);
+        (bet.code == Win ? t.win : bet.code == Place ? t.place : t.show) += bet.amount;
+        t.total += bet.amount;
+    }
+    BettingState& b = session_.betting;
+    addBetLine(bet, " " + std::to_string(bet.post));
+    b.newBetsTotal += bet.amount;
+    return true;
+}
+
+void FrmAltBet::cmddone_Click()
+{
+    BettingState& b = session_.betting;
+    const double amount = composedAmount();
+    if (cbobettor_->currentText().isEmpty() || txthorse_->text() == Blank || txtwps_->text() == Blank ||
+        amount == 0 || b.selectedPost < 1 || b.selectedPost > PostCount) {
+        tell(QStringLiteral("Missing bettor, horse, position, or amount"), QStringLiteral("Bet"));
+        return;
+    }
+    const int position = b.selectedPosition;
+    const int records = position == Board ? 3 : 1;
+    if (race().betCount - 1 + records > MaxBets) {
+        tell(QStringLiteral("This race holds the most bets it can (%1 bet records): no more bets can be placed")
+                 .arg(MaxBets),
+             QStringLiteral("Bet"));
+        return;
+    }
+    bool written = true;
+    if (position == Board) {
+        for (int code = Win; code <= Show && written; ++code) {
+            cmdposition_Click(code);
+            written = placeRecord({race().currentBettorId, b.selectedPost, code, amount});
+        }
+    } else {
+        written = placeRecord({race().currentBettorId, b.selectedPost, position, amount});
+    }
+    showTotals();
+    ComputeOdds(race());
+    refreshHorseCaptions();
+    if (b.newBetsTotal != 0) cmdpay_->show();
+    if (!written) return;
+    txthorse_->setText(Blank);
+    txtwps_->setText(Blank);
+    txtamount_->setText(QStringLiteral("0"));
+    cmddone_->hide();
+    for (QWidget* step : {static_cast<QWidget*>(lbltwo_), static_cast<QWidget*>(lblthree_),
+                          static_cast<QWidget*>(lblfour_)})
+        setBackColour(step, colours::White);
+}
+
+void FrmAltBet::cmdpay_Click()
+{
+    BettingState& b = session_.betting;
+    cmdpay_->hide();
+    cmddone_->hide();
+    tell(QStringLiteral("PAY CASHIER ") + moneyText(b.newBetsTotal, DollarsPlain));
+    if (ask(QStringLiteral("Print Receipt?"), QStringLiteral("Print"))) {
+        std::vector<std::string> list;
+        for (int i = 0; i < lstbetsprior_->count(); ++i) list.push_back(ss(lstbetsprior_->item(i)->text()));
+        guarded([&] {
+            printLines(receiptLines(race().currentBettorName, list, b.priorBetsTotal + b.newBetsTotal));
+            session_.printer.endDoc();
+        });
+    }
+    endTurn();
+}
+
+void FrmAltBet::endTurn()
+{
+    BettingState& b = session_.betting;
+    lstbetsprior_->clear();
+    txthorse_->setText(Blank);
+    txtwps_->setText(Blank);
+    txtamount_->setText(QStringLiteral("0"));
+    txttotal_->setText(QStringLiteral("0"));
+    b.newBetsTotal = 0;
+    txttotalprior_->setText(QStringLiteral("0"));
+    txtbettor_->clear();
+    for (QWidget* step : {static_cast<QWidget*>(lbltwo_), static_cast<QWidget*>(lblthree_),
+                          static_cast<QWidget*>(lblfour_)})
+        setBackColour(step, colours::White);
+    b.betSlip.assign(1, BetRecord{});
+    cbobettor_->setCurrentIndex(-1);
+}
+
+void FrmAltBet::cmdclear_Click()
+{
+    if (refuseWhileUnpaid()) return;
+    try {
+        clearPriorBet();
+    } catch (const FileError& e) {
+        reportError(e);
+        return;
+    }
+    guarded([this] { LoadBets(race(), files()); });
+}
+
+void FrmAltBet::clearPriorBet()
+{
+    BettingState& b = session_.betting;
+    QListWidgetItem* item = lstbetsprior_->currentItem();
+    const bool selected = item && item->isSelected();
+    if (!ask(QStringLiteral("Delete ") + (selected ? item->text() : QString()), QStringLiteral("Clear prior bet")))
+        return;
+    const int r = selected ? lstbetsprior_->row(item) + 1 : 0;
+    if (!selected || item->text() == Separator || r >= static_cast<int>(b.betSlip.size()) ||
+        b.betSlip[static_cast<std::size_t>(r)] == BetRecord{}) {
+        tell(QStringLiteral("Must select bet first"), QStringLiteral("Bet"));
+        return;
+    }
+    const BetRecord bet = b.betSlip[static_cast<std::size_t>(r)];
+    if (race().betCount > MaxBets) {
+        tell(QStringLiteral("This race holds the most bets it can (%1 bet records): the bet cannot be cleared")
+                 .arg(MaxBets),
+             QStringLiteral("Bet"));
+        return;
+    }
+    tell(QStringLiteral("Refund ") + qs(race().currentBettorName) + QLatin1Char(' ') +
+             moneyText(bet.amount, DollarsPlain),
+         QStringLiteral("Refund bet"));
+    b.priorBetsTotal -= bet.amount;
+    txttotalprior_->setText(moneyText(b.priorBetsTotal, DollarsGrouped));
+    files().close(BetsChannel);
+    race().fileOpLabel = "Bets Append";
+    files().openAppend(BetsChannel, dataFile(race(), "Bets"));
+    const BetRecord minus{bet.bettor, bet.post, bet.code, -bet.amount};
+    writeBetRecord(files(), minus);
+    race().betLedger(race().betCount) = minus;
+    ++race().betCount;
+    delete lstbetsprior_->takeItem(r - 1);
+    b.betSlip.erase(b.betSlip.begin() + r);
+    --b.slipNextRow;
+}
+
+void FrmAltBet::cmdsummary_Click() { navigator().showScreen(QStringLiteral("frmsummary")); }
+
+void FrmAltBet::Command1_Click()
+{
+    // A turn is never cut off: its money is collected before the screen goes.
+    if (refuseWhileUnpaid()) return;
+    timer_->stop();
+    backToMenu();
+}
+
+} // namespace stridemark

@@ -1,0 +1,100 @@
+#include "controls.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVariant>
+
+namespace stridemark {
+
+QColor toQColor(const Rgb& rgb) { return QColor(rgb.r, rgb.g, rgb.b); }
+
+namespace {
+void applyStyle(QWidget* w)
+{
+    const QColor back = w->property("backColour").value<QColor>();
+    const QColor fore = w->property("foreColour").value<QColor>();
+    QString style;
+    if (back.isValid()) style += QStringLiteral("background-color: %1;").arg(back.name());
+    if (fore.isValid()) style += QStringLiteral("color: %1;").arg(fore.name());
+    if (qobject_cast<QPushButton*>(w))
+        style += QStringLiteral("border: 2px outset #404040; border-radius: 4px; padding: 2px;");
+    w->setStyleSheet(style);
+}
+} // namespace
+
+void setBackColour(QWidget* w, const QColor& back)
+{
+    if (w->property("backColour").value<QColor>() == back) return;
+    w->setProperty("backColour", back);
+    applyStyle(w);
+}
+
+void setForeColour(QWidget* w, const QColor& fore)
+{
+    w->setProperty("foreColour", fore);
+    applyStyle(w);
+}
+
+QColor backColour(const QWidget* w)
+{
+    const QColor c = w->property("backColour").value<QColor>();
+    if (c.isValid()) return c;
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (qobject_cast<const QLabel*>(w)) {
+            const QColor pc = p->property("backColour").value<QColor>();
+            if (pc.isValid()) return pc;
+        }
+    }
+    return w->palette().color(w->backgroundRole());
+}
+
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption,
+                        const QString& tooltip, const QColor& back)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setToolTip(tooltip);
+    b->setAutoDefault(false);
+    b->setFocusPolicy(Qt::StrongFocus);
+    setForeColour(b, colours::Black);
+    if (back.isValid()) setBackColour(b, back);
+    return b;
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, const QColor& back,
+                  const QString& tooltip)
+{
+    auto* l = new QLabel(caption, parent);
+    l->setObjectName(name);
+    l->setToolTip(tooltip);
+    l->setWordWrap(true);
+    if (back.isValid()) {
+        setBackColour(l, back);
+        setForeColour(l, colours::Black);
+        l->setMargin(2);
+    } else {
+        setForeColour(l, colours::White);
+    }
+    return l;
+}
+
+QLineEdit* makeBox(QWidget* parent, const QString& name, const QString& text, bool readOnly,
+                   const QString& tooltip)
+{
+    auto* e = new QLineEdit(text, parent);
+    e->setObjectName(name);
+    e->setReadOnly(readOnly);
+    e->setToolTip(tooltip);
+    if (readOnly) e->setFocusPolicy(Qt::NoFocus);
+    return e;
+}
+
+void BannerBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QLineEdit::mouseDoubleClickEvent(event);
+    emit doubleClicked();
+}
+
+QString arrayName(const QString& base, int index) { return QStringLiteral("%1(%2)").arg(base).arg(index); }
+
+} // namespace stridemark

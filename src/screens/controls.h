@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/racestate.h"
+
+#include <QColor>
+#include <QLineEdit>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace stridemark {
+
+namespace colours {
+inline const QColor Blue{0, 0, 255};
+inline const QColor Cyan{0, 255, 255};
+inline const QColor Green{0, 255, 0};
+inline const QColor LightGreen{128, 255, 128};
+inline const QColor Yellow{255, 255, 0};
+inline const QColor LightYellow{255, 255, 128};
+inline const QColor Red{255, 0, 0};
+inline const QColor Magenta{255, 0, 255};
+inline const QColor White{255, 255, 255};
+inline const QColor Black{0, 0, 0};
+} // namespace colours
+
+QColor toQColor(const Rgb& rgb);
+
+// Back and fore colour of a control, kept as properties so that tests and the
+// scenario runner read exactly what the handlers set.
+void setBackColour(QWidget* w, const QColor& back);
+void setForeColour(QWidget* w, const QColor& fore);
+QColor backColour(const QWidget* w);
+
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption,
+                        const QString& tooltip, const QColor& back);
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption,
+                  const QColor& back = QColor(), const QString& tooltip = {});
+QLineEdit* makeBox(QWidget* parent, const QString& name, const QString& text, bool readOnly,
+                   const QString& tooltip = {});
+
+// A text box that reports a double click (the banner box of the betting
+// screen returns to the menu with it).
+class BannerBox : public QLineEdit {
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+signals:
+    void doubleClicked();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+// The name of a member of a control array: "txthorse(3)".
+QString arrayName(const QString& base, int index);
+
+} // namespace stridemark

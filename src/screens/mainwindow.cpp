@@ -1,0 +1,104 @@
+#include "mainwindow.h"
+
+#include "betting/frmaltbet.h"
+#include "bettors/frmbettor.h"
+#include "horses/frmhorses.h"
+#include "menu/frmmenu.h"
+#include "payoffs/frmpaywinners.h"
+#include "summary/frmsummary.h"
+
+#include <QCloseEvent>
+#include <QStackedLayout>
+
+#include <algorithm>
+
+namespace stridemark {
+
+MainWindow::MainWindow(Session& session, ExitHandler onExit, QWidget* parent)
+    : QWidget(parent), session_(session), onExit_(std::move(onExit))
+{
+    setObjectName(QStringLiteral("mainwindow"));
+    setWindowTitle(ProgramName);
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    stack_ = new QStackedLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+    session_.navigator = this;
+}
+
+void MainWindow::start() { showScreen(QStringLiteral("frmmenu")); }
+
+Screen* MainWindow::create(const QString& name)
+{
+    Screen* screen = nullptr;
+    if (name == QLatin1String("frmmenu")) screen = new FrmMenu(session_, this);
+    else if (name == QLatin1String("frmhorses")) screen = new FrmHorses(session_, this);
+    else if (name == QLatin1String("frmbettor")) screen = new FrmBettor(session_, this);
+    else if (name == QLatin1String("frmaltbet")) screen = new FrmAltBet(session_, this);
+    else if (name == QLatin1String("frmsummary")) screen = new FrmSummary(session_, this);
+    else if (name == QLatin1String("frmpaywinners")) screen = new FrmPayWinners(session_, this);
+    if (screen) stack_->addWidget(screen);
+    return screen;
+}
+
+Screen* MainWindow::showScreen(const QString& name)
+{
+    if (Screen* loaded = findScreen(name)) {
+        order_.erase(std::find(order_.begin(), order_.end(), loaded));
+        order_.push_back(loaded);
+        stack_->setCurrentWidget(loaded);
+        return loaded;
+    }
+    Screen* screen = create(name);
+    if (!screen) return nullptr;
+    order_.push_back(screen);
+    stack_->setCurrentWidget(screen);
+    screen->load();
+    return screen;
+}
+
+Screen* MainWindow::loadHidden(const QString& name)
+{
+    if (Screen* loaded = findScreen(name)) return loaded;
+    Screen* screen = create(name);
+    if (!screen) return nullptr;
+    order_.insert(order_.begin(), screen);
+    if (!order_.empty()) stack_->setCurrentWidget(order_.back());
+    screen->load();
+    return screen;
+}
+
+void MainWindow::closeScreen(Screen* screen)
+{
+    const auto it = std::find(order_.begin(), order_.end(), screen);
+    if (it == order_.end()) return;
+    order_.erase(it);
+    stack_->removeWidget(screen);
+    screen->hide();
+    screen->deleteLater();
+    if (!order_.empty()) stack_->setCurrentWidget(order_.back());
+}
+
+Screen* MainWindow::findScreen(const QString& name) const
+{
+    for (Screen* s : order_)
+        if (s->objectName() == name) return s;
+    return nullptr;
+}
+
+Screen* MainWindow::frontScreen() const { return order_.empty() ? nullptr : order_.back(); }
+
+void MainWindow::exitProgram()
+{
+    if (ended_) return;
+    ended_ = true;
+    session_.files.closeAll();
+    if (onExit_) onExit_();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    exitProgram();
+    event->accept();
+}
+
+} // namespace stridemark

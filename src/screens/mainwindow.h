@@ -1,0 +1,48 @@
+#pragma once
+
+#include "session.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+class QStackedLayout;
+
+namespace stridemark {
+
+// The one frameless full-screen window. It holds the stack of screens: the
+// main menu at the bottom for the whole run, the screen in front on top.
+class MainWindow : public QWidget, public Navigator {
+    Q_OBJECT
+public:
+    using ExitHandler = std::function<void()>;
+
+    MainWindow(Session& session, ExitHandler onExit, QWidget* parent = nullptr);
+
+    // Creates the main menu and runs its Load: the program's start-up.
+    void start();
+
+    Screen* showScreen(const QString& name) override;
+    Screen* loadHidden(const QString& name) override;
+    void closeScreen(Screen* screen) override;
+    Screen* findScreen(const QString& name) const override;
+    Screen* frontScreen() const override;
+    void exitProgram() override;
+    bool ended() const { return ended_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    Screen* create(const QString& name);
+
+    Session& session_;
+    ExitHandler onExit_;
+    QStackedLayout* stack_;
+    std::vector<Screen*> order_; // back() is in front
+    bool ended_ = false;
+};
+
+} // namespace stridemark

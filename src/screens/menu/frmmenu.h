@@ -1,0 +1,43 @@
+#pragma once
+
+#include "screens/screen.h"
+
+class QLabel;
+class QPushButton;
+
+namespace stridemark {
+
+// The main menu: start-up, the event banner, the way to every screen, and the
+// race administration (new race, backups, clearing all bets, exit).
+class FrmMenu : public Screen {
+    Q_OBJECT
+public:
+    FrmMenu(Session& session, QWidget* parent = nullptr);
+    void load() override;
+
+    void cmdinit_Click();
+    void cmdbanner_Click();
+    void cmdclearbets_Click();
+    void cmdbackup_Click();
+    void cmdexit_Click();
+
+private:
+    void firstRunDialogue();
+    // The data folder from the two answers; empty when it cannot be used.
+    std::string folderFromAnswers(const QString& drive, const QString& directory) const;
+    // Init of the data folder, and the same record in the default folder when
+    // they differ, so that the next start finds the race where it was left.
+    void writeInit(int channel);
+    void changeDataDir(const std::string& folder);
+    void initializeHorses();
+    void clearAllBets();
+
+    QLabel* lblhorses_;
+    QLabel* lblbettors_;
+    QLabel* lblbet_;
+    QLabel* lblwinners_;
+    QLabel* lblclear_;
+    QLabel* lblexit_;
+};
+
+} // namespace stridemark

@@ -1,0 +1,391 @@
+#include "frmpaywinners.h"
+
+#include "screens/controls.h"
+
+#include "core/datafiles.h"
+#include "core/money.h"
+#include "core/roster.h"
+#include "printing/reports.h"
+
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace stridemark {
+
+namespace {
+
+int poolOf(const RaceState& race, int post)
+{
+    double v = 0;
+    return parseNumber(race.horseTable(post).pool, v) ? static_cast<int>(roundHalfEven(v)) : 0;
+}
+
+void setPointSize(QWidget* w, double size)
+{
+    QFont f = w->font();
+    f.setPointSizeF(size);
+    w->setFont(f);
+}
+
+} // namespace
+
+FrmPayWinners::FrmPayWinners(Session& session, QWidget* parent)
+    : Screen(session, QStringLiteral("frmpaywinners"), parent)
+{
+    setWindowTitle(QStringLiteral("Pay winners"));
+    QFont base = font();
+    base.setPointSize(12);
+    base.setBold(true);
+    body()->setFont(base);
+    auto* columns = new QHBoxLayout(body());
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    columns->addLayout(left, 3);
+    columns->addLayout(right, 2);
+
+    auto* grid = new QGridLayout;
+    left->addLayout(grid);
+    const char* headings[][2] = {{"lblhorse", "HORSE"}, {"lblwin", "WIN$"}, {"lblplace", "PLACE$"},
+                                 {"lblshow", "SHOW$"}, {"lbltotal", "TOTAL$"}};
+    for (int c = 0; c < 5; ++c) {
+        QLabel* l = makeLabel(body(), QString::fromLatin1(headings[c][0]), QString::fromLatin1(headings[c][1]));
+        grid->addWidget(l, 0, c + 1);
+        if (c == 4) lbltotal_ = l;
+    }
+    const QColor finisherColours[] = {colours::Yellow, colours::Red, colours::Cyan};
+    const char* rowLabels[] = {"Label2", "Label3", "Label4"};
+    const char* finisherNames[] = {"txtwinhorse", "txtplacehorse", "txtshowhorse"};
+    const char* finisherTips[] = {"WINNING or first place horse", "PLACE or second place horse",
+                                  "SHOW or third place horse"};
+    const char* totalNames[] = {"txtwintotal", "txtplacetotal", "txtshowtotal"};
+    for (int f = 0; f < 3; ++f) {
+        grid->addWidget(makeLabel(body(), QString::fromLatin1(rowLabels[f]), QString::number(f + 1),
+                                  finisherColours[f]),
+                        f + 1, 0);
+        auto* box = new QPlainTextEdit(body());
+        box->setObjectName(QString::fromLatin1(finisherNames[f]));
+        box->setReadOnly(true);
+        box->setToolTip(QString::fromLatin1(finisherTips[f]));
+        box->setFixedHeight(64);
+        box->setMinimumWidth(220);
+        finisherBoxes_[static_cast<std::size_t>(f)] = box;
+        grid->addWidget(box, f + 1, 1);
+        QLineEdit* total = makeBox(body(), QString::fromLatin1(totalNames[f]), QString(), true);
+        rowTotals_[static_cast<std::size_t>(f)] = total;
+        grid->addWidget(total, f + 1, 5);
+    }
+    const struct {
+        const char* name;
+        const char* tooltip;
+        int row, column;
+    } rates[] = {
+        {"txtwinwin", "Amount paid for every $1 bet on this horse to win", 1, 2},
+        {"txtwinplace", "Amount paid for every $1 bet on this horse to place", 1, 3},
+        {"txtwinshow", "Amount paid for every $1 bet on this horse to show", 1, 4},
+        {"txtplaceplace", "Amount paid for every $1 bet on this horse to place", 2, 3},
+        {"txtplaceshow", "Amount bet for every $1 bet on this horse to show", 2, 4},
+        {"txtshowshow", "Amount paid for $1 bet on this horse to show", 3, 4},
+    };
+    for (int i = 0; i < 6; ++i) {
+        QLineEdit* box = makeBox(body(), QString::fromLatin1(rates[i].name), QString(), true,
+                                 QString::fromLatin1(rates[i].tooltip));
+        box->setAlignment(Qt::AlignRight);
+        rateBoxes_[static_cast<std::size_t>(i)] = box;
+        grid->addWidget(box, rates[i].row, rates[i].column);
+    }
+    grid->setColumnStretch(1, 3);
+
+    auto* money = new QGridLayout;
+    left->addLayout(money);
+    auto moneyRow = [&](int row, const char* label, const char* caption, QLineEdit*& box, const char* name,
+                        bool readOnly, const char* tooltip) {
+        money->addWidget(makeLabel(body(), QString::fromLatin1(label), QString::fromLatin1(caption), QColor(),
+                                   QString::fromLatin1(tooltip)),
+                         row, 0);
+        box = makeBox(body(), QString::fromLatin1(name), readOnly ? QString() : QStringLiteral("0"), readOnly,
+                      QString::fromLatin1(tooltip));
+        money->addWidget(box, row, 1);
+    };
+    moneyRow(0, "lblbet", "BET", txtbet_, "txtbet", true, "Total amount bet on this race");
+    moneyRow(1, "lblpaid", "PAID", txtpaid_, "txtpaid", true, "Total amount paid to winners so far");
+    moneyRow(2, "Label1", "HOUSE %", txthousepct_, "txthousepct", false, "");
+    moneyRow(3, "Label5", "HOUSE $", txthousetot_, "txthousetot", true, "");
+    txthousepct_->setAlignment(Qt::AlignCenter);
+
+    auto* buttons = new QGridLayout;
+    left->addLayout(buttons);
+    const struct {
+        const char* name;
+        const char* caption;
+        const char* tooltip;
+        QColor colour;
+        void (FrmPayWinners::*handler)();
+    } actions[] = {
+        {"cmdwinner", "ENTER WINNER", "Enter selected horse as WINNER", colours::Yellow, &FrmPayWinners::cmdwinner_Click},
+        {"cmdplace", "ENTER PLACE", "Enter selected horse as second place winner", colours::Red,
+         &FrmPayWinners::cmdplace_Click},
+        {"cmdshow", "ENTER SHOW", "Enter selected horse as third place winner", colours::Cyan,
+         &FrmPayWinners::cmdshow_Click},
+        {"cmdpayoff", "CALCULATE  PAYOFF", "Calculate WIN,PLACE, and SHOW payoff for $1 bet", colours::Magenta,
+         &FrmPayWinners::cmdpayoff_Click},
+        {"cmdpay", "PAY WINNER", "Calculate payoff amount, remove name from winner list", colours::LightGreen,
+         &FrmPayWinners::cmdpay_Click},
+        {"cmdreturn", "MAIN MENU", "Return to main menu", colours::Green, &FrmPayWinners::cmdreturn_Click},
+    };
+    int index = 0;
+    for (const auto& a : actions) {
+        QPushButton* b = makeButton(body(), QString::fromLatin1(a.name), QString::fromLatin1(a.caption),
+                                    QString::fromLatin1(a.tooltip), a.colour);
+        b->setMinimumHeight(40);
+        connect(b, &QPushButton::clicked, this, a.handler);
+        buttons->addWidget(b, index / 3, index % 3);
+        if (index < 3) enterButtons_[static_cast<std::size_t>(index)] = b;
+        ++index;
+    }
+    cmdpayoff_ = findChild<QPushButton*>(QStringLiteral("cmdpayoff"));
+    cmdpay_ = findChild<QPushButton*>(QStringLiteral("cmdpay"));
+
+    auto* paying = new QGridLayout;
+    left->addLayout(paying);
+    lblpaywinner_ = makeLabel(body(), QStringLiteral("lblpaywinner"), QStringLiteral("PAY WINNER"));
+    paying->addWidget(lblpaywinner_, 0, 0);
+    txtwinnername_ = makeBox(body(), QStringLiteral("txtwinnername"), QString(), true);
+    setBackColour(txtwinnername_, colours::Red);
+    paying->addWidget(txtwinnername_, 0, 1);
+    txttotaltotal_ = makeBox(body(), QStringLiteral("txttotaltotal"), QString(), true);
+    setBackColour(txttotaltotal_, colours::Yellow);
+    paying->addWidget(txttotaltotal_, 0, 2);
+    lblinstructions_ = makeLabel(body(), QStringLiteral("lblinstructions"), QString(), colours::White);
+    setPointSize(lblinstructions_, 10);
+    left->addWidget(lblinstructions_, 1);
+
+    lbllist_ = makeLabel(body(), QStringLiteral("lbllist"), QStringLiteral("WINNERS"));
+    right->addWidget(lbllist_);
+    lstwinners_ = new QListWidget(body());
+    lstwinners_->setObjectName(QStringLiteral("lstwinners"));
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSize(12);
+    fixed.setBold(true);
+    lstwinners_->setFont(fixed);
+    right->addWidget(lstwinners_, 1);
+}
+
+void FrmPayWinners::load()
+{
+    showBannerAndNotice();
+    lblinstructions_->setText(QStringLiteral(
+        "Enter house %(optional) - e.g. enter 10 for 10 percent\n\nClick on Winning horse and click 'ENTER "
+        "WINNER'\n\nClick on Place horse and click 'ENTER PLACE'\n\nClick on Show horse and click 'ENTER "
+        "SHOW'\n\nThen click 'CALCULATE PAYOFF'"));
+    lstwinners_->clear();
+    lbllist_->setText(QStringLiteral("Select a Horse"));
+    cmdpay_->hide();
+    try {
+        loadFiles();
+    } catch (const FileError& e) {
+        RecreateBetsFiles(race(), files(), e);
+        if (e.code != errc::FileNotFound) {
+            reportError(e);
+            return;
+        }
+    }
+    guarded([this] { finishOpening(); });
+}
+
+void FrmPayWinners::loadFiles()
+{
+    session_.results.payoff = PayoffResult{};
+    race().currentBettorId = 0;
+    race().currentBettorName.clear();
+    race().fileOpLabel = "Horses Input";
+    files().close(WorkChannel);
+    files().openInput(WorkChannel, dataFile(race(), "Horses"));
+    for (int h = 1; h <= PostCount; ++h) {
+        const HorseRow horse = readHorseRecord(files(), WorkChannel);
+        race().horseTable(h) = horse;
+        lstwinners_->addItem(qs(padLeft(horse.saddle, 3) + " " + horse.name));
+    }
+    files().close(WorkChannel);
+    race().fileOpLabel = "Bettors Input";
+    files().openInput(WorkChannel, dataFile(race(), "Bettors"));
+    while (!files().eof(WorkChannel)) {
+        BettorRow bettor;
+        bettor.number = files().readWhole(WorkChannel);
+        bettor.name = files().readText(WorkChannel);
+        race().bettorList(bettor.number) = bettor;
+    }
+    files().close(WorkChannel);
+    guarded([this] { LoadBets(race(), files()); });
+}
+
+void FrmPayWinners::finishOpening()
+{
+    files().close(BetsChannel);
+    race().fileOpLabel = "Bets Append";
+    files().openAppend(BetsChannel, dataFile(race(), "Bets"));
+    for (QWidget* w : {static_cast<QWidget*>(cmdpay_), static_cast<QWidget*>(txttotaltotal_),
+                       static_cast<QWidget*>(txtwinnername_), static_cast<QWidget*>(lblpaywinner_),
+                       static_cast<QWidget*>(lbltotal_)})
+        w->hide();
+    for (QLineEdit* total : rowTotals_) total->hide();
+}
+
+void FrmPayWinners::enterFinisher(int place)
+{
+    QListWidgetItem* item = lstwinners_->currentItem();
+    if (!item || !item->isSelected()) {
+        tell(QStringLiteral("Select a horse in the list first"), QStringLiteral("Pay winners"));
+        return;
+    }
+    QPlainTextEdit* box = finisherBoxes_[static_cast<std::size_t>(place)];
+    setPointSize(box, 14);
+    box->clear();
+    const int post = lstwinners_->row(item) + 1;
+    ResultsState& r = session_.results;
+    (place == 0 ? r.winPost : place == 1 ? r.placePost : r.showPost) = post;
+    const int pool = post <= PostCount ? poolOf(race(), post) : 0;
+    if (pool <= 0) {
+        box->setPlainText(item->text());
+        return;
+    }
+    setPointSize(box, 8);
+    std::string mates;
+    for (int h = 1; h <= PostCount; ++h)
+        if (poolOf(race(), h) == pool)
+            mates += race().horseTable(h).saddle + "-" + race().horseTable(h).name + ",";
+    box->setPlainText(qs(mates));
+}
+
+std::vector<BetRecord> FrmPayWinners::readBetsFile()
+{
+    race().fileOpLabel = "Bets input";
+    files().close(BetsChannel);
+    try {
+        files().openInput(BetsChannel, dataFile(race(), "Bets"));
+    } catch (const FileError& e) {
+        if (e.code == errc::FileNotFound) race().fileOpLabel = "Bet file empty";
+        throw;
+    }
+    std::vector<BetRecord> bets;
+    while (!files().eof(BetsChannel)) {
+        BetRecord bet;
+        bet.bettor = files().readWhole(BetsChannel);
+        bet.post = files().readWhole(BetsChannel);
+        bet.code = files().readWhole(BetsChannel);
+        bet.amount = static_cast<float>(files().readNumber(BetsChannel));
+        bets.push_back(bet);
+    }
+    files().close(BetsChannel);
+    return bets;
+}
+
+void FrmPayWinners::showPayingLayout()
+{
+    cmdpay_->show();
+    cmdpayoff_->hide();
+    for (QPushButton* b : enterButtons_) b->hide();
+    lbllist_->setText(QStringLiteral("WINNING BETTORS"));
+    lblinstructions_->setText(QStringLiteral(
+        "Click on a WINNING BETTOR from the WINNING BETTOR list\n\nClick on PAY WINNER to payoff the selected "
+        "bettor\n\nContinue until all winning bettors are paid\n\n$BET should = $PAID, plus or minus a few "
+        "cents because of rounding, when all bettors have been paid"));
+}
+
+void FrmPayWinners::cmdpayoff_Click()
+{
+    ResultsState& r = session_.results;
+    const PayoffInput input{r.winPost, r.placePost, r.showPost, ss(txthousepct_->text())};
+    if (!finishersEntered(input)) return;
+    showPayingLayout();
+    try {
+        const std::vector<BetRecord> bets = readBetsFile();
+        r.payoff = calculatePayoffs(input, race(), bets);
+        txthousetot_->setText(qs(formatMoney(r.payoff.houseAmount, DollarsGrouped)));
+        if (r.payoff.noWinners) {
+            tell(QStringLiteral("No winners - Do 'CLEAR BETS' from main menu to calculate refunds"),
+                 QStringLiteral("Payoff"));
+            return;
+        }
+        for (std::size_t i = 0; i < rateBoxes_.size(); ++i) rateBoxes_[i]->setText(session_.money(r.payoff.rates[i]));
+        for (QLineEdit* total : rowTotals_) total->hide();
+        txttotaltotal_->hide();
+        txtwinnername_->hide();
+        cmdpay_->show();
+        txtbet_->setText(session_.money(race().horseTotals(RaceTotalRow).total));
+        txtpaid_->setText(session_.money(r.payoff.paidTotal));
+        listAndPrintWinners();
+    } catch (const FileError& e) {
+        reportError(e);
+    }
+}
+
+void FrmPayWinners::listAndPrintWinners()
+{
+    const PayoffResult& p = session_.results.payoff;
+    lstwinners_->clear();
+    WinnersReport report;
+    float paid = 0;
+    for (int b = 1; b <= MaxBettors; ++b) {
+        const WinningStakesRow& row = p.winningStakes(b);
+        if (!isWinningBettor(row)) continue;
+        const std::string name = race().bettorList(static_cast<int>(row.bettor)).name;
+        lstwinners_->addItem(qs(name));
+        const float payoff = bettorPayoff(row, p.rates);
+        report.winners.push_back({name, payoff});
+        paid += payoff;
+    }
+    if (!ask(QStringLiteral("Print Winners?"), QStringLiteral("Payoff"))) return;
+    for (int f = 0; f < 3; ++f) report.finishers[static_cast<std::size_t>(f)] = ss(finisherBoxes_[static_cast<std::size_t>(f)]->toPlainText());
+    report.rates = p.rates;
+    report.totalBet = ss(txtbet_->text());
+    report.totalPaid = session_.currency.formatStd(paid);
+    race().fileOpLabel = "Bets input";
+    printLines(winnersReportLines(report));
+    session_.printer.endDoc();
+}
+
+void FrmPayWinners::cmdpay_Click()
+{
+    QListWidgetItem* item = lstwinners_->currentItem();
+    const QString name = item && item->isSelected() ? item->text() : QString();
+    const int row = name.isEmpty() ? 0 : findBettorRow(race(), ss(name));
+    if (row == 0) {
+        tell(QStringLiteral("Bettor name not found"), QStringLiteral("Pay winners"));
+        return;
+    }
+    const int bettor = race().bettorList(row).number;
+    race().currentBettorId = bettor;
+    race().currentBettorName = ss(name);
+    PayoffResult& p = session_.results.payoff;
+    const WinnerPayment pay = payWinner(p.winningStakes(bettor), p.rates);
+    for (std::size_t i = 0; i < rateBoxes_.size(); ++i) rateBoxes_[i]->setText(session_.money(pay.amounts[i]));
+    rowTotals_[0]->setText(session_.money(pay.firstTotal));
+    rowTotals_[1]->setText(session_.money(pay.secondTotal));
+    rowTotals_[2]->setText(session_.money(pay.thirdTotal));
+    txttotaltotal_->setText(session_.money(pay.amountToPay));
+    p.paidTotal += pay.amountToPay;
+    txtpaid_->setText(session_.money(p.paidTotal));
+    txtwinnername_->setText(name);
+    for (QWidget* w : {static_cast<QWidget*>(lblpaywinner_), static_cast<QWidget*>(lbltotal_),
+                       static_cast<QWidget*>(txttotaltotal_), static_cast<QWidget*>(txtwinnername_)})
+        w->show();
+    for (QLineEdit* total : rowTotals_) total->show();
+    delete lstwinners_->takeItem(lstwinners_->row(item));
+    lstwinners_->setCurrentRow(-1);
+    lstwinners_->clearSelection();
+}
+
+void FrmPayWinners::cmdreturn_Click()
+{
+    for (HorseTotalsRow& t : race().horseTotals) t.win = t.place = t.show = t.total = 0;
+    backToMenu();
+}
+
+} // namespace stridemark

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "screens/screen.h"
+
+#include <array>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace stridemark {
+
+// The settlement of the race: the first three horses and the house
+// percentage, the payoffs per 1.00, the winners list and report, and paying
+// each winner.
+class FrmPayWinners : public Screen {
+    Q_OBJECT
+public:
+    FrmPayWinners(Session& session, QWidget* parent = nullptr);
+    void load() override;
+
+    void cmdwinner_Click() { enterFinisher(0); }
+    void cmdplace_Click() { enterFinisher(1); }
+    void cmdshow_Click() { enterFinisher(2); }
+    void cmdpayoff_Click();
+    void cmdpay_Click();
+    void cmdreturn_Click();
+
+private:
+    void loadFiles();
+    void finishOpening();
+    void enterFinisher(int place);
+    std::vector<BetRecord> readBetsFile();
+    void showPayingLayout();
+    void listAndPrintWinners();
+
+    std::array<QPlainTextEdit*, 3> finisherBoxes_{};
+    std::array<QLineEdit*, 6> rateBoxes_{};
+    std::array<QLineEdit*, 3> rowTotals_{};
+    std::array<QPushButton*, 3> enterButtons_{};
+    QListWidget* lstwinners_;
+    QLabel* lbllist_;
+    QLabel* lbltotal_;
+    QLabel* lblpaywinner_;
+    QLabel* lblinstructions_;
+    QLineEdit* txtbet_;
+    QLineEdit* txtpaid_;
+    QLineEdit* txthousepct_;
+    QLineEdit* txthousetot_;
+    QLineEdit* txtwinnername_;
+    QLineEdit* txttotaltotal_;
+    QPushButton* cmdpayoff_;
+    QPushButton* cmdpay_;
+};
+
+} // namespace stridemark

@@ -1,0 +1,76 @@
+#include "screen.h"
+
+#include "controls.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace stridemark {
+
+Screen::Screen(Session& session, const QString& name, QWidget* parent)
+    : QWidget(parent), session_(session)
+{
+    setObjectName(name);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colours::Blue);
+    setPalette(pal);
+    setProperty("backColour", colours::Blue);
+
+    banner_ = new BannerBox(this);
+    banner_->setObjectName(QStringLiteral("txtbanner"));
+    setBackColour(banner_, colours::Cyan);
+    setForeColour(banner_, colours::Red);
+    QFont bannerFont = banner_->font();
+    bannerFont.setPointSizeF(13.5);
+    bannerFont.setBold(true);
+    bannerFont.setItalic(true);
+    banner_->setFont(bannerFont);
+    banner_->setAlignment(Qt::AlignCenter);
+    banner_->setReadOnly(true);
+    banner_->setFocusPolicy(Qt::ClickFocus);
+
+    notice_ = makeLabel(this, QStringLiteral("lblcopyr"), QString());
+    notice_->setAlignment(Qt::AlignCenter);
+
+    body_ = new QWidget(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 8, 12, 4);
+    layout->setSpacing(6);
+    layout->addWidget(banner_);
+    layout->addWidget(body_, 1);
+    layout->addWidget(notice_);
+}
+
+void Screen::showBannerAndNotice()
+{
+    notice_->setText(NoticeText);
+    banner_->setText(qs(race().bannerText));
+}
+
+void Screen::reportError(const FileError& e)
+{
+    dialogs().message(qs(errorReportText(e)), qs(race().fileOpLabel));
+}
+
+void Screen::guarded(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const FileError& e) {
+        reportError(e);
+    }
+}
+
+void Screen::printLines(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines) session_.printer.printLine(line);
+}
+
+void Screen::backToMenu()
+{
+    navigator().closeScreen(this);
+    navigator().showScreen(QStringLiteral("frmmenu"));
+}
+
+} // namespace stridemark

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "screens/screen.h"
+
+#include <array>
+
+class QLineEdit;
+
+namespace stridemark {
+
+// The money on every horse by position, its total and odds, and the race
+// totals; shown over the betting screen and closed back to it.
+class FrmSummary : public Screen {
+    Q_OBJECT
+public:
+    FrmSummary(Session& session, QWidget* parent = nullptr);
+    void load() override;
+    void cmdreturn_Click();
+
+private:
+    enum Column { Number, Horse, WinMoney, PlaceMoney, ShowMoney, TotalMoney, Odds, ColumnCount };
+    std::array<std::array<QLineEdit*, ColumnCount>, PostCount> cells_{};
+    std::array<QLineEdit*, 4> totals_{};
+};
+
+} // namespace stridemark

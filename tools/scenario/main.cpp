@@ -1,0 +1,64 @@
+// The scenario runner: tools/run-scenario --data-dir DIR FILE
+
+#include "scenario/scenariorunner.h"
+
+#include "platform/datafolder.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+// Qt's own diagnostics (offscreen platform notes) stay off the transcript's terminal.
+void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(quietMessages);
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QStringList args = QApplication::arguments();
+    QString dataDir;
+    QString file;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--data-dir") && i + 1 < args.size()) dataDir = args[++i];
+        else file = args[i];
+    }
+    if (dataDir.isEmpty() || file.isEmpty()) {
+        std::fprintf(stderr, "usage: run-scenario --data-dir DIR FILE\n");
+        return 2;
+    }
+    QFile script(file);
+    if (!script.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(file));
+        return 2;
+    }
+    const QStringList lines = QString::fromUtf8(script.readAll()).split(QLatin1Char('\n'));
+    QTextStream out(stdout);
+    stridemark::ScenarioRunner runner(stridemark::normalizedFolder(dataDir), [&out](const QString& line) {
+        out << line << '\n';
+        out.flush();
+    });
+    QString current;
+    for (const QString& line : lines) {
+        if (!runner.runLine(line)) {
+            QString text = line;
+            if (text.endsWith(QLatin1Char('\r'))) text.chop(1);
+            out << "ERROR " << text << " | " << runner.transcript().failure() << '\n';
+            return 2;
+        }
+    }
+    if (!runner.finish()) {
+        out << "ERROR end of script | " << runner.transcript().failure() << '\n';
+        return 2;
+    }
+    return 0;
+}

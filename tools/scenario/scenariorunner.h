@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/scripteddialogs.h"
+#include "platform/transcript.h"
+#include "platform/transcriptprinter.h"
+#include "screens/mainwindow.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace stridemark {
+
+// Drives the real program the way the operator would, from a scenario script,
+// and records what the operator saw or got on paper.
+class ScenarioRunner {
+public:
+    ScenarioRunner(const QString& dataDir, Transcript::Sink sink);
+    ~ScenarioRunner();
+
+    // Runs the script; 0 when it ran to its end, 2 after an ERROR line.
+    int run(const QStringList& script);
+    // Runs one line; false after an ERROR line.
+    bool runLine(const QString& line);
+    // Ends the run as Exit Program does; false when answers are left waiting.
+    bool finish();
+
+    Session& session() { return *session_; }
+    MainWindow& window();
+    Transcript& transcript() { return transcript_; }
+    TranscriptPrinter& printer() { return printer_; }
+
+private:
+    void ensureStarted();
+    QObject* control(const QString& name, QString& why) const;
+    bool execute(const QString& command, const QString& rest, QString& why);
+
+    Transcript transcript_;
+    ScriptedDialogs dialogs_;
+    TranscriptPrinter printer_;
+    std::unique_ptr<Session> session_;
+    std::unique_ptr<MainWindow> window_;
+    bool started_ = false;
+    bool ended_ = false;
+    bool errored_ = false;
+};
+
+} // namespace stridemark
