@@ -2,7 +2,8 @@
 # strictness defines, so that every target of the project is built alike.
 add_library(stridemark_options INTERFACE)
 target_compile_features(stridemark_options INTERFACE cxx_std_20)
-target_compile_options(stridemark_options INTERFACE -Wall -Wextra -Wpedantic)
+# -Wno-restrict: GCC 12 reports false overlaps inside std::string concatenation (GCC bug 105329).
+target_compile_options(stridemark_options INTERFACE -Wall -Wextra -Wpedantic -Wno-restrict)
 if(STRIDEMARK_WERROR)
     target_compile_options(stridemark_options INTERFACE -Werror)
 endif()

@@ -1,1 +1,137 @@
+#include "tempfolder.h"
+
+#include "core/datafiles.h"
+
 #include <gtest/gtest.h>
+
+using namespace stridemark;
+
+class Ledger : public ::testing::Test {
+protected:
+    TempFolder folder;
+    RaceState race;
+    FileChannels files;
+    void SetUp() override
+    {
+        race.dataDir = folder.path();
+        for (int h = 1; h <= PostCount; ++h) race.horseTable(h).pool = "0";
+    }
+    int loadFailure()
+    {
+        try {
+            LoadBets(race, files);
+        } catch (const FileError& e) {
+            return e.code;
+        }
+        return 0;
+    }
+};
+
+TEST_F(Ledger, EmptyFileGivesNoMoneyAndNoOdds)
+{
+    folder.write("Bets", "");
+    LoadBets(race, files);
+    EXPECT_EQ(race.betCount, 1);
+    EXPECT_EQ(race.horseTotals(RaceTotalRow).total, 0);
+    for (int h = 1; h <= PostCount; ++h) EXPECT_EQ(race.horseTotals(h).odds, "");
+}
+
+TEST_F(Ledger, MinusBetCancelsItsBetButBothStayInTheLedger)
+{
+    folder.write("Bets", "7,3,1,5\r\n7,3,1,-5\r\n");
+    LoadBets(race, files);
+    EXPECT_EQ(race.betCount, 3);
+    EXPECT_EQ(race.horseTotals(3).win, 0);
+    EXPECT_EQ(race.horseTotals(RaceTotalRow).total, 0);
+    EXPECT_EQ(race.betLedger(2), (BetRecord{7, 3, 1, -5}));
+}
+
+TEST_F(Ledger, BoardBetAddsToAllThreePositions)
+{
+    folder.write("Bets", "4,7,1,2\r\n4,7,2,2\r\n4,7,3,2\r\n");
+    LoadBets(race, files);
+    const HorseTotalsRow& t = race.horseTotals(7);
+    EXPECT_EQ(t.win, 2);
+    EXPECT_EQ(t.place, 2);
+    EXPECT_EQ(t.show, 2);
+    EXPECT_EQ(t.total, 6);
+    EXPECT_EQ(race.horseTotals(RaceTotalRow).total, 6);
+    EXPECT_EQ(t.odds, " 1/ 1");
+}
+
+TEST_F(Ledger, MissingBetsFileIsCreatedWithItsBackupAndBothStayOpenForAppending)
+{
+    LoadBets(race, files);
+    EXPECT_TRUE(folder.exists("Bets"));
+    EXPECT_TRUE(folder.exists("Betsbackup"));
+    EXPECT_EQ(files.mode(BetsChannel), FileChannels::Mode::Append);
+    EXPECT_EQ(files.mode(BackupChannel), FileChannels::Mode::Append);
+    writeBetRecord(files, {1, 2, 3, 0.25});
+    EXPECT_EQ(folder.read("Bets"), "1,2,3,.25\r\n");
+    EXPECT_EQ(folder.read("Betsbackup"), "1,2,3,.25\r\n");
+}
+
+TEST_F(Ledger, ThousandRecordsLoadAndTheNextOneIsOutOfRange)
+{
+    std::string text;
+    for (int i = 0; i < MaxBets; ++i) text += "1,1,1,1\r\n";
+    folder.write("Bets", text);
+    EXPECT_EQ(loadFailure(), 0);
+    EXPECT_EQ(race.betCount, MaxBets + 1);
+    folder.write("Bets", text + "2,2,2,2\r\n");
+    EXPECT_EQ(loadFailure(), errc::IndexOutOfRange);
+    EXPECT_EQ(race.betLedger(MaxBets).bettor, 1);
+}
+
+TEST_F(Ledger, DamagedRecordsAreReportedUnderTheReadingLabel)
+{
+    folder.write("Bets", "1,2,1,5\r\n1,abc,1,5\r\n");
+    EXPECT_EQ(loadFailure(), errc::TypeMismatch);
+    EXPECT_EQ(race.fileOpLabel, "Bets Input");
+    EXPECT_EQ(race.horseTotals(2).win, 5);
+    EXPECT_EQ(folder.read("Bets"), "1,2,1,5\r\n1,abc,1,5\r\n"); // reading changes nothing
+
+    folder.write("Bets", "1,2,1\r\n");
+    EXPECT_EQ(loadFailure(), errc::InputPastEnd);
+    folder.write("Bets", "1,22,1,5\r\n");
+    EXPECT_EQ(loadFailure(), errc::IndexOutOfRange);
+}
+
+TEST_F(Ledger, RowsAboveTheLastRecordAreEmptiedAfterAShorterFile)
+{
+    folder.write("Bets", "1,1,1,1\r\n2,2,2,2\r\n3,3,3,3\r\n");
+    LoadBets(race, files);
+    folder.write("Bets", "1,1,1,1\r\n");
+    LoadBets(race, files);
+    EXPECT_EQ(race.betLedger(2), BetRecord{});
+    EXPECT_EQ(race.betLedger(3), BetRecord{});
+}
+
+TEST_F(Ledger, RecreateActsOnlyOnAMissingBetsFileWhileOpeningIt)
+{
+    race.fileOpLabel = "Bets Input";
+    RecreateBetsFiles(race, files, FileError(errc::FileNotFound, "File not found"));
+    EXPECT_FALSE(folder.exists("Bets"));
+    race.fileOpLabel = "Bets input";
+    RecreateBetsFiles(race, files, FileError(errc::TypeMismatch, "Type mismatch"));
+    EXPECT_FALSE(folder.exists("Bets"));
+    folder.write("Betsbackup", "1,1,1,1\r\n");
+    RecreateBetsFiles(race, files, FileError(errc::FileNotFound, "File not found"));
+    EXPECT_EQ(folder.read("Bets"), "");
+    EXPECT_EQ(folder.read("Betsbackup"), "");
+    EXPECT_FALSE(files.isOpen(BetsChannel));
+    EXPECT_FALSE(files.isOpen(BackupChannel));
+}
+
+TEST_F(Ledger, BackupChannelFollowsTheDataFolder)
+{
+    TempFolder other;
+    folder.write("Bets", "");
+    LoadBets(race, files);
+    race.dataDir = other.path();
+    other.write("Bets", "");
+    LoadBets(race, files);
+    writeBetRecord(files, {1, 1, 1, 1});
+    EXPECT_EQ(other.read("Betsbackup"), "1,1,1,1\r\n");
+    EXPECT_EQ(folder.read("Betsbackup"), "");
+}

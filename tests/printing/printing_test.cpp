@@ -1,1 +1,55 @@
+#include "printing/printzones.h"
+#include "printing/refundlist.h"
+#include "printing/reports.h"
+
+#include "core/money.h"
+
 #include <gtest/gtest.h>
+
+using namespace stridemark;
+
+namespace {
+std::string dollars(double v) { return formatMoney(v, DollarsGrouped); }
+} // namespace
+
+TEST(PrintZones, ItemsStartAtTheNextZoneAfterTheItemBefore)
+{
+    EXPECT_EQ(zoneLine({"Horse(s)", "", "$WIN", "$PLACE"}), "Horse(s)                    $WIN          $PLACE");
+    EXPECT_EQ(zoneLine({"WINNER", "", "AMOUNT"}).find("AMOUNT"), 28u);
+    EXPECT_EQ(zoneLine({std::string(20, 'N'), "$7.00"}).find("$7.00"), 28u);
+    EXPECT_EQ(zoneLine({std::string(14, 'N'), "x"}).find('x'), 28u); // a full zone moves on one more
+    EXPECT_EQ(zoneLine({std::string(30, 'N'), "x"}).find('x'), 42u);
+}
+
+TEST(RefundList, LinesFollowTheRosterAndSkipNetZero)
+{
+    RaceState race;
+    race.bettorList(1) = {1, "SMITH-JOHN"};
+    race.bettorList(2) = {2, "JONES-MARY"};
+    race.bettorList(3) = {3, "A-VERY-LONG-BETTOR-NAME-INDEED"};
+    const BetRecord ledger[] = {{1, 3, 1, 5}, {2, 3, 2, 4}, {2, 3, 2, -4}, {1, 8, 3, 2}, {3, 3, 1, 1}};
+    int r = 1;
+    for (const BetRecord& b : ledger) race.betLedger(r++) = b;
+    EXPECT_EQ(refundListHead("REFUND BETS "),
+              (std::vector<std::string>{"REFUND BETS ", " ", "Bettor Name                  Amount", " "}));
+    const std::vector<std::string> lines = refundLines(race, 0, dollars);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "SMITH-JOHN                  $7.00");
+    EXPECT_EQ(lines[1], "A-VERY-LONG-BETTOR-NAME-INDEED            $1.00");
+    EXPECT_EQ(refundLines(race, 3, dollars)[0], "SMITH-JOHN                  $5.00");
+    EXPECT_EQ(refundTotalLines(7, dollars), (std::vector<std::string>{" ", "TOTAL BETS $7.00"}));
+}
+
+TEST(BetList, LineColumns)
+{
+    EXPECT_EQ(betListLine("5", "LUCKY STAR", 2, "WIN"), "5  -LUCKY STAR     $02.00 TO WIN");
+    EXPECT_EQ(betListLine(" 5", "LUCKY STAR", -2, "WIN"), " 5 -LUCKY STAR     $-02.00 TO WIN");
+    EXPECT_EQ(betListLine(" 12", "SEA BREEZE", 0.75, "SHOW"), " 12-SEA BREEZE     $00.75 TO SHOW");
+}
+
+TEST(Receipt, ListsTheBetListAndTheTotal)
+{
+    const auto lines = receiptLines("SMITH-JOHN", {"----------NEW BETS--------------"}, 15);
+    EXPECT_EQ(lines, (std::vector<std::string>{"BET SUMMARY FOR SMITH-JOHN", " ", "HORSE              BET",
+                                               "----------NEW BETS--------------", " ", "TOTAL BETS $15.00"}));
+}

@@ -1,1 +1,102 @@
+// The screens through the real widgets, driven as the operator would.
+
+#include "scenario/scenariorunner.h"
+#include "screens/screen.h"
+
+#include "../core/tempfolder.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
 #include <gtest/gtest.h>
+
+using namespace stridemark;
+
+class Screens : public ::testing::Test {
+protected:
+    TempFolder folder;
+    std::unique_ptr<ScenarioRunner> runner;
+
+    void start(const std::string& bets = "")
+    {
+        folder.write("Init", "\"Night\",\"" + folder.path() + "\"\r\n");
+        std::string horses;
+        for (int p = 1; p <= 21; ++p)
+            horses += "\"" + std::to_string(p) + "\",\"0\",\"" + std::to_string(p) + "\",\"HORSE " +
+                      std::to_string(p) + "\"\r\n";
+        folder.write("Horses", horses);
+        folder.write("Bettors", "1,\"SMITH-JOHN\"\r\n");
+        folder.write("Bets", bets);
+        folder.write("Betsbackup", bets);
+        runner = std::make_unique<ScenarioRunner>(QString::fromStdString(folder.path()), Transcript::Sink{});
+    }
+    void run(const QStringList& lines)
+    {
+        for (const QString& line : lines) ASSERT_TRUE(runner->runLine(line)) << qPrintable(line) << " "
+                                                                            << qPrintable(runner->transcript().failure());
+    }
+    QStringList transcript() const { return runner->transcript().lines(); }
+};
+
+TEST_F(Screens, RaceCardShowsAllTwentyOnePostsOnASmallDisplay)
+{
+    start();
+    runner->window().resize(1366, 768);
+    run({QStringLiteral("click cmdenterhorses")});
+    QApplication::processEvents();
+    auto* last = runner->window().frontScreen()->findChild<QLineEdit*>(QStringLiteral("txthorse(20)"));
+    ASSERT_NE(last, nullptr);
+    const QPoint bottom = last->mapTo(&runner->window(), QPoint(0, last->height()));
+    EXPECT_LE(bottom.y(), 768);
+    EXPECT_GE(last->height(), 18);
+}
+
+TEST_F(Screens, PlacedBetIsInBothFilesWhenTheClickReturns)
+{
+    start();
+    run({QStringLiteral("click cmdbet"), QStringLiteral("pick cbobettor SMITH-JOHN"),
+         QStringLiteral("click cmdhorse7"), QStringLiteral("click cmdshow"), QStringLiteral("click cmd075"),
+         QStringLiteral("click cmddone")});
+    EXPECT_EQ(folder.read("Bets"), "1,7,3,.75\r\n");
+    EXPECT_EQ(folder.read("Betsbackup"), "1,7,3,.75\r\n");
+}
+
+TEST_F(Screens, FullRaceRefusesABetBeforeWritingAnything)
+{
+    std::string bets;
+    for (int i = 0; i < 998; ++i) bets += "1,1,1,1\r\n";
+    start(bets);
+    run({QStringLiteral("click cmdbet"), QStringLiteral("pick cbobettor SMITH-JOHN"),
+         QStringLiteral("click cmdhorse2"), QStringLiteral("click cmdboard"), QStringLiteral("click cmd100"),
+         QStringLiteral("click cmddone")});
+    EXPECT_TRUE(transcript().last().startsWith(QStringLiteral("MSG Bet | This race holds the most bets it can")));
+    EXPECT_EQ(folder.read("Bets"), bets);
+    run({QStringLiteral("click cmdwin"), QStringLiteral("click cmddone"), QStringLiteral("click cmdhorse3"),
+         QStringLiteral("click cmdwin"), QStringLiteral("click cmd100"), QStringLiteral("click cmddone")});
+    EXPECT_EQ(folder.read("Bets"), bets + "1,2,1,1\r\n1,3,1,1\r\n");
+    EXPECT_EQ(folder.read("Betsbackup"), folder.read("Bets"));
+}
+
+TEST_F(Screens, UnpaidTurnKeepsTheOperatorOnTheBettingScreen)
+{
+    start();
+    run({QStringLiteral("click cmdbet"), QStringLiteral("pick cbobettor SMITH-JOHN"),
+         QStringLiteral("click cmdhorse1"), QStringLiteral("click cmdwin"), QStringLiteral("click cmd500"),
+         QStringLiteral("click cmddone"), QStringLiteral("click Command1"), QStringLiteral("dblclick txtbanner"),
+         QStringLiteral("screen")});
+    const QStringList lines = transcript();
+    EXPECT_EQ(lines.count(QStringLiteral("MSG Bet | Must pay cashier first | OK -> OK")), 2);
+    EXPECT_EQ(lines.last(), QStringLiteral("SCREEN frmaltbet"));
+}
+
+TEST_F(Screens, ReadOnlyBetsFileGivesTheErrorReportAndShowsNoUnwrittenBet)
+{
+    start();
+    run({QStringLiteral("click cmdbet"), QStringLiteral("pick cbobettor SMITH-JOHN")});
+    runner->session().files.close(1); // as when the folder went away under the open screen
+    run({QStringLiteral("click cmdhorse1"), QStringLiteral("click cmdwin"), QStringLiteral("click cmd500"),
+         QStringLiteral("click cmddone"), QStringLiteral("list lstbetsprior")});
+    EXPECT_TRUE(transcript().contains(QStringLiteral("MSG Bets Append |  52 Bad file name or number | OK -> OK")));
+    EXPECT_EQ(transcript().last(), QStringLiteral("ITEM lstbetsprior | ----------NEW BETS--------------"));
+    EXPECT_EQ(folder.read("Bets"), "");
+}
