@@ -3,6 +3,7 @@
 #include "scenario/scenariorunner.h"
 
 #include "platform/datafolder.h"
+#include "screens/screen.h"
 
 #include <QApplication>
 #include <QFile>
@@ -47,13 +48,25 @@ int main(int argc, char* argv[])
         out << line << '\n';
         out.flush();
     });
-    QString current;
+    // For the documentation: STRIDEMARK_SNAPSHOTS=DIR saves a picture of the
+    // window at every "screen" line, at STRIDEMARK_SIZE (default 1366x768).
+    const QString snapshots = qEnvironmentVariable("STRIDEMARK_SNAPSHOTS");
+    const QStringList size = qEnvironmentVariable("STRIDEMARK_SIZE", QStringLiteral("1366x768")).split(QLatin1Char('x'));
+    int shot = 0;
     for (const QString& line : lines) {
+        if (!snapshots.isEmpty() && size.size() == 2) runner.window().resize(size[0].toInt(), size[1].toInt());
         if (!runner.runLine(line)) {
             QString text = line;
             if (text.endsWith(QLatin1Char('\r'))) text.chop(1);
             out << "ERROR " << text << " | " << runner.transcript().failure() << '\n';
             return 2;
+        }
+        if (!snapshots.isEmpty() && line.trimmed() == QLatin1String("screen")) {
+            QApplication::processEvents();
+            runner.window().grab().save(QStringLiteral("%1/%2-%3.png")
+                                            .arg(snapshots)
+                                            .arg(++shot, 2, 10, QLatin1Char('0'))
+                                            .arg(runner.window().frontScreen()->objectName()));
         }
     }
     if (!runner.finish()) {

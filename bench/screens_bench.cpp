@@ -1,0 +1,110 @@
+// The operator's handlers in a full race (21 horses, 200 bettors, 1000 bet
+// records): opening the betting screen, picking a bettor, placing a bet (disk
+// sync included), and calculating the payoffs. Run: build/bench/screens_bench
+
+#include "scenario/scenariorunner.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace stridemark;
+
+namespace {
+
+std::string raceFolder()
+{
+    const auto dir = std::filesystem::temp_directory_path() / "stridemark-screens-bench";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string path = dir.string() + "/";
+    std::ofstream(dir / "Init", std::ios::binary) << "\"Bench\",\"" << path << "\"\r\n";
+    std::ofstream horses(dir / "Horses", std::ios::binary);
+    for (int p = 1; p <= 21; ++p) horses << '"' << p << "\",\"" << (p % 5 == 0 ? 1 : 0) << "\",\"" << p << "\",\"HORSE " << p << "\"\r\n";
+    std::ofstream bettors(dir / "Bettors", std::ios::binary);
+    for (int b = 1; b <= 200; ++b) bettors << b << ",\"BETTOR-" << b << "\"\r\n";
+    std::ofstream bets(dir / "Bets", std::ios::binary);
+    for (int i = 0; i < 998; ++i) bets << (1 + i % 200) << ',' << (1 + i % 21) << ',' << (1 + i % 3) << ",2\r\n";
+    return path;
+}
+
+void run(ScenarioRunner& runner, const char* line)
+{
+    if (!runner.runLine(QString::fromLatin1(line))) std::abort();
+}
+
+void BM_OpenBettingScreen(benchmark::State& state)
+{
+    ScenarioRunner runner(QString::fromStdString(raceFolder()), {});
+    for (auto _ : state) {
+        run(runner, "click cmdbet");
+        state.PauseTiming();
+        run(runner, "click Command1");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenBettingScreen)->Unit(benchmark::kMillisecond);
+
+void BM_PickBettor(benchmark::State& state)
+{
+    ScenarioRunner runner(QString::fromStdString(raceFolder()), {});
+    run(runner, "click cmdbet");
+    for (auto _ : state) run(runner, "pick cbobettor BETTOR-7");
+}
+BENCHMARK(BM_PickBettor)->Unit(benchmark::kMillisecond);
+
+void BM_PlaceBet(benchmark::State& state)
+{
+    ScenarioRunner runner(QString::fromStdString(raceFolder()), {});
+    run(runner, "click cmdbet");
+    run(runner, "pick cbobettor BETTOR-7");
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (runner.session().race.betCount > 998) {
+            runner.session().race.betCount = 999; // keep the race one bet short of full
+        }
+        run(runner, "click cmdhorse3");
+        run(runner, "click cmdwin");
+        run(runner, "click cmd100");
+        state.ResumeTiming();
+        run(runner, "click cmddone");
+    }
+}
+BENCHMARK(BM_PlaceBet)->Unit(benchmark::kMillisecond);
+
+void BM_CalculatePayoffs(benchmark::State& state)
+{
+    ScenarioRunner runner(QString::fromStdString(raceFolder()), {});
+    for (auto _ : state) {
+        state.PauseTiming();
+        run(runner, "click cmdpay");
+        run(runner, "pick lstwinners #2");
+        run(runner, "click cmdwinner");
+        run(runner, "pick lstwinners #4");
+        run(runner, "click cmdplace");
+        run(runner, "pick lstwinners #6");
+        run(runner, "click cmdshow");
+        run(runner, "answer Cancel");
+        state.ResumeTiming();
+        run(runner, "click cmdpayoff");
+        state.PauseTiming();
+        run(runner, "click cmdreturn");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CalculatePayoffs)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
