@@ -156,7 +156,9 @@ TEST(Payoffs, PoolShiftingTable)
         c.bets(r);
         const PayoffResult p = r.settle(c.first, c.second, c.third);
         EXPECT_EQ(p.noWinners, c.noWinners) << c.what;
-        if (!c.noWinners) EXPECT_EQ((std::array<float, 3>{p.winPool, p.placePool, p.showPool}), c.pools) << c.what;
+        if (!c.noWinners) {
+            EXPECT_EQ((std::array<float, 3>{p.winPool, p.placePool, p.showPool}), c.pools) << c.what;
+        }
     }
 }
 
