@@ -12,43 +12,67 @@
 
 namespace stridemark {
 
-void QtLinePrinter::endDoc()
+QtLinePrinter::QtLinePrinter(Dialogs& dialogs, FolderSource dataFolder)
+    : dialogs_(dialogs), dataFolder_(std::move(dataFolder))
 {
-    const std::vector<std::string> lines = std::move(lines_);
-    lines_.clear();
-    QPrinter printer(QPrinter::HighResolution);
-    QString pdfPath;
+}
+
+QtLinePrinter::~QtLinePrinter() { reset(); }
+
+void QtLinePrinter::reset()
+{
+    if (painter_ && painter_->isActive()) painter_->end();
+    painter_.reset();
+    printer_.reset();
+    pdfPath_.clear();
+}
+
+void QtLinePrinter::begin()
+{
+    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (QPrinterInfo::defaultPrinter().isNull()) {
-        pdfPath = QString::fromStdString(dataFolder_()) +
-                  QStringLiteral("Printout-%1.pdf")
-                      .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")));
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdfPath);
+        pdfPath_ = QString::fromStdString(dataFolder_()) +
+                   QStringLiteral("Printout-%1.pdf")
+                       .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")));
+        printer_->setOutputFormat(QPrinter::PdfFormat);
+        printer_->setOutputFileName(pdfPath_);
     } else {
-        printer.setPrinterName(QPrinterInfo::defaultPrinter().printerName());
+        printer_->setPrinterName(QPrinterInfo::defaultPrinter().printerName());
     }
-    QPainter painter;
-    if (!painter.begin(&printer)) throwFileError(errc::PrinterError);
+    painter_ = std::make_unique<QPainter>();
+    if (!painter_->begin(printer_.get())) {
+        reset();
+        throwFileError(errc::PrinterError);
+    }
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setStyleHint(QFont::Monospace);
     font.setPointSize(10);
-    painter.setFont(font);
-    const QFontMetrics metrics(font, &printer);
-    const int lineHeight = metrics.lineSpacing();
-    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    int y = metrics.ascent();
-    for (const std::string& line : lines) {
-        if (y > page.height()) {
-            if (!printer.newPage()) throwFileError(errc::PrinterError);
-            y = metrics.ascent();
-        }
-        painter.drawText(0, y, QString::fromStdString(line));
-        y += lineHeight;
+    painter_->setFont(font);
+    y_ = QFontMetrics(font, printer_.get()).ascent();
+}
+
+void QtLinePrinter::printLine(const std::string& line)
+{
+    if (!painter_) begin();
+    const QFontMetrics metrics(painter_->font(), printer_.get());
+    const QRect page = printer_->pageLayout().paintRectPixels(printer_->resolution());
+    if (y_ > page.height()) {
+        if (!printer_->newPage()) throwFileError(errc::PrinterError);
+        y_ = metrics.ascent();
     }
-    if (!painter.end()) throwFileError(errc::PrinterError);
-    if (!pdfPath.isEmpty())
-        dialogs_.message(QStringLiteral("No printer is set up on this computer. The printout was saved as %1")
-                             .arg(pdfPath),
+    painter_->drawText(0, y_, QString::fromStdString(line));
+    y_ += metrics.lineSpacing();
+}
+
+void QtLinePrinter::endDoc()
+{
+    if (!painter_) begin();
+    const bool ended = painter_->end();
+    const QString pdf = pdfPath_;
+    reset();
+    if (!ended) throwFileError(errc::PrinterError);
+    if (!pdf.isEmpty())
+        dialogs_.message(QStringLiteral("No printer is set up on this computer. The printout was saved as %1").arg(pdf),
                          QStringLiteral("Print"));
 }
 

@@ -2,30 +2,43 @@
 
 #include "lineprinter.h"
 
+#include <QString>
+
 #include <functional>
+#include <memory>
 #include <string>
-#include <vector>
+
+class QPainter;
+class QPrinter;
 
 namespace stridemark {
 
 class Dialogs;
 
 // The system's default printer through QPrinter, in a fixed-pitch font so that
-// print zones are character columns. With no printer configured the document
+// print zones are character columns. The printer is opened at the first line
+// of a document, so a printer that cannot print is reported before the
+// operation goes on to write anything. With no printer configured the document
 // is saved as a PDF file in the data folder and the operator is told where.
 class QtLinePrinter : public LinePrinter {
 public:
     using FolderSource = std::function<std::string()>;
-    QtLinePrinter(Dialogs& dialogs, FolderSource dataFolder)
-        : dialogs_(dialogs), dataFolder_(std::move(dataFolder)) {}
+    QtLinePrinter(Dialogs& dialogs, FolderSource dataFolder);
+    ~QtLinePrinter() override;
 
-    void printLine(const std::string& line) override { lines_.push_back(line); }
+    void printLine(const std::string& line) override;
     void endDoc() override;
 
 private:
+    void begin();
+    void reset();
+
     Dialogs& dialogs_;
     FolderSource dataFolder_;
-    std::vector<std::string> lines_;
+    std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<QPainter> painter_;
+    QString pdfPath_; // empty when a real printer prints
+    int y_ = 0;
 };
 
 } // namespace stridemark
