@@ -22,14 +22,29 @@ void writeHorseRecord(FileChannels& files, int channel, const HorseRow& horse)
                                 Field::textField(horse.saddle), Field::textField(horse.name)});
 }
 
+BetRecord readBetRecord(FileChannels& files, int channel)
+{
+    BetRecord bet;
+    bet.bettor = files.readWhole(channel);
+    bet.post = files.readWhole(channel);
+    bet.code = files.readWhole(channel);
+    bet.amount = files.readNumber(channel);
+    return bet;
+}
+
+BettorRow readBettorRecord(FileChannels& files, int channel)
+{
+    BettorRow row;
+    row.number = files.readWhole(channel);
+    row.name = files.readText(channel);
+    return row;
+}
+
 void readBettorsInOrder(RaceState& race, FileChannels& files)
 {
     race.bettorCount = 1;
     while (!files.eof(WorkChannel)) {
-        BettorRow row;
-        row.number = files.readWhole(WorkChannel);
-        row.name = files.readText(WorkChannel);
-        race.bettorList(race.bettorCount) = row;
+        race.bettorList(race.bettorCount) = readBettorRecord(files, WorkChannel);
         ++race.bettorCount;
     }
 }
@@ -72,6 +87,8 @@ void openBetsForInput(RaceState& race, FileChannels& files)
     }
 }
 
+} // namespace
+
 void addToTotals(RaceState& race, const BetRecord& bet)
 {
     if (bet.code < Win || bet.code > Show) return;
@@ -83,8 +100,6 @@ void addToTotals(RaceState& race, const BetRecord& bet)
     }
 }
 
-} // namespace
-
 void LoadBets(RaceState& race, FileChannels& files)
 {
     openBetsForInput(race, files);
@@ -92,11 +107,7 @@ void LoadBets(RaceState& race, FileChannels& files)
     race.betCount = 1;
     for (int r = 1; !files.eof(BetsChannel); ++r) {
         race.fileOpLabel = "Bets Input";
-        BetRecord bet;
-        bet.bettor = files.readWhole(BetsChannel);
-        bet.post = files.readWhole(BetsChannel);
-        bet.code = files.readWhole(BetsChannel);
-        bet.amount = files.readNumber(BetsChannel);
+        const BetRecord bet = readBetRecord(files, BetsChannel);
         race.betLedger(r) = bet;
         race.betCount = r + 1;
         addToTotals(race, bet);
@@ -161,30 +172,21 @@ std::string oddsText(double money, double raceTotal)
 
 void ComputeOdds(RaceState& race)
 {
-    for (int h = 1; h <= PostCount; ++h) {
-        const std::string& pool = race.horseTable(h).pool;
-        double value = 0;
-        if (parseNumber(pool, value) && roundHalfEven(value) >= 1 && roundHalfEven(value) <= 9)
-            race.poolTable(static_cast<int>(roundHalfEven(value))).number = pool;
-    }
-    auto poolOf = [&](int h) {
-        double value = 0;
-        return parseNumber(race.horseTable(h).pool, value) ? roundHalfEven(value) : 0.0;
-    };
+    for (int h = 1; h <= PostCount; ++h)
+        if (const int pool = poolValue(race.horseTable(h).pool); pool > 0)
+            race.poolTable(pool).number = race.horseTable(h).pool;
     for (int p = 1; p <= 10; ++p) {
         PoolRow& row = race.poolTable(p);
         row.money = 0;
-        double number = 0;
-        if (!parseNumber(row.number, number)) continue;
+        const int number = poolValue(row.number);
+        if (number == 0) continue;
         for (int h = 1; h <= PostCount; ++h)
-            if (poolOf(h) == roundHalfEven(number)) row.money += race.horseTotals(h).total;
+            if (poolValue(race.horseTable(h).pool) == number) row.money += race.horseTotals(h).total;
     }
     const double raceTotal = race.horseTotals(RaceTotalRow).total;
     for (int h = 1; h <= PostCount; ++h) {
-        const double pool = poolOf(h);
-        const double money = (pool >= 1 && pool <= 9)
-                                 ? race.poolTable(static_cast<int>(pool)).money
-                                 : race.horseTotals(h).total;
+        const int pool = poolValue(race.horseTable(h).pool);
+        const double money = pool > 0 ? race.poolTable(pool).money : race.horseTotals(h).total;
         race.horseTotals(h).odds = oddsText(money, raceTotal);
     }
 }

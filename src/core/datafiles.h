@@ -19,6 +19,15 @@ std::string dataFile(const RaceState& race, const char* name);
 HorseRow readHorseRecord(FileChannels& files, int channel);
 void writeHorseRecord(FileChannels& files, int channel, const HorseRow& horse);
 
+// One Bets record: bettor number, post, position code, amount.
+BetRecord readBetRecord(FileChannels& files, int channel);
+// One Bettors record: bettor number, name.
+BettorRow readBettorRecord(FileChannels& files, int channel);
+
+// Adds a WIN, PLACE or SHOW record to its post's and the race's totals; any
+// other position code adds to nothing. A post outside 1..21 is error 9.
+void addToTotals(RaceState& race, const BetRecord& bet);
+
 // The roster in file order into rows 1, 2, 3... with BettorCount; a 201st
 // record is "index out of range".
 void readBettorsInOrder(RaceState& race, FileChannels& files);

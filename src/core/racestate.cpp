@@ -27,4 +27,12 @@ int poolNumber(const std::string& poolText)
     return static_cast<int>(rounded);
 }
 
+int poolValue(const std::string& poolText)
+{
+    double value = 0;
+    if (!parseNumber(poolText, value)) return 0;
+    const double rounded = roundHalfEven(value);
+    return rounded >= 0 && rounded <= 9 ? static_cast<int>(rounded) : 0;
+}
+
 } // namespace stridemark

@@ -78,6 +78,10 @@ void fillPoolColours(RaceState& race);
 // mismatch, as when a damaged Horses file holds a letter there.
 int poolNumber(const std::string& poolText);
 
+// The pool a horse runs in, for the screens that only group horses: a blank
+// or damaged pool text counts as pool 0, the horse's own betting interest.
+int poolValue(const std::string& poolText);
+
 // True when the pool text is exactly one digit.
 bool isPoolDigit(const std::string& poolText);
 

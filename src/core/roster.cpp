@@ -19,6 +19,7 @@ std::set<int> bettorNumbersInBetsFile(const std::string& path)
     std::set<int> numbers;
     try {
         RecordReader reader(readWholeFile(path));
+        // Bettor number first, then post, position code and amount.
         while (!reader.atEnd()) {
             numbers.insert(reader.readWhole());
             for (int field = 0; field < 3; ++field) reader.readNumber();

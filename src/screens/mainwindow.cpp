@@ -62,7 +62,7 @@ Screen* MainWindow::loadHidden(const QString& name)
     Screen* screen = create(name);
     if (!screen) return nullptr;
     order_.insert(order_.begin(), screen);
-    if (!order_.empty()) stack_->setCurrentWidget(order_.back());
+    stack_->setCurrentWidget(order_.back());
     screen->load();
     return screen;
 }

@@ -34,40 +34,24 @@ struct Race {
     }
 };
 
+Race raceOf(Race race, std::initializer_list<BetRecord> bets)
+{
+    for (const BetRecord& b : bets) race.bet(b.bettor, b.post, b.code, b.amount);
+    return race;
+}
+
 Race workedExample1()
 {
-    Race r;
-    r.bet(1, 3, Win, 10);
-    r.bet(1, 1, Show, 4);
-    r.bet(2, 3, Win, 5);
-    r.bet(2, 3, Place, 8);
-    r.bet(3, 1, Win, 20);
-    r.bet(3, 1, Place, 10);
-    r.bet(4, 2, Win, 15);
-    r.bet(4, 2, Place, 6);
-    r.bet(4, 2, Show, 6);
-    r.bet(5, 4, Win, 10);
-    r.bet(5, 4, Show, 3);
-    r.bet(6, 5, Place, 6);
-    r.bet(6, 5, Show, 2);
-    r.bet(7, 3, Show, 5);
-    return r;
+    return raceOf(Race(), {{1, 3, Win, 10}, {1, 1, Show, 4}, {2, 3, Win, 5}, {2, 3, Place, 8}, {3, 1, Win, 20},
+                           {3, 1, Place, 10}, {4, 2, Win, 15}, {4, 2, Place, 6}, {4, 2, Show, 6}, {5, 4, Win, 10},
+                           {5, 4, Show, 3}, {6, 5, Place, 6}, {6, 5, Show, 2}, {7, 3, Show, 5}});
 }
 
 Race workedExample2()
 {
-    Race r({{2, "1"}, {5, "1"}});
-    r.bet(1, 2, Win, 10);
-    r.bet(2, 5, Win, 5);
-    r.bet(2, 5, Show, 4);
-    r.bet(3, 1, Win, 20);
-    r.bet(3, 1, Show, 6);
-    r.bet(4, 4, Place, 10);
-    r.bet(4, 3, Show, 2);
-    r.bet(5, 6, Win, 15);
-    r.bet(5, 6, Place, 8);
-    r.bet(6, 2, Show, 4);
-    return r;
+    return raceOf(Race({{2, "1"}, {5, "1"}}),
+                  {{1, 2, Win, 10}, {2, 5, Win, 5}, {2, 5, Show, 4}, {3, 1, Win, 20}, {3, 1, Show, 6},
+                   {4, 4, Place, 10}, {4, 3, Show, 2}, {5, 6, Win, 15}, {5, 6, Place, 8}, {6, 2, Show, 4}});
 }
 
 } // namespace

@@ -265,9 +265,7 @@ void FrmAltBet::load()
     cmddone_->hide();
     timer_->setInterval(900);
     if (session_.timersRun) timer_->start();
-    for (QWidget* step : {static_cast<QWidget*>(lblone_), static_cast<QWidget*>(lbltwo_),
-                          static_cast<QWidget*>(lblthree_), static_cast<QWidget*>(lblfour_)})
-        setBackColour(step, colours::White);
+    whitenStepLabels(true);
     try {
         lstbetsprior_->clear();
         session_.betting.clearSlip();
@@ -281,6 +279,12 @@ void FrmAltBet::load()
     }
 }
 
+void FrmAltBet::whitenStepLabels(bool stepOneToo)
+{
+    if (stepOneToo) setBackColour(lblone_, colours::White);
+    for (QLineEdit* step : {lbltwo_, lblthree_, lblfour_}) setBackColour(step, colours::White);
+}
+
 void FrmAltBet::readHorses()
 {
     race().fileOpLabel = "Horses Input";
@@ -289,10 +293,9 @@ void FrmAltBet::readHorses()
         files().openInput(WorkChannel, dataFile(race(), "Horses"));
         for (int h = 1; h <= PostCount; ++h) race().horseTable(h) = readHorseRecord(files(), WorkChannel);
         files().close(WorkChannel);
-        for (int h = 1; h <= PostCount; ++h) {
-            const std::string& pool = race().horseTable(h).pool;
-            if (isPoolDigit(pool) && pool != "0") race().poolTable(pool[0] - '0').number = pool;
-        }
+        for (int h = 1; h <= PostCount; ++h)
+            if (const int pool = poolValue(race().horseTable(h).pool); pool > 0)
+                race().poolTable(pool).number = race().horseTable(h).pool;
     } catch (const FileError& e) {
         if (e.code != errc::FileNotFound) throw;
         files().close(WorkChannel);
@@ -309,9 +312,7 @@ void FrmAltBet::readBettors()
         files().openInput(WorkChannel, dataFile(race(), "Bettors"));
         QStringList names;
         for (int row = 1; !files().eof(WorkChannel); ++row) {
-            BettorRow bettor;
-            bettor.number = files().readWhole(WorkChannel);
-            bettor.name = files().readText(WorkChannel);
+            const BettorRow bettor = readBettorRecord(files(), WorkChannel);
             race().bettorList(row) = bettor;
             names.append(qs(bettor.name));
         }
@@ -338,8 +339,7 @@ void FrmAltBet::refreshHorseCaptions()
 void FrmAltBet::colourHorseButtons()
 {
     for (int h = 1; h <= PostCount; ++h) {
-        const std::string& pool = race().horseTable(h).pool;
-        const int p = isPoolDigit(pool) ? pool[0] - '0' : 0;
+        const int p = poolValue(race().horseTable(h).pool);
         setBackColour(horseButtons_[static_cast<std::size_t>(h - 1)],
                       p > 0 ? toQColor(race().poolColours[static_cast<std::size_t>(p)]) : colours::Cyan);
     }
@@ -448,9 +448,7 @@ void FrmAltBet::cmdclrpos_Click()
     txtwps_->setText(Blank);
     txtamount_->setText(QStringLiteral("0"));
     txthorse_->setText(Blank);
-    for (QWidget* step : {static_cast<QWidget*>(lblone_), static_cast<QWidget*>(lbltwo_),
-                          static_cast<QWidget*>(lblthree_), static_cast<QWidget*>(lblfour_)})
-        setBackColour(step, colours::White);
+    whitenStepLabels(true);
 }
 
 void FrmAltBet::Timer1_Timer()
@@ -507,11 +505,7 @@ bool FrmAltBet::placeRecord(const BetRecord& bet)
     }
     race().betLedger(race().betCount) = bet;
     ++race().betCount;
-    for (int row : {bet.post, RaceTotalRow}) {
-        HorseTotalsRow& t = race().horseTotals(row);
-        (bet.code == Win ? t.win : bet.code == Place ? t.place : t.show) += bet.amount;
-        t.total += bet.amount;
-    }
+    addToTotals(race(), bet);
     BettingState& b = session_.betting;
     addBetLine(bet, " " + std::to_string(bet.post));
     b.newBetsTotal += bet.amount;
@@ -553,9 +547,7 @@ void FrmAltBet::cmddone_Click()
     txtwps_->setText(Blank);
     txtamount_->setText(QStringLiteral("0"));
     cmddone_->hide();
-    for (QWidget* step : {static_cast<QWidget*>(lbltwo_), static_cast<QWidget*>(lblthree_),
-                          static_cast<QWidget*>(lblfour_)})
-        setBackColour(step, colours::White);
+    whitenStepLabels(false);
 }
 
 void FrmAltBet::cmdpay_Click()
@@ -586,9 +578,7 @@ void FrmAltBet::endTurn()
     b.newBetsTotal = 0;
     txttotalprior_->setText(QStringLiteral("0"));
     txtbettor_->clear();
-    for (QWidget* step : {static_cast<QWidget*>(lbltwo_), static_cast<QWidget*>(lblthree_),
-                          static_cast<QWidget*>(lblfour_)})
-        setBackColour(step, colours::White);
+    whitenStepLabels(false);
     b.betSlip.assign(1, BetRecord{});
     cbobettor_->setCurrentIndex(-1);
 }

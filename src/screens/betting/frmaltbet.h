@@ -48,6 +48,7 @@ private:
     void showTotals();
     void endTurn();
     bool refuseWhileUnpaid();
+    void whitenStepLabels(bool stepOneToo);
     void clearPriorBet();
 
     QLabel* lblone_;

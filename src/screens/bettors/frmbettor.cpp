@@ -125,9 +125,7 @@ void FrmBettor::load()
         }
         race().bettorCount = 1;
         while (!files().eof(WorkChannel)) {
-            BettorRow row;
-            row.number = files().readWhole(WorkChannel);
-            row.name = files().readText(WorkChannel);
+            const BettorRow row = readBettorRecord(files(), WorkChannel);
             addSorted(qs(row.name));
             race().bettorList(race().bettorCount) = row;
             ++race().bettorCount;

@@ -164,8 +164,7 @@ void FrmHorses::showRow(int i, const HorseRow& h)
 void FrmHorses::colourRow(int i)
 {
     const Row& r = rows_[static_cast<std::size_t>(i)];
-    const std::string pool = ss(r.pool->text());
-    const int p = isPoolDigit(pool) ? pool[0] - '0' : 0;
+    const int p = poolValue(ss(r.pool->text()));
     setBackColour(r.horse, toQColor(race().poolColours[static_cast<std::size_t>(p)]));
 }
 

@@ -145,6 +145,24 @@ void FrmMenu::load()
     }
 }
 
+std::string FrmMenu::askFolder()
+{
+    // Cancel in an input box counts as an empty answer.
+    const FolderAnswers defaults = folderAnswers(session_.defaultDataDir);
+    const QString title = QStringLiteral("Stridemark - Initialize Files");
+    const QString drive =
+        dialogs()
+            .input(QStringLiteral("Enter drive number where files will be stored or click OK to use default"),
+                   title, defaults.drive)
+            .value_or(QString());
+    const QString directory =
+        dialogs()
+            .input(QStringLiteral("Enter directory name where files will be stored or click OK to use default"),
+                   title, defaults.directory)
+            .value_or(QString());
+    return folderFromAnswers(drive, directory);
+}
+
 std::string FrmMenu::folderFromAnswers(const QString& drive, const QString& directory) const
 {
     QString folder = drive + directory;
@@ -156,21 +174,9 @@ std::string FrmMenu::folderFromAnswers(const QString& drive, const QString& dire
 
 void FrmMenu::firstRunDialogue()
 {
-    const FolderAnswers defaults = folderAnswers(session_.defaultDataDir);
-    const QString title = QStringLiteral("Stridemark - Initialize Files");
     for (;;) {
-        const QString drive = dialogs()
-                                  .input(QStringLiteral("Enter drive number where files will be stored or "
-                                                        "click OK to use default"),
-                                         title, defaults.drive)
-                                  .value_or(QString());
-        const QString directory = dialogs()
-                                      .input(QStringLiteral("Enter directory name where files will be "
-                                                            "stored or click OK to use default"),
-                                             title, defaults.directory)
-                                      .value_or(QString());
+        const std::string folder = askFolder();
         if (dialogs().aborted()) return;
-        const std::string folder = folderFromAnswers(drive, directory);
         try {
             if (folder.empty()) throwFileError(errc::PathNotFound);
             createDirectory(folder);
@@ -240,19 +246,7 @@ void FrmMenu::cmdinit_Click()
     const QString title = QStringLiteral("Initialize");
     if (!ask(QStringLiteral("Setup/Change DRIVE and DIRECTORY?"), title)) return;
     guarded([&] {
-        const FolderAnswers defaults = folderAnswers(session_.defaultDataDir);
-        const QString inputTitle = QStringLiteral("Stridemark - Initialize Files");
-        const QString drive =
-            dialogs()
-                .input(QStringLiteral("Enter drive number where files will be stored or click OK to use default"),
-                       inputTitle, defaults.drive)
-                .value_or(QString());
-        const QString directory =
-            dialogs()
-                .input(QStringLiteral("Enter directory name where files will be stored or click OK to use default"),
-                       inputTitle, defaults.directory)
-                .value_or(QString());
-        const std::string folder = folderFromAnswers(drive, directory);
+        const std::string folder = askFolder();
         try {
             if (folder.empty()) throwFileError(errc::PathNotFound);
             createDirectory(folder);
@@ -347,11 +341,7 @@ void FrmMenu::clearAllBets()
             double total = 0;
             int row = 1;
             while (!files().eof(BetsChannel)) {
-                BetRecord bet;
-                bet.bettor = files().readWhole(BetsChannel);
-                bet.post = files().readWhole(BetsChannel);
-                bet.code = files().readWhole(BetsChannel);
-                bet.amount = files().readNumber(BetsChannel);
+                const BetRecord bet = readBetRecord(files(), BetsChannel);
                 race().fileOpLabel = "Bets Input";
                 race().betLedger(row++) = bet;
                 total += bet.amount;

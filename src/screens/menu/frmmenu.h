@@ -23,6 +23,8 @@ public:
 
 private:
     void firstRunDialogue();
+    // The two questions for the data folder; empty when the answers cannot be used.
+    std::string askFolder();
     // The data folder from the two answers; empty when it cannot be used.
     std::string folderFromAnswers(const QString& drive, const QString& directory) const;
     // Init of the data folder, and the same record in the default folder when

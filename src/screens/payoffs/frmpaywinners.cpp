@@ -21,12 +21,6 @@ namespace stridemark {
 
 namespace {
 
-int poolOf(const RaceState& race, int post)
-{
-    double v = 0;
-    return parseNumber(race.horseTable(post).pool, v) ? static_cast<int>(roundHalfEven(v)) : 0;
-}
-
 void setPointSize(QWidget* w, double size)
 {
     QFont f = w->font();
@@ -216,9 +210,7 @@ void FrmPayWinners::loadFiles()
     race().fileOpLabel = "Bettors Input";
     files().openInput(WorkChannel, dataFile(race(), "Bettors"));
     while (!files().eof(WorkChannel)) {
-        BettorRow bettor;
-        bettor.number = files().readWhole(WorkChannel);
-        bettor.name = files().readText(WorkChannel);
+        const BettorRow bettor = readBettorRecord(files(), WorkChannel);
         race().bettorList(bettor.number) = bettor;
     }
     files().close(WorkChannel);
@@ -250,7 +242,7 @@ void FrmPayWinners::enterFinisher(int place)
     const int post = lstwinners_->row(item) + 1;
     ResultsState& r = session_.results;
     (place == 0 ? r.winPost : place == 1 ? r.placePost : r.showPost) = post;
-    const int pool = post <= PostCount ? poolOf(race(), post) : 0;
+    const int pool = post <= PostCount ? poolValue(race().horseTable(post).pool) : 0;
     if (pool <= 0) {
         box->setPlainText(item->text());
         return;
@@ -258,7 +250,7 @@ void FrmPayWinners::enterFinisher(int place)
     setPointSize(box, 8);
     std::string mates;
     for (int h = 1; h <= PostCount; ++h)
-        if (poolOf(race(), h) == pool)
+        if (poolValue(race().horseTable(h).pool) == pool)
             mates += race().horseTable(h).saddle + "-" + race().horseTable(h).name + ",";
     box->setPlainText(qs(mates));
 }
@@ -275,12 +267,7 @@ std::vector<BetRecord> FrmPayWinners::readBetsFile()
     }
     std::vector<BetRecord> bets;
     while (!files().eof(BetsChannel)) {
-        BetRecord bet;
-        bet.bettor = files().readWhole(BetsChannel);
-        bet.post = files().readWhole(BetsChannel);
-        bet.code = files().readWhole(BetsChannel);
-        bet.amount = static_cast<float>(files().readNumber(BetsChannel));
-        bets.push_back(bet);
+        bets.push_back(readBetRecord(files(), BetsChannel));
     }
     files().close(BetsChannel);
     return bets;

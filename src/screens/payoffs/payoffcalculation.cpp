@@ -13,14 +13,6 @@ Sign signOf(float v) { return v > 0 ? Plus : v == 0 ? Zero : Negative; }
 
 float single(double v) { return static_cast<float>(v); }
 
-// The numeric value of a pool text; a blank or damaged pool counts as no pool.
-int poolValue(const std::string& text)
-{
-    double v = 0;
-    if (!parseNumber(text, v)) return 0;
-    return static_cast<int>(roundHalfEven(v));
-}
-
 int horsePool(const RaceState& race, int post) { return poolValue(race.horseTable(post).pool); }
 
 void addStake(PayoffResult& r, int bettor, StakeColumn column, float amount, float& stakeTotal)
