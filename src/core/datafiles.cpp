@@ -1,6 +1,8 @@
 #include "datafiles.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace stridemark {
 
@@ -29,6 +31,9 @@ BetRecord readBetRecord(FileChannels& files, int channel)
     bet.post = files.readWhole(channel);
     bet.code = files.readWhole(channel);
     bet.amount = files.readNumber(channel);
+    // The amount is kept as a single-precision number: one it cannot hold
+    // is an overflow, not a bet.
+    if (std::fabs(bet.amount) > std::numeric_limits<float>::max()) throwFileError(errc::Overflow);
     return bet;
 }
 
@@ -133,22 +138,18 @@ void RecreateBetsFiles(RaceState& race, FileChannels& files, const FileError& fa
 
 std::string oddsText(double money, double raceTotal)
 {
-    // The steps work on whole numbers; 64 bits keep a large race from
-    // overflowing, and below 32767.50 every text is what 16 bits would give.
-    if (money < 0) return {};
-    auto rounded = [](double v) { return static_cast<std::int64_t>(roundHalfEven(v)); };
-    auto quotient = [&](std::int64_t a, std::int64_t b) {
-        return rounded(static_cast<double>(a) / static_cast<double>(b));
-    };
-    std::int64_t a = rounded(money);
-    std::int64_t b = rounded(raceTotal);
+    // The steps work on whole numbers held in doubles, so that no race total
+    // can overflow them; below 32767.50 every text is what 16 bits would give.
+    if (money < 0 || !std::isfinite(money) || !std::isfinite(raceTotal)) return {};
+    auto quotient = [](double a, double b) { return roundHalfEven(a / b); };
+    double a = roundHalfEven(money);
+    double b = roundHalfEven(raceTotal);
     while (a >= 256) {
         a = quotient(a, 4);
         b = quotient(b, 4);
     }
-    if (a < 0) a = 0;
     if (b < 0) b = 0;
-    std::int64_t n = 0;
+    double n = 0;
     bool stopped = false;
     for (int pass = 0; pass < 10 && !stopped; ++pass) {
         if (a == 1) {
@@ -167,7 +168,7 @@ std::string oddsText(double money, double raceTotal)
     if (n > 99) n = 99;
     if (n <= 0) n = 1;
     if (a == 0) return {};
-    return " " + std::to_string(n) + "/ " + std::to_string(a);
+    return " " + std::to_string(static_cast<int>(n)) + "/ " + std::to_string(static_cast<int>(a));
 }
 
 void ComputeOdds(RaceState& race)

@@ -8,9 +8,25 @@
 
 namespace stridemark {
 
+namespace {
+// Money beyond what 64-bit cents hold (only a damaged file gets there) is shown
+// at that limit instead of wrapping round.
+constexpr long double WholeLimit = 9.2e18L;
+
+std::int64_t clampedWhole(long double value)
+{
+    if (std::isnan(value)) return 0;
+    if (value >= WholeLimit) return static_cast<std::int64_t>(WholeLimit);
+    if (value <= -WholeLimit) return -static_cast<std::int64_t>(WholeLimit);
+    return static_cast<std::int64_t>(value);
+}
+} // namespace
+
 std::int64_t roundToCents(double amount)
 {
-    return static_cast<std::int64_t>(std::llround(amount * 100.0));
+    // Half away from zero, as llround does.
+    const long double cents = static_cast<long double>(amount) * 100.0L;
+    return clampedWhole(std::abs(cents) < WholeLimit ? static_cast<long double>(std::llround(cents)) : cents);
 }
 
 std::string formatMoney(double amount, const MoneyPattern& pattern)
@@ -58,7 +74,7 @@ std::int64_t roundToTenThousandths(double amount)
     const long double diff = scaled - floorValue;
     long double result = floorValue;
     if (diff > 0.5L || (diff == 0.5L && std::fmod(floorValue, 2.0L) != 0)) result += 1;
-    return static_cast<std::int64_t>(result);
+    return clampedWhole(result);
 }
 
 bool convertToWhole16(const std::string& text, int& value)

@@ -95,6 +95,12 @@ TEST_F(Ledger, DamagedRecordsAreReportedUnderTheReadingLabel)
     EXPECT_EQ(loadFailure(), errc::InputPastEnd);
     folder.write("Bets", "1,22,1,5\r\n");
     EXPECT_EQ(loadFailure(), errc::IndexOutOfRange);
+    // Amounts are single precision: one beyond it overflows rather than
+    // turning every total and odds text into nonsense.
+    folder.write("Bets", "1,2,1,1E+39\r\n");
+    EXPECT_EQ(loadFailure(), errc::Overflow);
+    folder.write("Bets", "1,2,1,3E+38\r\n1,3,1,3E+38\r\n");
+    EXPECT_EQ(loadFailure(), 0);
 }
 
 TEST_F(Ledger, RowsAboveTheLastRecordAreEmptiedAfterAShorterFile)

@@ -21,6 +21,8 @@ TEST(MoneyFormats, FixedPatterns)
         {42, PayoffAmount, "$42.00"},         {1234, PayoffAmount, "$1,234.00"},
         {1.6875, DollarsGrouped, "$1.69"},    {4.1666665f, DollarsGrouped, "$4.17"},
         {1.125, DollarsGrouped, "$1.13"},     {23.8334f, DollarsGrouped, "$23.83"},
+        // Beyond 64-bit cents the amount stops at the limit instead of wrapping.
+        {3e38, DollarsPlain, "$92000000000000000.00"}, {-3e38, DollarsPlain, "-$92000000000000000.00"},
     };
     for (const auto& c : cases) EXPECT_EQ(formatMoney(c.amount, c.pattern), c.text) << c.amount;
 }

@@ -23,6 +23,9 @@ TEST(Odds, LargeRaceDoesNotOverflow)
     EXPECT_EQ(oddsText(40000, 80000), " 2/ 1");
     EXPECT_EQ(oddsText(32767.5, 32767.5), " 1/ 1");
     EXPECT_EQ(oddsText(1000, 1000000), " 99/ 1");
+    // Totals no integer type holds, as only a damaged Bets file gives them.
+    EXPECT_EQ(oddsText(3e38, 6e38), " 2/ 1");
+    EXPECT_EQ(oddsText(1e20, 3.4e41), " 99/ 1");
 }
 
 class OddsRace : public ::testing::Test {
