@@ -62,12 +62,37 @@ void writeBetRecord(FileChannels& files, const BetRecord& bet)
     files.writeRecord(BackupChannel, fields);
 }
 
+namespace {
+
+// A bet record reaches Bets first and Betsbackup second, so a crash between
+// the two leaves the backup short of Bets' last records. When the backup is
+// exactly the start of Bets, those whole records are copied to it.
+void catchUpBackup(const RaceState& race, FileChannels& files)
+{
+    std::string bets, copy;
+    try {
+        bets = readWholeFile(dataFile(race, "Bets"));
+        copy = readWholeFile(files.path(BackupChannel));
+    } catch (const FileError&) {
+        return;
+    }
+    const bool recordEnd = copy.empty() || (copy.size() >= 2 && copy.compare(copy.size() - 2, 2, "\r\n") == 0);
+    if (copy.size() >= bets.size() || !recordEnd || bets.compare(0, copy.size(), copy) != 0) return;
+    const std::size_t end = bets.rfind("\r\n");
+    if (end == std::string::npos || end + 2 <= copy.size()) return;
+    files.appendText(BackupChannel, bets.substr(copy.size(), end + 2 - copy.size()));
+}
+
+} // namespace
+
 void ensureBackupChannel(RaceState& race, FileChannels& files)
 {
     const std::string backup = dataFile(race, "Betsbackup");
     if (files.mode(BackupChannel) != FileChannels::Mode::Append ||
-        files.path(BackupChannel) != backup)
+        files.path(BackupChannel) != backup) {
         files.openAppend(BackupChannel, backup);
+        catchUpBackup(race, files);
+    }
 }
 
 namespace {

@@ -36,7 +36,9 @@ void readBettorsInOrder(RaceState& race, FileChannels& files);
 void writeBetRecord(FileChannels& files, const BetRecord& bet);
 
 // Betsbackup of the current data folder held open for appending on channel 3,
-// so that every bet record reaches both files of the same folder.
+// so that every bet record reaches both files of the same folder. On opening
+// it, whole records that a crash kept from it (it is exactly the start of
+// Bets) are copied to it from Bets.
 void ensureBackupChannel(RaceState& race, FileChannels& files);
 
 // Rebuilds BetLedger, BetCount and HorseTotals (with the odds) from the Bets

@@ -138,6 +138,14 @@ void FileChannels::writeRecord(int channel, const std::vector<Field>& fields)
     if (c.mode == Mode::Append && ::fdatasync(c.fd) != 0) throwForWrite(errno);
 }
 
+void FileChannels::appendText(int channel, const std::string& text)
+{
+    Channel& c = at(channel);
+    if (c.mode != Mode::Append) throwFileError(errc::BadFileNumber);
+    writeAll(c.fd, text);
+    if (::fdatasync(c.fd) != 0) throwForWrite(errno);
+}
+
 RecordReader& FileChannels::reader(int channel)
 {
     Channel& c = at(channel);

@@ -31,6 +31,8 @@ public:
     // Appended records reach the disk (flushed and synced) before this
     // returns, so that nothing the screen showed as placed is lost in a crash.
     void writeRecord(int channel, const std::vector<Field>& fields);
+    // Whole records already in file form, appended and synced the same way.
+    void appendText(int channel, const std::string& text);
 
     bool eof(int channel);
     std::string readText(int channel);

@@ -141,3 +141,35 @@ TEST_F(Ledger, BackupChannelFollowsTheDataFolder)
     EXPECT_EQ(other.read("Betsbackup"), "1,1,1,1\r\n");
     EXPECT_EQ(folder.read("Betsbackup"), "");
 }
+
+// A crash between the Bets and the Betsbackup write leaves the backup short;
+// the next load brings it level, and leaves any other difference alone.
+TEST_F(Ledger, BackupShortOfBetsIsBroughtLevelWhenOpened)
+{
+    const std::string a = "1,2,1,5\r\n", b = "2,3,2,1\r\n", c = "3,4,3,.25\r\n";
+    const struct {
+        const char* what;
+        std::string bets, backup, backupAfter;
+    } cases[] = {
+        {"one record behind", a + b + c, a + b, a + b + c},
+        {"empty backup", a + b, "", a + b},
+        {"already level", a + b, a + b, a + b},
+        {"backup differs", a + b + c, b, b},
+        {"backup ends inside a record", a + b + c, a + "2,3", a + "2,3"},
+    };
+    for (const auto& k : cases) {
+        files.closeAll();
+        folder.write("Bets", k.bets);
+        folder.write("Betsbackup", k.backup);
+        EXPECT_EQ(loadFailure(), 0) << k.what;
+        EXPECT_EQ(folder.read("Betsbackup"), k.backupAfter) << k.what;
+        EXPECT_EQ(folder.read("Bets"), k.bets) << k.what;
+    }
+    // Half a record at the end of Bets stops the load before the backup is
+    // touched; once it is cut away the whole records are copied.
+    files.closeAll();
+    folder.write("Bets", a + b + "3,4");
+    folder.write("Betsbackup", a);
+    EXPECT_EQ(loadFailure(), errc::InputPastEnd);
+    EXPECT_EQ(folder.read("Betsbackup"), a);
+}

@@ -615,11 +615,8 @@ void FrmAltBet::clearPriorBet()
              QStringLiteral("Bet"));
         return;
     }
-    tell(QStringLiteral("Refund ") + qs(race().currentBettorName) + QLatin1Char(' ') +
-             moneyText(bet.amount, DollarsPlain),
-         QStringLiteral("Refund bet"));
-    b.priorBetsTotal -= bet.amount;
-    txttotalprior_->setText(moneyText(b.priorBetsTotal, DollarsGrouped));
+    // The minus bet is on disk before the operator is told to hand the money
+    // back, so that a crash or a failed write never leaves a refund unrecorded.
     files().close(BetsChannel);
     race().fileOpLabel = "Bets Append";
     files().openAppend(BetsChannel, dataFile(race(), "Bets"));
@@ -627,6 +624,11 @@ void FrmAltBet::clearPriorBet()
     writeBetRecord(files(), minus);
     race().betLedger(race().betCount) = minus;
     ++race().betCount;
+    tell(QStringLiteral("Refund ") + qs(race().currentBettorName) + QLatin1Char(' ') +
+             moneyText(bet.amount, DollarsPlain),
+         QStringLiteral("Refund bet"));
+    b.priorBetsTotal -= bet.amount;
+    txttotalprior_->setText(moneyText(b.priorBetsTotal, DollarsGrouped));
     delete lstbetsprior_->takeItem(r - 1);
     b.betSlip.erase(b.betSlip.begin() + r);
     --b.slipNextRow;

@@ -139,7 +139,7 @@ void FrmMenu::load()
     }
     try {
         files().close(BackupChannel);
-        files().openAppend(BackupChannel, dataFile(race(), "Betsbackup"));
+        ensureBackupChannel(race(), files());
     } catch (const FileError&) {
         // Reported by the first bet that cannot be written.
     }
