@@ -15,6 +15,8 @@ struct FileChannels::Channel {
     std::string path;
     int fd = -1;
     std::optional<RecordReader> reader;
+    std::string newPath; // Output: the new text is built here and renamed over path on close
+    bool failed = false; // Output: a write failed, so the old file is kept
 };
 
 namespace {
@@ -59,6 +61,15 @@ void writeAll(int fd, const std::string& text)
     }
 }
 
+// The rename of a rewritten file reaches the disk with its folder.
+void syncFolderOf(const std::string& path)
+{
+    const int fd = ::open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 } // namespace
 
 FileChannels::FileChannels()
@@ -93,10 +104,32 @@ void FileChannels::openInput(int channel, const std::string& path)
 void FileChannels::openWrite(int channel, const std::string& path, bool append)
 {
     close(channel);
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-    const int fd = ::open(path.c_str(), flags, 0644);
+    // The file itself is opened first so that every refusal (folder, access,
+    // a folder of that name) is the one the old way of opening gave.
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : 0);
+    int fd = ::open(path.c_str(), flags, 0644);
     if (fd < 0) throwForOpen(errno, path, false);
     Channel& c = at(channel);
+    c.failed = false;
+    c.newPath.clear();
+    if (!append) {
+        // A rewritten file (the card, the roster, Init) is built beside the
+        // old one and replaces it on close, so that a crash or a failed write
+        // half-way leaves the old file whole instead of a cut-off one.
+        struct stat st {};
+        const mode_t mode = ::fstat(fd, &st) == 0 ? (st.st_mode & 07777) : 0644;
+        const std::string newPath = path + ".new";
+        const int newFd = ::open(newPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+        if (newFd >= 0) {
+            ::close(fd);
+            fd = newFd;
+            c.newPath = newPath;
+        } else if (::ftruncate(fd, 0) != 0) {
+            const int err = errno;
+            ::close(fd);
+            throwForOpen(err, path, false);
+        }
+    }
     c.fd = fd;
     c.path = path;
     c.mode = append ? Mode::Append : Mode::Output;
@@ -116,12 +149,18 @@ void FileChannels::close(int channel)
 {
     Channel& c = at(channel);
     if (c.fd >= 0) {
-        if (c.mode == Mode::Output) ::fsync(c.fd);
+        if (c.mode == Mode::Output && !c.failed) ::fsync(c.fd);
         ::close(c.fd);
+        if (!c.newPath.empty()) {
+            if (c.failed || ::rename(c.newPath.c_str(), c.path.c_str()) != 0) ::unlink(c.newPath.c_str());
+            else syncFolderOf(c.path);
+        }
     }
     c.fd = -1;
     c.reader.reset();
     c.path.clear();
+    c.newPath.clear();
+    c.failed = false;
     c.mode = Mode::Closed;
 }
 
@@ -134,7 +173,12 @@ void FileChannels::writeRecord(int channel, const std::vector<Field>& fields)
 {
     Channel& c = at(channel);
     if (c.mode != Mode::Output && c.mode != Mode::Append) throwFileError(errc::BadFileNumber);
-    writeAll(c.fd, formatRecord(fields));
+    try {
+        writeAll(c.fd, formatRecord(fields));
+    } catch (const FileError&) {
+        c.failed = true;
+        throw;
+    }
     if (c.mode == Mode::Append && ::fdatasync(c.fd) != 0) throwForWrite(errno);
 }
 

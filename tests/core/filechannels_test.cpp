@@ -61,6 +61,31 @@ TEST(FileChannels, AppendOutputAndInputRoundTrip)
     EXPECT_TRUE(files.eof(1));
 }
 
+// A rewrite replaces the file only when it is closed: a crash or a failed
+// write half-way through the card leaves the old card whole.
+TEST(FileChannels, RewriteReplacesTheFileWhenClosed)
+{
+    TempFolder folder;
+    FileChannels files;
+    folder.write("Horses", "\"1\",\"0\",\"1\",\"OLD\"\r\n");
+    ::chmod((folder.path() + "Horses").c_str(), 0640);
+    files.openOutput(2, folder.path() + "Horses");
+    files.writeRecord(2, {Field::textField("1"), Field::textField("0"), Field::textField("1"), Field::textField("NEW")});
+    EXPECT_EQ(folder.read("Horses"), "\"1\",\"0\",\"1\",\"OLD\"\r\n");
+    files.close(2);
+    EXPECT_EQ(folder.read("Horses"), "\"1\",\"0\",\"1\",\"NEW\"\r\n");
+    EXPECT_FALSE(folder.exists("Horses.new"));
+    struct stat st {};
+    ASSERT_EQ(::stat((folder.path() + "Horses").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    // A file that did not exist is there (empty) from the moment it is opened.
+    files.openOutput(2, folder.path() + "Bettors");
+    EXPECT_EQ(folder.read("Bettors"), "");
+    files.close(2);
+    EXPECT_EQ(folder.read("Bettors"), "");
+}
+
 TEST(FileChannels, ReadOnlyFolderRefusesWrites)
 {
     if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
