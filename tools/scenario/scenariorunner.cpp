@@ -79,9 +79,10 @@ bool keyFor(const QString& name, int& key, QString& text)
 } // namespace
 
 ScenarioRunner::ScenarioRunner(const QString& dataDir, Transcript::Sink sink)
-    : transcript_(std::move(sink)), dialogs_(transcript_), printer_(transcript_)
+    : transcript_(std::move(sink)), dialogs_(transcript_), printer_(transcript_),
+      tee_(printer_, dialogs_, [this] { return session_->race.dataDir; })
 {
-    session_ = std::make_unique<Session>(dialogs_, printer_, Currency(QLocale(QLocale::English, QLocale::UnitedStates)),
+    session_ = std::make_unique<Session>(dialogs_, tee_, Currency(QLocale(QLocale::English, QLocale::UnitedStates)),
                                          dataDir);
     session_->timersRun = false;
     window_ = std::make_unique<MainWindow>(*session_, [this] { ended_ = true; });
@@ -89,6 +90,26 @@ ScenarioRunner::ScenarioRunner(const QString& dataDir, Transcript::Sink sink)
 }
 
 ScenarioRunner::~ScenarioRunner() = default;
+
+ScenarioRunner::TeePrinter::TeePrinter(TranscriptPrinter& transcript, Dialogs& dialogs,
+                                       QtLinePrinter::FolderSource folder)
+    : transcript_(transcript)
+{
+    if (qEnvironmentVariable("STRIDEMARK_PRINTER") == QLatin1String("system"))
+        system_ = std::make_unique<QtLinePrinter>(dialogs, std::move(folder));
+}
+
+void ScenarioRunner::TeePrinter::printLine(const std::string& line)
+{
+    transcript_.printLine(line);
+    if (system_) system_->printLine(line);
+}
+
+void ScenarioRunner::TeePrinter::endDoc()
+{
+    transcript_.endDoc();
+    if (system_) system_->endDoc();
+}
 
 MainWindow& ScenarioRunner::window()
 {

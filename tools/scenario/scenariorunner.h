@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/qtlineprinter.h"
 #include "platform/scripteddialogs.h"
 #include "platform/transcript.h"
 #include "platform/transcriptprinter.h"
@@ -32,6 +33,20 @@ public:
     TranscriptPrinter& printer() { return printer_; }
 
 private:
+    // Printing goes to the transcript; with STRIDEMARK_PRINTER=system in the
+    // environment each line also goes to the system's default printer, for
+    // the test of the real printing path.
+    class TeePrinter : public LinePrinter {
+    public:
+        TeePrinter(TranscriptPrinter& transcript, Dialogs& dialogs, QtLinePrinter::FolderSource folder);
+        void printLine(const std::string& line) override;
+        void endDoc() override;
+
+    private:
+        TranscriptPrinter& transcript_;
+        std::unique_ptr<QtLinePrinter> system_;
+    };
+
     void ensureStarted();
     QObject* control(const QString& name, QString& why) const;
     bool execute(const QString& command, const QString& rest, QString& why);
@@ -39,6 +54,7 @@ private:
     Transcript transcript_;
     ScriptedDialogs dialogs_;
     TranscriptPrinter printer_;
+    TeePrinter tee_;
     std::unique_ptr<Session> session_;
     std::unique_ptr<MainWindow> window_;
     bool started_ = false;
