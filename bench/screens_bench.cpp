@@ -1,6 +1,8 @@
 // The operator's handlers in a full race (21 horses, 200 bettors, 1000 bet
 // records): opening the betting screen, picking a bettor, placing a bet (disk
-// sync included), and calculating the payoffs. Run: build/bench/screens_bench
+// sync included), opening the race summary and calculating the payoffs.
+// Run: build/bench/screens_bench (CPU is the program's own time; Time is wall
+// time, which for a bet includes waiting for the disk).
 
 #include "scenario/scenariorunner.h"
 
@@ -74,6 +76,19 @@ void BM_PlaceBet(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlaceBet)->Unit(benchmark::kMillisecond);
+
+void BM_OpenSummary(benchmark::State& state)
+{
+    ScenarioRunner runner(QString::fromStdString(raceFolder()), {});
+    run(runner, "click cmdbet");
+    for (auto _ : state) {
+        run(runner, "click cmdsummary");
+        state.PauseTiming();
+        run(runner, "click cmdreturn");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenSummary)->Unit(benchmark::kMillisecond);
 
 void BM_CalculatePayoffs(benchmark::State& state)
 {

@@ -1,5 +1,6 @@
 // Stridemark: the betting on one horse race at a fund-raising race night.
 
+#include "firstpaint.h"
 #include "screens/mainwindow.h"
 
 #include "platform/datafolder.h"
@@ -69,6 +70,7 @@ int main(int argc, char* argv[])
     stridemark::MainWindow window(session, [] { QCoreApplication::exit(0); });
     dialogs.setParent(&window);
     endOnSignals(window, &window);
+    if (stridemark::quitAfterFirstPaintWanted()) new stridemark::QuitAfterFirstPaint(&window);
     window.showFullScreen();
     window.start();
     if (window.ended()) return 0;
