@@ -9,9 +9,11 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QScreen>
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -39,25 +41,57 @@ void endOnSignals(stridemark::MainWindow& window, QObject* owner)
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &action, nullptr);
 }
 
-} // namespace
+// The options, for the command line and for --help.
+const QCommandLineOption dataDirOption(QStringLiteral("data-dir"),
+                                       QStringLiteral("Look for the Init file in DIR instead of the default data folder."),
+                                       QStringLiteral("DIR"));
 
-int main(int argc, char* argv[])
+void describe(QCommandLineParser& parser)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Stridemark"));
-    QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
-    QApplication::setStyle(QStringLiteral("Fusion"));
-
-    QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Runs the betting on one horse race at a fund-raising race night."));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption dataDir(QStringLiteral("data-dir"),
-                                     QStringLiteral("Look for the Init file in DIR instead of the default data folder."),
-                                     QStringLiteral("DIR"));
-    parser.addOption(dataDir);
+    parser.addOption(dataDirOption);
+}
+
+void nameApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Stridemark"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
+}
+
+// --help and --version answer on a terminal with no display to open.
+bool onlyAnswers(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a(argv[i]);
+        if (a == "--help" || a == "-h" || a == "-?" || a == "--help-all" || a == "--version" || a == "-v")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (onlyAnswers(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        nameApplication();
+        QCommandLineParser parser;
+        describe(parser);
+        parser.process(app); // prints the answer and ends the program
+        return 0;
+    }
+    QApplication app(argc, argv);
+    nameApplication();
+    QApplication::setStyle(QStringLiteral("Fusion"));
+
+    QCommandLineParser parser;
+    describe(parser);
     parser.process(app);
+    const QCommandLineOption& dataDir = dataDirOption;
 
     const QString folder = parser.isSet(dataDir) ? stridemark::normalizedFolder(parser.value(dataDir))
                                                  : stridemark::defaultDataFolder();
@@ -71,6 +105,8 @@ int main(int argc, char* argv[])
     dialogs.setParent(&window);
     endOnSignals(window, &window);
     if (stridemark::quitAfterFirstPaintWanted()) new stridemark::QuitAfterFirstPaint(&window);
+    // Covers the screen also where no window manager takes the full-screen hint.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->geometry());
     window.showFullScreen();
     window.start();
     if (window.ended()) return 0;
