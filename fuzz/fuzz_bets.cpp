@@ -19,11 +19,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace stridemark;
-    RaceState race;
-    race.dataDir = fuzz::scratchFolder();
+    fuzz::ScratchRace scratch;
+    RaceState& race = scratch.race;
+    FileChannels& files = scratch.files;
     for (int b = 1; b <= MaxBettors; ++b) race.bettorList(b) = {b, "B" + std::to_string(b)};
     race.bettorCount = MaxBettors + 1;
-    FileChannels files;
     fuzz::writeInput("Bets", data, size);
     fuzz::removeFile("Betsbackup");
     try {

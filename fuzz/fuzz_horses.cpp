@@ -12,9 +12,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace stridemark;
-    RaceState race;
-    race.dataDir = fuzz::scratchFolder();
-    FileChannels files;
+    fuzz::ScratchRace scratch;
+    RaceState& race = scratch.race;
+    FileChannels& files = scratch.files;
     fuzz::writeInput("Horses", data, size);
     try {
         files.openInput(WorkChannel, dataFile(race, "Horses"));

@@ -9,9 +9,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace stridemark;
-    RaceState race;
-    race.dataDir = fuzz::scratchFolder();
-    FileChannels files;
+    fuzz::ScratchRace scratch;
+    RaceState& race = scratch.race;
+    FileChannels& files = scratch.files;
     const std::string path = fuzz::writeInput("Init", data, size);
     if (!readInitFile(race, files, path)) std::abort(); // the file is there: it must open
     return 0;

@@ -3,6 +3,8 @@
 // A scratch data folder for one fuzzing process: each input is written there as
 // the data file it stands for and loaded the way the program loads it.
 
+#include "core/datafiles.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -34,5 +36,12 @@ inline std::string writeInput(const char* name, const std::uint8_t* data, std::s
 }
 
 inline void removeFile(const char* name) { std::remove((scratchFolder() + name).c_str()); }
+
+// A race whose data folder is the scratch folder, with its file channels.
+struct ScratchRace {
+    RaceState race;
+    FileChannels files;
+    ScratchRace() { race.dataDir = scratchFolder(); }
+};
 
 } // namespace stridemark::fuzz
