@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace stridemark;
 
 class Screens : public ::testing::Test {
@@ -99,4 +101,22 @@ TEST_F(Screens, ReadOnlyBetsFileGivesTheErrorReportAndShowsNoUnwrittenBet)
     EXPECT_TRUE(transcript().contains(QStringLiteral("MSG Bets Append |  52 Bad file name or number | OK -> OK")));
     EXPECT_EQ(transcript().last(), QStringLiteral("ITEM lstbetsprior | ----------NEW BETS--------------"));
     EXPECT_EQ(folder.read("Bets"), "");
+}
+
+// The refund is told only once its minus bet is on disk: with Bets gone
+// unwritable the operator gets the error report, not "Refund".
+TEST_F(Screens, ClearedBetIsRefundedOnlyAfterItsMinusBetIsWritten)
+{
+    start("1,3,1,10\r\n");
+    run({QStringLiteral("click cmdbet"), QStringLiteral("pick cbobettor SMITH-JOHN")});
+    std::filesystem::remove(folder.path() + "Bets");
+    std::filesystem::create_directory(folder.path() + "Bets");
+    run({QStringLiteral("pick lstbetsprior #0"), QStringLiteral("answer OK"), QStringLiteral("click cmdclear"),
+         QStringLiteral("show txttotalprior")});
+    const QStringList lines = transcript();
+    EXPECT_FALSE(lines.filter(QStringLiteral("MSG Refund bet")).size()) << qPrintable(lines.join('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("MSG Bets Append |  75 Path/File access error | OK -> OK")))
+        << qPrintable(lines.join('\n'));
+    EXPECT_EQ(lines.last(), QStringLiteral("SHOW txttotalprior | $10.00 | visible | #FFFFFF"));
+    EXPECT_EQ(folder.read("Betsbackup"), "1,3,1,10\r\n");
 }
