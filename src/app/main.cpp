@@ -91,9 +91,8 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     describe(parser);
     parser.process(app);
-    const QCommandLineOption& dataDir = dataDirOption;
 
-    const QString folder = parser.isSet(dataDir) ? stridemark::normalizedFolder(parser.value(dataDir))
+    const QString folder = parser.isSet(dataDirOption) ? stridemark::normalizedFolder(parser.value(dataDirOption))
                                                  : stridemark::defaultDataFolder();
     stridemark::QtDialogs dialogs;
     stridemark::Session* sessionPtr = nullptr;
