@@ -183,6 +183,21 @@ TEST(Payoffs, BadInputIsReported)
     EXPECT_TRUE(finishersEntered({21, 21, 21, "0"}));
 }
 
+// Rates that only a damaged Bets file gives (a stake near zero after minus
+// bets) still pay a finite amount at the limit of the money formats.
+TEST(Payoffs, AbsurdRatesDoNotOverflowTheWinnersTotals)
+{
+    WinningStakesRow row;
+    row.bettor = 1;
+    row.stake.fill(3e38f);
+    std::array<float, StakeColumns> rates{};
+    rates.fill(3e38f);
+    const WinnerPayment pay = payWinner(row, rates);
+    EXPECT_GT(pay.firstTotal, 2e15f);
+    EXPECT_FLOAT_EQ(pay.amountToPay, 9.2e14f); // the whole ten-thousandths' limit
+
+}
+
 // Over many random races: with every pool won, the winners are paid all the
 // money bet less the house amount, within a few cents.
 TEST(Payoffs, PaidOutEqualsMoneyBetLessTheHouse)

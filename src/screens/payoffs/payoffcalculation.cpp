@@ -196,12 +196,15 @@ WinnerPayment payWinner(const WinningStakesRow& row, const std::array<float, Sta
         pay.amounts[i] = single(product);
         rounded[i] = roundToTenThousandths(product);
     }
-    auto total = [](std::int64_t tenThousandths) { return single(double(tenThousandths) / 10000.0); };
-    pay.firstTotal = total(rounded[WinOnFirst] + rounded[PlaceOnFirst] + rounded[ShowOnFirst]);
-    pay.secondTotal = total(rounded[PlaceOnSecond] + rounded[ShowOnSecond]);
-    pay.thirdTotal = total(rounded[ShowOnThird]);
+    // Sums of whole ten-thousandths in long double: exact for every real race,
+    // and no overflow for the absurd rates a damaged Bets file can give.
+    auto part = [&rounded](StakeColumn c) { return static_cast<long double>(rounded[static_cast<std::size_t>(c)]); };
+    auto total = [](long double tenThousandths) { return single(double(tenThousandths / 10000.0L)); };
+    pay.firstTotal = total(part(WinOnFirst) + part(PlaceOnFirst) + part(ShowOnFirst));
+    pay.secondTotal = total(part(PlaceOnSecond) + part(ShowOnSecond));
+    pay.thirdTotal = total(part(ShowOnThird));
     const double sum = double(pay.firstTotal) + double(pay.secondTotal) + double(pay.thirdTotal);
-    pay.amountToPay = total(roundToTenThousandths(sum));
+    pay.amountToPay = total(static_cast<long double>(roundToTenThousandths(sum)));
     return pay;
 }
 
