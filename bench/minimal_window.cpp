@@ -4,6 +4,7 @@
 #include "app/firstpaint.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QWidget>
 
 int main(int argc, char* argv[])
@@ -12,6 +13,8 @@ int main(int argc, char* argv[])
     QWidget window;
     window.setWindowTitle(QStringLiteral("Minimal"));
     if (stridemark::quitAfterFirstPaintWanted()) new stridemark::QuitAfterFirstPaint(&window);
+    // As the program does, so that both cover the screen without a window manager.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->geometry());
     window.showFullScreen();
     return QApplication::exec();
 }
