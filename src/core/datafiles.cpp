@@ -54,10 +54,15 @@ void readBettorsInOrder(RaceState& race, FileChannels& files)
     }
 }
 
+std::vector<Field> betRecordFields(const BetRecord& bet)
+{
+    return {Field::numberField(bet.bettor), Field::numberField(bet.post), Field::numberField(bet.code),
+            Field::singleField(bet.amount)};
+}
+
 void writeBetRecord(FileChannels& files, const BetRecord& bet)
 {
-    const std::vector<Field> fields{Field::numberField(bet.bettor), Field::numberField(bet.post),
-                                    Field::numberField(bet.code), Field::singleField(bet.amount)};
+    const std::vector<Field> fields = betRecordFields(bet);
     files.writeRecord(BetsChannel, fields);
     files.writeRecord(BackupChannel, fields);
 }

@@ -32,6 +32,9 @@ void addToTotals(RaceState& race, const BetRecord& bet);
 // record is "index out of range".
 void readBettorsInOrder(RaceState& race, FileChannels& files);
 
+// The fields of a Bets record as it is written: the amount single precision.
+std::vector<Field> betRecordFields(const BetRecord& bet);
+
 // A bet record to Bets (channel 1) and then to Betsbackup (channel 3).
 void writeBetRecord(FileChannels& files, const BetRecord& bet);
 

@@ -75,11 +75,7 @@ std::string bettorName(int number)
     return name;
 }
 
-std::string recordText(const BetRecord& r)
-{
-    return formatRecord({Field::numberField(r.bettor), Field::numberField(r.post), Field::numberField(r.code),
-                         Field::singleField(r.amount)});
-}
+std::string recordText(const BetRecord& r) { return formatRecord(betRecordFields(r)); }
 
 // The whole records of a bet file, and whether half a record ends it.
 struct BetFile {
