@@ -2,6 +2,9 @@
 // settlement of a full race. Run: build/bench/core_bench
 
 #include "core/datafiles.h"
+#include "core/money.h"
+#include "race/ledger.h"
+#include "race/readers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,22 +38,21 @@ RaceState fullRace()
     return race;
 }
 
-void BM_LoadBets1000(benchmark::State& state)
+// Reading the 1000 records of Bets into the ledger, totals and odds.
+void BM_ReadLedger1000(benchmark::State& state)
 {
     RaceState race = fullRace();
-    FileChannels files;
     for (auto _ : state) {
-        LoadBets(race, files);
+        fillLedger(race, readLedger(race.dataDir + "Bets").records);
         benchmark::DoNotOptimize(race.betCount);
     }
 }
-BENCHMARK(BM_LoadBets1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadLedger1000)->Unit(benchmark::kMicrosecond);
 
 void BM_ComputeOdds(benchmark::State& state)
 {
     RaceState race = fullRace();
-    FileChannels files;
-    LoadBets(race, files);
+    fillLedger(race, readLedger(race.dataDir + "Bets").records);
     for (auto _ : state) {
         ComputeOdds(race);
         benchmark::DoNotOptimize(race.horseTotals(1).odds);
@@ -66,7 +68,7 @@ void BM_AppendSyncedBetRecord(benchmark::State& state)
     FileChannels files;
     files.openAppend(BetsChannel, race.dataDir + "Bets");
     files.openAppend(BackupChannel, race.dataDir + "Betsbackup");
-    for (auto _ : state) writeBetRecord(files, {1, 2, 1, 2.5});
+    for (auto _ : state) writeBetRecords(files, {{1, 2, 1, 2.5}});
     files.closeAll();
     std::filesystem::remove_all(race.dataDir);
 }

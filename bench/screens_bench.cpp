@@ -60,13 +60,20 @@ BENCHMARK(BM_PickBettor)->Unit(benchmark::kMillisecond);
 
 void BM_PlaceBet(benchmark::State& state)
 {
-    ScenarioRunner runner(QString::fromStdString(raceFolder()), {});
+    const std::string folder = raceFolder();
+    const auto betsSize = std::filesystem::file_size(folder + "Bets");
+    ScenarioRunner runner(QString::fromStdString(folder), {});
     run(runner, "click cmdbet");
     run(runner, "pick cbobettor BETTOR-7");
     for (auto _ : state) {
         state.PauseTiming();
-        if (runner.session().race.betCount > 998) {
-            runner.session().race.betCount = 999; // keep the race one bet short of full
+        if (runner.session().race.state().betCount > 990) {
+            // Keep the race short of full: the Bets file back to its 998 records.
+            run(runner, "click Command1");
+            std::filesystem::resize_file(runner.session().race.file("Bets"), betsSize);
+            std::filesystem::resize_file(runner.session().race.file("Betsbackup"), betsSize);
+            run(runner, "click cmdbet");
+            run(runner, "pick cbobettor BETTOR-7");
         }
         run(runner, "click cmdhorse3");
         run(runner, "click cmdwin");

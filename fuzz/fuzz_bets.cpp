@@ -1,58 +1,47 @@
-// Bets loaded into the ledger and the totals as every screen that takes bets
-// loads it, with the odds computed from them; then everything that is figured
-// from the ledger: the minus bets of a scratch, the refund list, and the
-// settlement of the race with each winner's payment.
+// Bets read into the ledger and the totals as every screen that takes bets
+// reads it, with the odds computed from them; then everything that is figured
+// from the ledger: the refund list of a scratch, the settlement of the race
+// and each winner's payment.
 
-#include "core/datafiles.h"
-#include "core/fileerror.h"
-#include "core/money.h"
-#include "core/roster.h"
 #include "fuzzfolder.h"
-#include "printing/refundlist.h"
-#include "screens/payoffs/payoffcalculation.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace stridemark;
+    static const std::string roster = [] {
+        std::string text;
+        for (int b = 1; b <= MaxBettors; ++b) text += std::to_string(b) + ",\"B" + std::to_string(b) + "\"\r\n";
+        return text;
+    }();
     fuzz::ScratchRace scratch;
-    RaceState& race = scratch.race;
-    FileChannels& files = scratch.files;
-    for (int b = 1; b <= MaxBettors; ++b) race.bettorList(b) = {b, "B" + std::to_string(b)};
-    race.bettorCount = MaxBettors + 1;
-    fuzz::writeInput("Bets", data, size);
+    Race& race = scratch.race;
+    fuzz::writeInput("Bettors", reinterpret_cast<const std::uint8_t*>(roster.data()), roster.size());
+    fuzz::removeFile("Horses");
     fuzz::removeFile("Betsbackup");
+    fuzz::writeInput("Bets", data, size);
     try {
-        LoadBets(race, files);
-    } catch (const FileError& e) {
-        RecreateBetsFiles(race, files, e);
-        files.closeAll();
+        race.openForBetting();
+    } catch (const FileError&) {
+        race.closeFiles();
         return 0;
     }
-    files.closeAll();
-    if (race.betCount < 1 || race.betCount > MaxBets + 1) std::abort();
+    if (race.state().betCount < 1 || race.state().betCount > MaxBets + 1) std::abort();
 
     const int win = 1 + static_cast<int>(size % PostCount);
-    const CurrencyFormat dollars = [](double v) { return formatMoney(v, DollarsGrouped); };
-    (void)minusBetsFor(race, 0, win);
-    (void)refundLines(race, win, dollars);
-
-    std::vector<BetRecord> bets;
-    for (int r = 1; r < race.betCount; ++r) bets.push_back(race.betLedger(r));
-    const PayoffInput input{win, 1 + win % PostCount, 1 + (win + 1) % PostCount, "10"};
+    std::vector<HorseRow> card;
+    for (int post = 1; post <= PostCount; ++post) card.push_back({std::to_string(post), "0", "1", "H"});
     try {
-        const PayoffResult result = calculatePayoffs(input, race, bets);
-        for (int b = 1; b <= MaxBettors; ++b) {
-            const WinningStakesRow& row = result.winningStakes(b);
-            if (!isWinningBettor(row)) continue;
-            const WinnerPayment payment = payWinner(row, result.rates);
-            (void)formatMoney(payment.amountToPay, DollarsGrouped);
-        }
+        (void)race.planScratch(card, win);
+        const PayoffInput input{win, 1 + win % PostCount, 1 + (win + 1) % PostCount, "10"};
+        race.settle(input);
+        for (const WinnerLine& w : race.winners()) (void)race.payWinner(w.name);
     } catch (const FileError&) {
     }
+    race.closeFiles();
     return 0;
 }

@@ -1,8 +1,6 @@
-// Bettors loaded into the roster in file order, then a new bettor numbered.
+// Bettors opened as the roster screen opens it, then a new bettor numbered and
+// every bettor found by name.
 
-#include "core/datafiles.h"
-#include "core/fileerror.h"
-#include "core/roster.h"
 #include "fuzzfolder.h"
 
 #include <cstddef>
@@ -13,19 +11,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace stridemark;
     fuzz::ScratchRace scratch;
-    RaceState& race = scratch.race;
-    FileChannels& files = scratch.files;
+    Race& race = scratch.race;
+    fuzz::removeFile("Bets");
     fuzz::writeInput("Bettors", data, size);
     try {
-        files.openInput(WorkChannel, dataFile(race, "Bettors"));
-        readBettorsInOrder(race, files);
-        files.close(WorkChannel);
+        race.openRoster();
     } catch (const FileError&) {
-        files.close(WorkChannel);
         return 0;
     }
-    if (race.bettorCount < 1 || race.bettorCount > MaxBettors + 1) std::abort();
-    for (int i = 1; i < race.bettorCount; ++i) (void)findBettorRow(race, race.bettorList(i).name);
-    (void)newBettorNumber(race, {});
+    const RaceState& state = race.state();
+    if (state.bettorCount < 1 || state.bettorCount > MaxBettors + 1) std::abort();
+    for (int i = 1; i < state.bettorCount; ++i) (void)race.findBettor(state.bettorList(i).name);
+    (void)race.addBettor("NEW-BETTOR");
     return 0;
 }

@@ -3,25 +3,43 @@
 // A scratch data folder for one fuzzing process: each input is written there as
 // the data file it stands for and loaded the way the program loads it.
 
-#include "core/datafiles.h"
+#include "core/money.h"
+#include "race/race.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace stridemark::fuzz {
 
-inline const std::string& scratchFolder()
-{
-    static const std::string folder = [] {
+// The folder lives as long as the process and is removed when it ends.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/stridemark-fuzz-XXXXXX";
         if (!mkdtemp(pattern.data())) std::abort();
-        return pattern + "/";
-    }();
-    return folder;
+        path_ = pattern + "/";
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+inline const std::string& scratchFolder()
+{
+    static const ScratchFolder folder;
+    return folder.path();
 }
 
 // Writes the input as the named file of the scratch folder; returns its path.
@@ -37,11 +55,10 @@ inline std::string writeInput(const char* name, const std::uint8_t* data, std::s
 
 inline void removeFile(const char* name) { std::remove((scratchFolder() + name).c_str()); }
 
-// A race whose data folder is the scratch folder, with its file channels.
+// The race of the program, its data folder the scratch folder.
 struct ScratchRace {
-    RaceState race;
-    FileChannels files;
-    ScratchRace() { race.dataDir = scratchFolder(); }
+    Race race{scratchFolder(), [](double v) { return formatMoney(v, DollarsGrouped); }};
+    ScratchRace() { race.setDataDir(scratchFolder()); }
 };
 
 } // namespace stridemark::fuzz

@@ -96,7 +96,7 @@ int main(int argc, char* argv[])
                                                  : stridemark::defaultDataFolder();
     stridemark::QtDialogs dialogs;
     stridemark::Session* sessionPtr = nullptr;
-    stridemark::QtLinePrinter printer(dialogs, [&sessionPtr] { return sessionPtr->race.dataDir; });
+    stridemark::QtLinePrinter printer(dialogs, [&sessionPtr] { return sessionPtr->race.dataDir(); });
     stridemark::Session session(dialogs, printer, stridemark::Currency(QLocale::system()), folder);
     sessionPtr = &session;
 
@@ -110,6 +110,6 @@ int main(int argc, char* argv[])
     window.start();
     if (window.ended()) return 0;
     const int rc = QApplication::exec();
-    session.files.closeAll();
+    session.race.closeFiles();
     return rc;
 }

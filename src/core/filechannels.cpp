@@ -148,12 +148,25 @@ void FileChannels::openAppend(int channel, const std::string& path)
 void FileChannels::close(int channel)
 {
     Channel& c = at(channel);
+    int failure = 0;
     if (c.fd >= 0) {
-        if (c.mode == Mode::Output && !c.failed) ::fsync(c.fd);
+        // A rewritten file that did not reach the disk, or could not take the
+        // old one's place, is a failed write: the old file stays and the
+        // operator is told, never left believing the card or roster is saved.
+        if (c.mode == Mode::Output && !c.failed && ::fsync(c.fd) != 0) {
+            failure = errno;
+            c.failed = true;
+        }
         ::close(c.fd);
         if (!c.newPath.empty()) {
-            if (c.failed || ::rename(c.newPath.c_str(), c.path.c_str()) != 0) ::unlink(c.newPath.c_str());
-            else syncFolderOf(c.path);
+            if (c.failed) {
+                ::unlink(c.newPath.c_str());
+            } else if (::rename(c.newPath.c_str(), c.path.c_str()) != 0) {
+                failure = errno;
+                ::unlink(c.newPath.c_str());
+            } else {
+                syncFolderOf(c.path);
+            }
         }
     }
     c.fd = -1;
@@ -162,11 +175,18 @@ void FileChannels::close(int channel)
     c.newPath.clear();
     c.failed = false;
     c.mode = Mode::Closed;
+    if (failure != 0) throwForWrite(failure);
 }
 
 void FileChannels::closeAll()
 {
-    for (int ch = 1; ch <= Count; ++ch) close(ch);
+    for (int ch = 1; ch <= Count; ++ch) {
+        try {
+            close(ch);
+        } catch (const FileError&) {
+            // Ending the program: a rewrite that failed keeps its old file.
+        }
+    }
 }
 
 void FileChannels::writeRecord(int channel, const std::vector<Field>& fields)
@@ -263,8 +283,10 @@ void copyFile(const std::string& from, const std::string& to)
         ::close(fd);
         throw;
     }
-    ::fsync(fd);
+    const bool synced = ::fsync(fd) == 0;
+    const int err = errno;
     ::close(fd);
+    if (!synced) throwForWrite(err);
 }
 
 void deleteFile(const std::string& path)

@@ -22,6 +22,28 @@ std::string errorDescription(int code)
     }
 }
 
+const char* fileOpTitle(FileOp op)
+{
+    switch (op) {
+    case FileOp::None: return "";
+    case FileOp::BetsOpen: return "Bets input";
+    case FileOp::BetsRead: return "Bets Input";
+    case FileOp::BetsAppend: return "Bets Append";
+    case FileOp::BetsMissing: return "Bet file empty";
+    case FileOp::CardRead: return "Horses input";
+    case FileOp::HorsesRead: return "Horses Input";
+    case FileOp::HorsesWrite: return "Horses output";
+    case FileOp::HorsesbackupWrite: return "Horsesbackup output";
+    case FileOp::RosterRead: return "Bettors input";
+    case FileOp::BettorsRead: return "Bettors Input";
+    case FileOp::BettorsWrite: return "Bettors output";
+    case FileOp::BettorsbackupWrite: return "Bettorsbackup output";
+    case FileOp::Initialize: return "Initialize";
+    case FileOp::Restore: return "Backup";
+    }
+    return "";
+}
+
 void throwFileError(int code) { throw FileError(code, errorDescription(code)); }
 
 std::string errorReportText(const FileError& e)

@@ -5,16 +5,53 @@
 
 namespace stridemark {
 
+// The file step a failure happened in. Its title heads the error report, so
+// the operator can tell which file let the race down.
+enum class FileOp {
+    None,
+    BetsOpen,          // opening Bets to read the ledger
+    BetsRead,          // reading a Bets record
+    BetsAppend,        // writing bet records
+    BetsMissing,       // settling the race without a Bets file
+    CardRead,          // the race card reading Horses
+    HorsesRead,        // the betting and results screens reading Horses
+    HorsesWrite,
+    HorsesbackupWrite,
+    RosterRead,        // the roster, the scratch and clearing all bets reading Bettors
+    BettorsRead,       // the betting and results screens reading Bettors
+    BettorsWrite,
+    BettorsbackupWrite,
+    Initialize,
+    Restore,
+};
+
+// The title of the error report for a failure in that step; empty for None
+// (the box then shows the program's name).
+const char* fileOpTitle(FileOp op);
+
 // The numbered failures of the data files and of the race arithmetic. Every
 // failing file step throws one; the handler's error boundary turns it into the
-// error report (blank, code, blank, description; titled with the operation label).
+// error report (blank, code, blank, description; titled from the file step).
 struct FileError : std::runtime_error {
     int code;
     std::string description;
+    FileOp op = FileOp::None;
 
-    FileError(int c, std::string d)
-        : std::runtime_error(std::to_string(c) + " " + d), code(c), description(std::move(d)) {}
+    FileError(int c, std::string d, FileOp o = FileOp::None)
+        : std::runtime_error(std::to_string(c) + " " + d), code(c), description(std::move(d)), op(o) {}
 };
+
+// Runs step; a failure that no inner step has claimed is marked as a failure
+// of op. The innermost step names the failure.
+template <typename Step> decltype(auto) during(FileOp op, Step&& step)
+{
+    try {
+        return step();
+    } catch (FileError& e) {
+        if (e.op == FileOp::None) e.op = op;
+        throw;
+    }
+}
 
 namespace errc {
 inline constexpr int Overflow = 6;

@@ -10,8 +10,13 @@ namespace stridemark {
 class LinePrinter {
 public:
     virtual ~LinePrinter() = default;
+    // Opens a document: a printer that cannot print fails here, before the
+    // operation that needs the paper has written anything.
+    virtual void begin() = 0;
     virtual void printLine(const std::string& line) = 0;
     virtual void endDoc() = 0;
+    // Drops an opened document unsent.
+    virtual void discard() = 0;
 };
 
 } // namespace stridemark

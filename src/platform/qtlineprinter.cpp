@@ -5,6 +5,7 @@
 #include "core/fileerror.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPrinter>
@@ -27,13 +28,47 @@ void QtLinePrinter::reset()
     pdfPath_.clear();
 }
 
+namespace {
+QString printoutName()
+{
+    return QStringLiteral("Printout-%1.pdf").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")));
+}
+} // namespace
+
 void QtLinePrinter::begin()
 {
+    if (!painter_) open(QPrinterInfo::defaultPrinter().isNull());
+}
+
+void QtLinePrinter::discard()
+{
+    if (printer_ && pdfPath_.isEmpty()) printer_->abort();
+    const QString pdf = pdfPath_;
+    reset();
+    if (!pdf.isEmpty()) QFile::remove(pdf);
+}
+
+QString QtLinePrinter::saveAsPdf(const std::string& folder, const std::vector<std::string>& lines)
+{
+    class Silent : public Dialogs {
+    public:
+        bool message(const QString&, const QString&, Buttons) override { return true; }
+        std::optional<QString> input(const QString&, const QString&, const QString&) override { return {}; }
+    } silent;
+    QtLinePrinter pdf(silent, [&folder] { return folder; });
+    pdf.open(true);
+    const QString path = pdf.pdfPath_;
+    for (const std::string& line : lines) pdf.printLine(line);
+    pdf.endDoc();
+    return path;
+}
+
+void QtLinePrinter::open(bool pdf)
+{
     printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (QPrinterInfo::defaultPrinter().isNull()) {
+    if (pdf) {
         pdfPath_ = QString::fromStdString(dataFolder_()) +
-                   QStringLiteral("Printout-%1.pdf")
-                       .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")));
+                   printoutName();
         printer_->setOutputFormat(QPrinter::PdfFormat);
         printer_->setOutputFileName(pdfPath_);
     } else {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QPainter;
 class QPrinter;
@@ -26,11 +27,17 @@ public:
     QtLinePrinter(Dialogs& dialogs, FolderSource dataFolder);
     ~QtLinePrinter() override;
 
+    void begin() override;
     void printLine(const std::string& line) override;
     void endDoc() override;
+    void discard() override;
+
+    // The lines as a PDF file in folder, for a document whose printer failed
+    // after its records were written; the file's path.
+    static QString saveAsPdf(const std::string& folder, const std::vector<std::string>& lines);
 
 private:
-    void begin();
+    void open(bool pdf);
     void reset();
 
     Dialogs& dialogs_;

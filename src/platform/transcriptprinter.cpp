@@ -4,10 +4,17 @@
 
 namespace stridemark {
 
+void TranscriptPrinter::begin()
+{
+    if (failure_ != Failure::AtOpen) return;
+    failure_ = Failure::None;
+    throwFileError(errc::PrinterError);
+}
+
 void TranscriptPrinter::printLine(const std::string& line)
 {
-    if (failNext_) {
-        failNext_ = false;
+    if (failure_ != Failure::None) {
+        failure_ = Failure::None;
         throwFileError(errc::PrinterError);
     }
     QString text = QString::fromStdString(line);

@@ -53,6 +53,7 @@ std::string positionWord(int code)
     case 1: return "WIN";
     case 2: return "PLACE";
     case 3: return "SHOW";
+    case 4: return "BOARD";
     default: return "";
     }
 }

@@ -33,7 +33,7 @@ std::vector<std::string> winnersReportLines(const WinnersReport& report);
 std::string betListLine(const std::string& horseNumber, const std::string& name, double amount,
                         const std::string& position);
 
-// The position word of a code: WIN, PLACE or SHOW.
+// The position word of a code: WIN, PLACE or SHOW; BOARD for the three at once.
 std::string positionWord(int code);
 
 } // namespace stridemark

@@ -1,5 +1,6 @@
 #include "controls.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVariant>
@@ -93,6 +94,13 @@ void BannerBox::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QLineEdit::mouseDoubleClickEvent(event);
     emit doubleClicked();
+}
+
+bool isEnterKey(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
+
+bool typesText(const QKeyEvent* key)
+{
+    return !key->text().isEmpty() || isEnterKey(key) || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Escape;
 }
 
 QString arrayName(const QString& base, int index) { return QStringLiteral("%1(%2)").arg(base).arg(index); }

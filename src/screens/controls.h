@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QString>
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -53,7 +54,12 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
-// The name of a member of a control array: "txthorse(3)".
+// The name of one of a row of like controls, numbered from 0 for post 1: "txthorse(3)".
 QString arrayName(const QString& base, int index);
+
+// Enter or Return.
+bool isEnterKey(const QKeyEvent* key);
+// A key that would type into a box: a character, Enter, Backspace or Escape.
+bool typesText(const QKeyEvent* key);
 
 } // namespace stridemark

@@ -56,17 +56,6 @@ Screen* MainWindow::showScreen(const QString& name)
     return screen;
 }
 
-Screen* MainWindow::loadHidden(const QString& name)
-{
-    if (Screen* loaded = findScreen(name)) return loaded;
-    Screen* screen = create(name);
-    if (!screen) return nullptr;
-    order_.insert(order_.begin(), screen);
-    stack_->setCurrentWidget(order_.back());
-    screen->load();
-    return screen;
-}
-
 void MainWindow::closeScreen(Screen* screen)
 {
     const auto it = std::find(order_.begin(), order_.end(), screen);
@@ -91,7 +80,7 @@ void MainWindow::exitProgram()
 {
     if (ended_) return;
     ended_ = true;
-    session_.files.closeAll();
+    session_.race.closeFiles();
     if (onExit_) onExit_();
 }
 

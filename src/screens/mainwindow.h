@@ -25,9 +25,9 @@ public:
     void start();
 
     Screen* showScreen(const QString& name) override;
-    Screen* loadHidden(const QString& name) override;
     void closeScreen(Screen* screen) override;
-    Screen* findScreen(const QString& name) const override;
+    // The open screen of that name, for the scenario runner's frmname.NAME.
+    Screen* findScreen(const QString& name) const;
     Screen* frontScreen() const override;
     void exitProgram() override;
     bool ended() const { return ended_; }

@@ -2,6 +2,8 @@
 
 #include "controls.h"
 
+#include "platform/qtlineprinter.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -40,17 +42,20 @@ Screen::Screen(Session& session, const QString& name, QWidget* parent)
     layout->addWidget(banner_);
     layout->addWidget(body_, 1);
     layout->addWidget(notice_);
+    session_.race.addListener(this);
 }
+
+Screen::~Screen() { session_.race.removeListener(this); }
 
 void Screen::showBannerAndNotice()
 {
     notice_->setText(NoticeText);
-    banner_->setText(qs(race().bannerText));
+    banner_->setText(qs(table().bannerText));
 }
 
 void Screen::reportError(const FileError& e)
 {
-    dialogs().message(qs(errorReportText(e)), qs(race().fileOpLabel));
+    dialogs().message(qs(errorReportText(e)), QString::fromLatin1(fileOpTitle(e.op)));
 }
 
 void Screen::guarded(const std::function<void()>& handler)
@@ -62,9 +67,29 @@ void Screen::guarded(const std::function<void()>& handler)
     }
 }
 
-void Screen::printLines(const std::vector<std::string>& lines)
+void Screen::printDocument(const Document& lines, FileOp op)
 {
-    for (const std::string& line : lines) session_.printer.printLine(line);
+    during(op, [&] {
+        PrintJob job(session_.printer);
+        for (const std::string& line : lines) session_.printer.printLine(line);
+        session_.printer.endDoc();
+        job.sent();
+    });
+}
+
+void Screen::sendKeptDocument(const Document& lines)
+{
+    if (lines.empty()) return;
+    try {
+        for (const std::string& line : lines) session_.printer.printLine(line);
+        session_.printer.endDoc();
+    } catch (const FileError& e) {
+        session_.printer.discard();
+        // The records are written; their refund list must not be lost with the paper.
+        const QString pdf = QtLinePrinter::saveAsPdf(race().dataDir(), lines);
+        tell(QStringLiteral("The printer failed (%1). The refund list was saved as %2").arg(qs(errorReportText(e)).trimmed(), pdf),
+             QStringLiteral("Print"));
+    }
 }
 
 void Screen::backToMenu()

@@ -17,35 +17,42 @@ class BannerBox;
 
 // The frame every screen shares: blue, full-screen, the banner box at the top,
 // the notice text in the footer, and the screen's own controls between them.
-class Screen : public QWidget {
+// A screen listens to the race while it is open.
+class Screen : public QWidget, public RaceListener {
     Q_OBJECT
 public:
     Screen(Session& session, const QString& name, QWidget* parent = nullptr);
+    ~Screen() override;
 
-    // The screen's Load: runs when the screen is opened.
+    // Runs when the screen is opened.
     virtual void load() = 0;
 
 protected:
     QWidget* body() const { return body_; }
     BannerBox* banner() const { return banner_; }
-    RaceState& race() { return session_.race; }
-    FileChannels& files() { return session_.files; }
+    Race& race() { return session_.race; }
+    const RaceState& table() const { return session_.race.state(); }
     Dialogs& dialogs() { return session_.dialogs; }
     Navigator& navigator() { return *session_.navigator; }
 
-    // Banner and notice text, as every Load starts.
+    // Banner and notice text, as every opening starts.
     void showBannerAndNotice();
 
-    // The error report: blank, code, blank, description; titled with the
-    // operation label; OK only.
+    // The error report: blank, code, blank, description; titled from the
+    // file step that failed; OK only.
     void reportError(const FileError& e);
-    // One error boundary for a handler that touches files.
+    // The one error boundary of a handler.
     void guarded(const std::function<void()>& handler);
 
     bool ask(const QString& text, const QString& title) { return dialogs().ask(text, title); }
     void tell(const QString& text, const QString& title = {}) { dialogs().message(text, title); }
+    void tell(const std::string& text, const QString& title = {}) { tell(QString::fromStdString(text), title); }
 
-    void printLines(const std::vector<std::string>& lines);
+    // A document sent whole; a printer failure is a failure of op.
+    void printDocument(const Document& lines, FileOp op);
+    // The document of records already written: printed, or, when the printer
+    // fails, kept as a PDF in the data folder with a message saying where.
+    void sendKeptDocument(const Document& lines);
     void backToMenu();
 
     Session& session_;
@@ -54,6 +61,25 @@ private:
     BannerBox* banner_;
     QLabel* notice_;
     QWidget* body_;
+};
+
+// Opens a document before an operation writes anything, so a printer that
+// cannot print stops the operation; a document opened and never sent (the
+// operation failed or was cancelled) is dropped unsent.
+class PrintJob {
+public:
+    explicit PrintJob(LinePrinter& printer) : printer_(printer) { printer_.begin(); }
+    ~PrintJob()
+    {
+        if (!sent_) printer_.discard();
+    }
+    PrintJob(const PrintJob&) = delete;
+    PrintJob& operator=(const PrintJob&) = delete;
+    void sent() { sent_ = true; }
+
+private:
+    LinePrinter& printer_;
+    bool sent_ = false;
 };
 
 // Qt text of a std::string and back.

@@ -1,44 +1,13 @@
 #pragma once
 
-#include "core/filechannels.h"
-#include "core/racestate.h"
-#include "payoffs/payoffcalculation.h"
 #include "platform/currency.h"
 #include "platform/dialogs.h"
 #include "platform/lineprinter.h"
+#include "race/race.h"
 
 #include <QString>
 
-#include <vector>
-
-class QWidget;
-
 namespace stridemark {
-
-// The betting screen's own state; it lives for the whole run, and opening the
-// screen resets only the bet slip.
-struct BettingState {
-    // Row r is the record of line r of the bet list (row 0 unused); the
-    // separator line's row is zeros. It grows with the list, with no fixed limit.
-    std::vector<BetRecord> betSlip{BetRecord{}};
-    int slipNextRow = 1;
-    int selectedPost = 0;
-    int selectedPosition = 0;
-    double newBetsTotal = 0;
-    double priorBetsTotal = 0;
-
-    void clearSlip()
-    {
-        betSlip.assign(1, BetRecord{});
-        slipNextRow = 1;
-    }
-};
-
-// The results screen's working state.
-struct ResultsState {
-    int winPost = 0, placePost = 0, showPost = 0;
-    PayoffResult payoff;
-};
 
 class Screen;
 
@@ -48,33 +17,30 @@ public:
     virtual ~Navigator() = default;
     // Brings the screen to the front, loading it first unless it is loaded.
     virtual Screen* showScreen(const QString& name) = 0;
-    // Loads the screen behind the menu without showing it.
-    virtual Screen* loadHidden(const QString& name) = 0;
     // Removes and destroys the screen; the one behind it is in front again.
     virtual void closeScreen(Screen* screen) = 0;
-    virtual Screen* findScreen(const QString& name) const = 0;
     virtual Screen* frontScreen() const = 0;
     // Every channel closed, and the program ends.
     virtual void exitProgram() = 0;
 };
 
+// What the screens share for the whole run: the race, and the desktop's
+// dialogs, printer and currency format.
 struct Session {
-    Session(Dialogs& d, LinePrinter& p, Currency c, QString defaultFolder)
-        : dialogs(d), printer(p), currency(std::move(c)), defaultDataDir(std::move(defaultFolder))
+    Session(Dialogs& d, LinePrinter& p, Currency c, const QString& defaultFolder)
+        : race(defaultFolder.toStdString(), [this](double v) { return currency.formatStd(v); }),
+          dialogs(d), printer(p), currency(std::move(c))
     {
     }
 
-    RaceState race;
-    FileChannels files;
-    BettingState betting;
-    ResultsState results;
+    Race race;
     Dialogs& dialogs;
     LinePrinter& printer;
     Currency currency;
-    QString defaultDataDir; // where Init is looked for at start-up, ends with '/'
-    bool timersRun = true;  // scripted runs tick the blink timer by hand
+    bool timersRun = true; // scripted runs tick the blink timer by hand
     Navigator* navigator = nullptr;
 
+    // Money on the screens: the regional currency format.
     QString money(double amount) const { return currency.format(amount); }
 };
 

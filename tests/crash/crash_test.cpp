@@ -16,7 +16,7 @@
 
 #include "core/datafiles.h"
 #include "core/recordform.h"
-#include "core/roster.h"
+#include "race/roster.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -21,22 +21,13 @@ TEST(PrintZones, ItemsStartAtTheNextZoneAfterTheItemBefore)
     EXPECT_EQ(zoneLine({std::string(30, 'N'), "x"}).find('x'), 42u);
 }
 
-TEST(RefundList, LinesFollowTheRosterAndSkipNetZero)
+TEST(RefundList, HeadLinesAndTotal)
 {
-    RaceState race;
-    race.bettorList(1) = {1, "SMITH-JOHN"};
-    race.bettorList(2) = {2, "JONES-MARY"};
-    race.bettorList(3) = {3, "A-VERY-LONG-BETTOR-NAME-INDEED"};
-    const BetRecord ledger[] = {{1, 3, 1, 5}, {2, 3, 2, 4}, {2, 3, 2, -4}, {1, 8, 3, 2}, {3, 3, 1, 1}};
-    int r = 1;
-    for (const BetRecord& b : ledger) race.betLedger(r++) = b;
     EXPECT_EQ(refundListHead("REFUND BETS "),
               (std::vector<std::string>{"REFUND BETS ", " ", "Bettor Name                  Amount", " "}));
-    const std::vector<std::string> lines = refundLines(race, 0, dollars);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "SMITH-JOHN                  $7.00");
-    EXPECT_EQ(lines[1], "A-VERY-LONG-BETTOR-NAME-INDEED            $1.00");
-    EXPECT_EQ(refundLines(race, 3, dollars)[0], "SMITH-JOHN                  $5.00");
+    EXPECT_EQ(refundLine("SMITH-JOHN", 7, dollars), "SMITH-JOHN                  $7.00");
+    EXPECT_EQ(refundLine("A-VERY-LONG-BETTOR-NAME-INDEED", 1, dollars),
+              "A-VERY-LONG-BETTOR-NAME-INDEED            $1.00");
     EXPECT_EQ(refundTotalLines(7, dollars), (std::vector<std::string>{" ", "TOTAL BETS $7.00"}));
 }
 

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ TEST_F(Screens, ReadOnlyBetsFileGivesTheErrorReportAndShowsNoUnwrittenBet)
 {
     start();
     run({QStringLiteral("click cmdbet"), QStringLiteral("pick cbobettor SMITH-JOHN")});
-    runner->session().files.close(1); // as when the folder went away under the open screen
+    runner->session().race.channels().close(1); // as when the folder went away under the open screen
     run({QStringLiteral("click cmdhorse1"), QStringLiteral("click cmdwin"), QStringLiteral("click cmd500"),
          QStringLiteral("click cmddone"), QStringLiteral("list lstbetsprior")});
     EXPECT_TRUE(transcript().contains(QStringLiteral("MSG Bets Append |  52 Bad file name or number | OK -> OK")));
@@ -119,4 +120,76 @@ TEST_F(Screens, ClearedBetIsRefundedOnlyAfterItsMinusBetIsWritten)
         << qPrintable(lines.join('\n'));
     EXPECT_EQ(lines.last(), QStringLiteral("SHOW txttotalprior | $10.00 | visible | #FFFFFF"));
     EXPECT_EQ(folder.read("Betsbackup"), "1,3,1,10\r\n");
+}
+
+// A refund list is printed only for a clear that happened: cancelled at
+// "Press OK to clear bets", nothing reaches the printer, and the next
+// document (a receipt) starts on its own.
+TEST_F(Screens, CancelledClearPrintsNoRefundList)
+{
+    start("1,3,1,7\r\n");
+    run({QStringLiteral("answer OK"), QStringLiteral("answer OK"), QStringLiteral("answer Cancel"),
+         QStringLiteral("click cmdclearbets")});
+    EXPECT_TRUE(transcript().filter(QStringLiteral("PRINT")).isEmpty()) << qPrintable(transcript().join('\n'));
+    EXPECT_EQ(folder.read("Bets"), "1,3,1,7\r\n");
+    run({QStringLiteral("click cmdbet"), QStringLiteral("pick cbobettor SMITH-JOHN"), QStringLiteral("click cmdhorse1"),
+         QStringLiteral("click cmdwin"), QStringLiteral("click cmd100"), QStringLiteral("click cmddone"),
+         QStringLiteral("answer OK"), QStringLiteral("answer OK"), QStringLiteral("click cmdpay")});
+    const QStringList printed = transcript().filter(QRegularExpression(QStringLiteral("^(PRINT|ENDDOC)")));
+    ASSERT_FALSE(printed.isEmpty());
+    EXPECT_EQ(printed.first(), QStringLiteral("PRINT BET SUMMARY FOR SMITH-JOHN"));
+    EXPECT_EQ(printed.count(QStringLiteral("ENDDOC")), 1);
+}
+
+// The odds on the horse buttons follow every change of the money: a cleared
+// prior bet takes its horse's odds away at once.
+TEST_F(Screens, HorseButtonsFollowAClearedPriorBet)
+{
+    start("1,3,1,10\r\n1,4,1,10\r\n");
+    run({QStringLiteral("click cmdbet"), QStringLiteral("show cmdhorse3"), QStringLiteral("pick cbobettor SMITH-JOHN"),
+         QStringLiteral("pick lstbetsprior #0"), QStringLiteral("answer OK"), QStringLiteral("click cmdclear"),
+         QStringLiteral("show cmdhorse3"), QStringLiteral("show cmdhorse4")});
+    const QStringList shown = transcript().filter(QStringLiteral("SHOW cmdhorse"));
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("SHOW cmdhorse3 | 3\\nHORSE 3\\n 2/ 1 |")));
+    EXPECT_TRUE(shown[1].startsWith(QStringLiteral("SHOW cmdhorse3 | 3\\nHORSE 3\\n |")));
+    EXPECT_TRUE(shown[2].startsWith(QStringLiteral("SHOW cmdhorse4 | 4\\nHORSE 4\\n 1/ 1 |")));
+}
+
+// Scratching with a damaged Bets file: the error report, and nothing printed
+// or written; the card keeps the horse.
+TEST_F(Screens, ScratchStopsOnADamagedLedger)
+{
+    start("1,3,1,5\r\n1,3,2,abc\r\n1,3,1,7\r\n");
+    run({QStringLiteral("click cmdenterhorses"), QStringLiteral("answer OK"), QStringLiteral("answer OK 3"),
+         QStringLiteral("answer OK"), QStringLiteral("click cmdscratch"), QStringLiteral("show txthorse(2)")});
+    const QStringList lines = transcript();
+    EXPECT_TRUE(lines.contains(QStringLiteral("MSG Bets Input |  13 Type mismatch | OK -> OK"))) << qPrintable(lines.join('\n'));
+    EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral("^(PRINT|ENDDOC)"))).isEmpty());
+    EXPECT_EQ(lines.last(), QStringLiteral("SHOW txthorse(2) | HORSE 3 | visible | #00FFFF"));
+    EXPECT_EQ(folder.read("Bets"), "1,3,1,5\r\n1,3,2,abc\r\n1,3,1,7\r\n");
+}
+
+// A printer that is not there stops the scratch before anything is written;
+// one that fails once the minus bets are written keeps the refund list as a
+// PDF in the data folder and says where.
+TEST_F(Screens, RefundListIsNeverLostWithThePaper)
+{
+    start("1,3,1,5\r\n");
+    run({QStringLiteral("click cmdenterhorses")});
+    runner->printer().failNextPrint();
+    run({QStringLiteral("answer OK"), QStringLiteral("answer OK 3"), QStringLiteral("answer OK"),
+         QStringLiteral("click cmdscratch")});
+    EXPECT_TRUE(transcript().contains(QStringLiteral("MSG Bets Append |  482 Printer error | OK -> OK")));
+    EXPECT_EQ(folder.read("Bets"), "1,3,1,5\r\n");
+
+    runner->printer().failMidDocument();
+    run({QStringLiteral("answer OK"), QStringLiteral("answer OK 3"), QStringLiteral("answer OK"),
+         QStringLiteral("click cmdscratch")});
+    EXPECT_EQ(folder.read("Bets"), "1,3,1,5\r\n1,3,1,-5\r\n");
+    const QStringList saved = transcript().filter(QStringLiteral("MSG Print | The printer failed"));
+    ASSERT_EQ(saved.size(), 1) << qPrintable(transcript().join('\n'));
+    const QString pdf = saved[0].section(QStringLiteral(" saved as "), 1).section(QStringLiteral(" | "), 0, 0);
+    EXPECT_TRUE(pdf.startsWith(QString::fromStdString(folder.path())));
+    EXPECT_TRUE(std::filesystem::exists(pdf.toStdString())) << qPrintable(pdf);
 }

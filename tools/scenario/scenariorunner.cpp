@@ -80,7 +80,7 @@ bool keyFor(const QString& name, int& key, QString& text)
 
 ScenarioRunner::ScenarioRunner(const QString& dataDir, Transcript::Sink sink)
     : transcript_(std::move(sink)), dialogs_(transcript_), printer_(transcript_),
-      tee_(printer_, dialogs_, [this] { return session_->race.dataDir; })
+      tee_(printer_, dialogs_, [this] { return session_->race.dataDir(); })
 {
     session_ = std::make_unique<Session>(dialogs_, tee_, Currency(QLocale(QLocale::English, QLocale::UnitedStates)),
                                          dataDir);
@@ -97,6 +97,18 @@ ScenarioRunner::TeePrinter::TeePrinter(TranscriptPrinter& transcript, Dialogs& d
 {
     if (qEnvironmentVariable("STRIDEMARK_PRINTER") == QLatin1String("system"))
         system_ = std::make_unique<QtLinePrinter>(dialogs, std::move(folder));
+}
+
+void ScenarioRunner::TeePrinter::begin()
+{
+    transcript_.begin();
+    if (system_) system_->begin();
+}
+
+void ScenarioRunner::TeePrinter::discard()
+{
+    transcript_.discard();
+    if (system_) system_->discard();
 }
 
 void ScenarioRunner::TeePrinter::printLine(const std::string& line)

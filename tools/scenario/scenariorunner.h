@@ -39,8 +39,10 @@ private:
     class TeePrinter : public LinePrinter {
     public:
         TeePrinter(TranscriptPrinter& transcript, Dialogs& dialogs, QtLinePrinter::FolderSource folder);
+        void begin() override;
         void printLine(const std::string& line) override;
         void endDoc() override;
+        void discard() override;
 
     private:
         TranscriptPrinter& transcript_;

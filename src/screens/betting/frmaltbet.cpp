@@ -2,9 +2,8 @@
 
 #include "screens/controls.h"
 
-#include "core/datafiles.h"
 #include "core/money.h"
-#include "core/roster.h"
+#include "core/recordform.h"
 #include "printing/reports.h"
 
 #include <QComboBox>
@@ -47,6 +46,10 @@ struct PositionKey {
 
 QString moneyText(double amount, const MoneyPattern& pattern) { return qs(formatMoney(amount, pattern)); }
 
+// The blink of the next step: slower at first, then twice a second.
+constexpr int FirstBlinkMs = 900;
+constexpr int BlinkMs = 500;
+
 QLineEdit* stepBox(QWidget* parent, const char* name, const char* text, const char* tooltip)
 {
     QLineEdit* box = makeBox(parent, QString::fromLatin1(name), QString::fromLatin1(text), true,
@@ -66,7 +69,7 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
     base.setBold(true);
     body()->setFont(base);
     banner()->setToolTip(QString());
-    connect(banner(), &BannerBox::doubleClicked, this, &FrmAltBet::Command1_Click);
+    connect(banner(), &BannerBox::doubleClicked, this, &FrmAltBet::returnToMenu);
 
     auto* columns = new QHBoxLayout(body());
     auto* left = new QVBoxLayout;
@@ -88,7 +91,7 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
     cbobettor_->setToolTip(QStringLiteral("Click the down arrow to select a bettor name  to place a bet"));
     cbobettor_->setMaxVisibleItems(25);
     cbobettor_->installEventFilter(this);
-    connect(cbobettor_, &QComboBox::activated, this, [this](int) { cbobettor_Click(); });
+    connect(cbobettor_, &QComboBox::activated, this, [this](int) { pickBettor(); });
     top->addWidget(cbobettor_, 2, 0);
     const struct {
         const char* label;
@@ -130,7 +133,7 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
         b->setFont(horseFont);
         b->setMinimumHeight(58);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        connect(b, &QPushButton::clicked, this, [this, post] { cmdhorse_Click(post); });
+        connect(b, &QPushButton::clicked, this, [this, post] { chooseHorse(post); });
         horses->addWidget(b, (post - 1) / 7, (post - 1) % 7);
         horseButtons_[static_cast<std::size_t>(post - 1)] = b;
     }
@@ -158,7 +161,7 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
                                     QString::fromLatin1(positions[i].caption),
                                     QString::fromLatin1(positions[i].tooltip), positions[i].colour);
         b->setMinimumHeight(36);
-        connect(b, &QPushButton::clicked, this, [this, i] { cmdposition_Click(i + 1); });
+        connect(b, &QPushButton::clicked, this, [this, i] { choosePosition(i + 1); });
         positionRow->addWidget(b);
     }
 
@@ -177,7 +180,7 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
                                     key == 0 ? QStringLiteral("Reset bet amount to 0.00") : QString(),
                                     colours::LightYellow);
         b->setMinimumHeight(34);
-        connect(b, &QPushButton::clicked, this, [this, caption] { cmdamount_Click(caption); });
+        connect(b, &QPushButton::clicked, this, [this, caption] { addToAmount(caption); });
         keypad->addWidget(b, key / 5, key % 5);
         ++key;
     }
@@ -185,7 +188,7 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
                                      QStringLiteral("Clear horse, position selection, and bet amount"),
                                      colours::Magenta);
     clrpos->setMinimumHeight(34);
-    connect(clrpos, &QPushButton::clicked, this, &FrmAltBet::cmdclrpos_Click);
+    connect(clrpos, &QPushButton::clicked, this, &FrmAltBet::clearComposedBet);
     keypad->addWidget(clrpos, 2, 4);
 
     // The bettor's bets, totals and the turn's buttons.
@@ -223,14 +226,14 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
                                                    "selected bet from  BETS - a 'minus bet' entry is created "
                                                    "when a prior bet is cleared"),
                                     colours::Red);
-    connect(clear, &QPushButton::clicked, this, &FrmAltBet::cmdclear_Click);
+    connect(clear, &QPushButton::clicked, this, &FrmAltBet::clearPriorBet);
     right->addWidget(clear);
     cmddone_ = makeButton(body(), QStringLiteral("cmddone"), QStringLiteral("5. or click here to PLACE THIS BET"),
                           QStringLiteral("Enter all new bets -Pay cashier and print receipt for these bets - "
                                          "bets are saved on disk "),
                           colours::Red);
     cmddone_->setMinimumHeight(40);
-    connect(cmddone_, &QPushButton::clicked, this, &FrmAltBet::cmddone_Click);
+    connect(cmddone_, &QPushButton::clicked, this, &FrmAltBet::placeComposedBet);
     right->addWidget(cmddone_);
     auto* newBets = new QGridLayout;
     right->addLayout(newBets);
@@ -243,41 +246,49 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
                          colours::Yellow);
     cmdpay_->setMinimumHeight(40);
     cmdpay_->hide();
-    connect(cmdpay_, &QPushButton::clicked, this, &FrmAltBet::cmdpay_Click);
+    connect(cmdpay_, &QPushButton::clicked, this, &FrmAltBet::payForNewBets);
     right->addWidget(cmdpay_);
     QPushButton* summary = makeButton(body(), QStringLiteral("cmdsummary"), QStringLiteral("RACE SUMMARY"),
                                       QStringLiteral("Display a summary of all bets on all horses"), colours::Cyan);
-    connect(summary, &QPushButton::clicked, this, &FrmAltBet::cmdsummary_Click);
+    connect(summary, &QPushButton::clicked, this, &FrmAltBet::showSummary);
     right->addWidget(summary);
     QPushButton* menu = makeButton(body(), QStringLiteral("Command1"), QStringLiteral("Main Menu"),
                                    QStringLiteral("Return to main menu"), colours::Yellow);
-    connect(menu, &QPushButton::clicked, this, &FrmAltBet::Command1_Click);
+    connect(menu, &QPushButton::clicked, this, &FrmAltBet::returnToMenu);
     right->addWidget(menu);
 
     timer_ = new QTimer(this);
     timer_->setObjectName(QStringLiteral("Timer1"));
-    connect(timer_, &QTimer::timeout, this, &FrmAltBet::Timer1_Timer);
+    connect(timer_, &QTimer::timeout, this, &FrmAltBet::blinkNextStep);
 }
 
 void FrmAltBet::load()
 {
     showBannerAndNotice();
     cmddone_->hide();
-    timer_->setInterval(900);
+    timer_->setInterval(FirstBlinkMs);
     if (session_.timersRun) timer_->start();
     whitenStepLabels(true);
-    try {
-        lstbetsprior_->clear();
-        session_.betting.clearSlip();
-        readHorses();
-        readBettors();
-        LoadBets(race(), files());
-        refreshHorseCaptions();
-        colourHorseButtons();
-    } catch (const FileError& e) {
-        reportError(e);
-    }
+    lstbetsprior_->clear();
+    race().resetTurn();
+    guarded([this] { race().openForBetting(); });
+    QStringList names;
+    for (const BettorRow& row : table().bettorList)
+        if (row.number != 0) names.append(qs(row.name));
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+    cbobettor_->clear();
+    cbobettor_->addItems(names);
+    cbobettor_->setCurrentIndex(-1);
 }
+
+void FrmAltBet::cardChanged()
+{
+    refreshHorseCaptions();
+    colourHorseButtons();
+}
+
+void FrmAltBet::moneyChanged() { refreshHorseCaptions(); }
 
 void FrmAltBet::whitenStepLabels(bool stepOneToo)
 {
@@ -285,80 +296,34 @@ void FrmAltBet::whitenStepLabels(bool stepOneToo)
     for (QLineEdit* step : {lbltwo_, lblthree_, lblfour_}) setBackColour(step, colours::White);
 }
 
-void FrmAltBet::readHorses()
-{
-    race().fileOpLabel = "Horses Input";
-    try {
-        files().close(WorkChannel);
-        files().openInput(WorkChannel, dataFile(race(), "Horses"));
-        for (int h = 1; h <= PostCount; ++h) race().horseTable(h) = readHorseRecord(files(), WorkChannel);
-        files().close(WorkChannel);
-        for (int h = 1; h <= PostCount; ++h)
-            if (const int pool = poolValue(race().horseTable(h).pool); pool > 0)
-                race().poolTable(pool).number = race().horseTable(h).pool;
-    } catch (const FileError& e) {
-        if (e.code != errc::FileNotFound) throw;
-        files().close(WorkChannel);
-    }
-}
-
-void FrmAltBet::readBettors()
-{
-    race().fileOpLabel = "Bettors Input";
-    race().clearBettorList();
-    cbobettor_->clear();
-    try {
-        files().close(WorkChannel);
-        files().openInput(WorkChannel, dataFile(race(), "Bettors"));
-        QStringList names;
-        for (int row = 1; !files().eof(WorkChannel); ++row) {
-            const BettorRow bettor = readBettorRecord(files(), WorkChannel);
-            race().bettorList(row) = bettor;
-            names.append(qs(bettor.name));
-        }
-        files().close(WorkChannel);
-        std::sort(names.begin(), names.end(),
-                  [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
-        cbobettor_->addItems(names);
-    } catch (const FileError& e) {
-        if (e.code != errc::FileNotFound) throw;
-        files().close(WorkChannel);
-    }
-    cbobettor_->setCurrentIndex(-1);
-}
-
 void FrmAltBet::refreshHorseCaptions()
 {
     for (int h = 1; h <= PostCount; ++h) {
-        const HorseRow& horse = race().horseTable(h);
+        const HorseRow& horse = table().horseTable(h);
         horseButtons_[static_cast<std::size_t>(h - 1)]->setText(
-            qs(horse.saddle + "\n" + horse.name + "\n" + race().horseTotals(h).odds));
+            qs(horse.saddle + "\n" + horse.name + "\n" + table().horseTotals(h).odds));
     }
 }
 
 void FrmAltBet::colourHorseButtons()
 {
     for (int h = 1; h <= PostCount; ++h) {
-        const int p = poolValue(race().horseTable(h).pool);
+        const int p = poolValue(table().horseTable(h).pool);
         setBackColour(horseButtons_[static_cast<std::size_t>(h - 1)],
-                      p > 0 ? toQColor(race().poolColours[static_cast<std::size_t>(p)]) : colours::Cyan);
+                      p > 0 ? toQColor(table().poolColours[static_cast<std::size_t>(p)]) : colours::Cyan);
     }
 }
 
 bool FrmAltBet::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == cbobettor_ && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->text().isEmpty() || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
-            key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Escape) {
-            cbobettor_KeyPress(key->key());
-            return true;
-        }
+    if (watched == cbobettor_ && event->type() == QEvent::KeyPress && typesText(static_cast<QKeyEvent*>(event))) {
+        refuseTyping();
+        return true;
     }
     return Screen::eventFilter(watched, event);
 }
 
-void FrmAltBet::cbobettor_KeyPress(int)
+void FrmAltBet::refuseTyping()
 {
     // The screen is not reloaded: that would throw away the composed bet and
     // an unpaid turn.
@@ -367,65 +332,44 @@ void FrmAltBet::cbobettor_KeyPress(int)
 
 bool FrmAltBet::refuseWhileUnpaid()
 {
-    if (session_.betting.newBetsTotal == 0) return false;
+    if (!race().turn().unpaid()) return false;
     tell(QStringLiteral("Must pay cashier first"), QStringLiteral("Bet"));
     return true;
 }
 
-void FrmAltBet::addBetLine(const BetRecord& bet, const std::string& horseNumber)
+void FrmAltBet::showBetList()
 {
-    BettingState& b = session_.betting;
-    const std::string name = bet.post >= 1 && bet.post <= PostCount ? race().horseTable(bet.post).name : "";
-    lstbetsprior_->addItem(qs(betListLine(horseNumber, name, bet.amount, positionWord(bet.code))));
-    b.betSlip.push_back(bet);
-    ++b.slipNextRow;
+    lstbetsprior_->clear();
+    for (const SlipLine& line : race().turn().lines) lstbetsprior_->addItem(qs(line.text));
 }
 
-void FrmAltBet::cbobettor_Click()
+void FrmAltBet::pickBettor()
 {
     if (refuseWhileUnpaid()) return;
-    BettingState& b = session_.betting;
-    lstbetsprior_->clear();
     txthorse_->setText(Blank);
     txtwps_->setText(Blank);
-    txttotalprior_->setText(QStringLiteral("0"));
-    b.priorBetsTotal = 0;
     txttotal_->setText(QStringLiteral("0"));
-    b.newBetsTotal = 0;
     txtamount_->setText(QStringLiteral("0"));
     cmdpay_->hide();
-    b.clearSlip();
     const QString name = cbobettor_->currentText();
     txtbettor_->setText(name);
-    const int row = findBettorRow(race(), ss(name));
-    race().currentBettorId = row ? race().bettorList(row).number : 0;
-    race().currentBettorName = row ? race().bettorList(row).name : ss(name);
-    for (int r = 1; r < race().betCount && r <= MaxBets; ++r) {
-        const BetRecord& bet = race().betLedger(r);
-        if (bet.bettor != race().currentBettorId) continue;
-        const std::string saddle =
-            bet.post >= 1 && bet.post <= PostCount ? race().horseTable(bet.post).saddle : "";
-        addBetLine(bet, saddle);
-        b.priorBetsTotal += bet.amount;
-        txttotalprior_->setText(moneyText(b.priorBetsTotal, DollarsGrouped));
-    }
-    lstbetsprior_->addItem(Separator);
-    b.betSlip.push_back(BetRecord{});
-    ++b.slipNextRow;
+    race().startTurn(ss(name));
+    showBetList();
+    const double prior = race().turn().priorTotal;
+    txttotalprior_->setText(race().turn().lines.size() > 1 ? moneyText(prior, DollarsGrouped) : QStringLiteral("0"));
 }
 
-void FrmAltBet::cmdhorse_Click(int post)
+void FrmAltBet::chooseHorse(int post)
 {
-    const HorseRow& horse = race().horseTable(post);
+    const HorseRow& horse = table().horseTable(post);
     txthorse_->setText(qs(horse.saddle + " - " + horse.name));
-    session_.betting.selectedPost = post;
+    selectedPost_ = post;
 }
 
-void FrmAltBet::cmdposition_Click(int position)
+void FrmAltBet::choosePosition(int position)
 {
-    static const char* const words[] = {"", "WIN", "PLACE", "SHOW", "BOARD"};
-    txtwps_->setText(QString::fromLatin1(words[position]));
-    session_.betting.selectedPosition = position;
+    txtwps_->setText(qs(positionWord(position)));
+    selectedPosition_ = position;
 }
 
 double FrmAltBet::composedAmount() const
@@ -434,7 +378,7 @@ double FrmAltBet::composedAmount() const
     return parseNumber(ss(txtamount_->text()), amount) ? amount : 0;
 }
 
-void FrmAltBet::cmdamount_Click(const QString& caption)
+void FrmAltBet::addToAmount(const QString& caption)
 {
     double value = 0;
     parseNumber(ss(caption), value);
@@ -443,7 +387,7 @@ void FrmAltBet::cmdamount_Click(const QString& caption)
     cmddone_->show();
 }
 
-void FrmAltBet::cmdclrpos_Click()
+void FrmAltBet::clearComposedBet()
 {
     txtwps_->setText(Blank);
     txtamount_->setText(QStringLiteral("0"));
@@ -451,7 +395,7 @@ void FrmAltBet::cmdclrpos_Click()
     whitenStepLabels(true);
 }
 
-void FrmAltBet::Timer1_Timer()
+void FrmAltBet::blinkNextStep()
 {
     const QColor white = colours::White, red = colours::Red;
     auto toggle = [&](QWidget* step) { setBackColour(step, backColour(step) == white ? red : white); };
@@ -480,69 +424,39 @@ void FrmAltBet::Timer1_Timer()
             }
         }
     }
-    if (noHorse && session_.betting.newBetsTotal > 0)
+    if (noHorse && race().turn().newTotal > 0)
         setBackColour(cmdpay_, backColour(lbltwo_) == white ? colours::Green : white);
-    timer_->setInterval(500);
+    timer_->setInterval(BlinkMs);
 }
 
 void FrmAltBet::showTotals()
 {
-    const BettingState& b = session_.betting;
-    txttotal_->setText(moneyText(b.newBetsTotal, DollarsGrouped));
-    txttotalprior_->setText(moneyText(b.newBetsTotal + b.priorBetsTotal, DollarsGrouped));
+    const BettingTurn& turn = race().turn();
+    txttotal_->setText(moneyText(turn.newTotal, DollarsGrouped));
+    txttotalprior_->setText(moneyText(turn.newTotal + turn.priorTotal, DollarsGrouped));
 }
 
-// One record to Bets and Betsbackup, then into the ledger, the totals and the
-// bet list, so that the screen never shows a bet that the files do not hold.
-bool FrmAltBet::placeRecord(const BetRecord& bet)
+void FrmAltBet::placeComposedBet()
 {
-    race().fileOpLabel = "Bets Append";
-    try {
-        writeBetRecord(files(), bet);
-    } catch (const FileError& e) {
-        reportError(e);
-        return false;
-    }
-    race().betLedger(race().betCount) = bet;
-    ++race().betCount;
-    addToTotals(race(), bet);
-    BettingState& b = session_.betting;
-    addBetLine(bet, " " + std::to_string(bet.post));
-    b.newBetsTotal += bet.amount;
-    return true;
-}
-
-void FrmAltBet::cmddone_Click()
-{
-    BettingState& b = session_.betting;
-    const double amount = composedAmount();
-    if (cbobettor_->currentText().isEmpty() || txthorse_->text() == Blank || txtwps_->text() == Blank ||
-        amount == 0 || b.selectedPost < 1 || b.selectedPost > PostCount) {
+    const bool composed = !cbobettor_->currentText().isEmpty() && txthorse_->text() != Blank && txtwps_->text() != Blank;
+    const PlacedBet placed =
+        race().placeBet(composed ? selectedPost_ : 0, composed ? selectedPosition_ : 0, composedAmount());
+    switch (placed.outcome) {
+    case PlacedBet::Outcome::Incomplete:
         tell(QStringLiteral("Missing bettor, horse, position, or amount"), QStringLiteral("Bet"));
         return;
-    }
-    const int position = b.selectedPosition;
-    const int records = position == Board ? 3 : 1;
-    if (race().betCount - 1 + records > MaxBets) {
+    case PlacedBet::Outcome::RaceFull:
         tell(QStringLiteral("This race holds the most bets it can (%1 bet records): no more bets can be placed")
                  .arg(MaxBets),
              QStringLiteral("Bet"));
         return;
+    case PlacedBet::Outcome::Failed: reportError(*placed.failure); break;
+    case PlacedBet::Outcome::Placed: break;
     }
-    bool written = true;
-    if (position == Board) {
-        for (int code = Win; code <= Show && written; ++code) {
-            cmdposition_Click(code);
-            written = placeRecord({race().currentBettorId, b.selectedPost, code, amount});
-        }
-    } else {
-        written = placeRecord({race().currentBettorId, b.selectedPost, position, amount});
-    }
+    showBetList();
     showTotals();
-    ComputeOdds(race());
-    refreshHorseCaptions();
-    if (b.newBetsTotal != 0) cmdpay_->show();
-    if (!written) return;
+    if (race().turn().newTotal != 0) cmdpay_->show();
+    if (placed.outcome == PlacedBet::Outcome::Failed) return;
     txthorse_->setText(Blank);
     txtwps_->setText(Blank);
     txtamount_->setText(QStringLiteral("0"));
@@ -550,93 +464,61 @@ void FrmAltBet::cmddone_Click()
     whitenStepLabels(false);
 }
 
-void FrmAltBet::cmdpay_Click()
+void FrmAltBet::payForNewBets()
 {
-    BettingState& b = session_.betting;
     cmdpay_->hide();
     cmddone_->hide();
-    tell(QStringLiteral("PAY CASHIER ") + moneyText(b.newBetsTotal, DollarsPlain));
-    if (ask(QStringLiteral("Print Receipt?"), QStringLiteral("Print"))) {
-        std::vector<std::string> list;
-        for (int i = 0; i < lstbetsprior_->count(); ++i) list.push_back(ss(lstbetsprior_->item(i)->text()));
-        guarded([&] {
-            printLines(receiptLines(race().currentBettorName, list, b.priorBetsTotal + b.newBetsTotal));
-            session_.printer.endDoc();
-        });
-    }
+    const TurnPayment payment = race().payTurn();
+    tell(QStringLiteral("PAY CASHIER ") + moneyText(payment.collect, DollarsPlain));
+    if (ask(QStringLiteral("Print Receipt?"), QStringLiteral("Print")))
+        guarded([&] { printDocument(payment.receipt, FileOp::BetsAppend); });
     endTurn();
 }
 
 void FrmAltBet::endTurn()
 {
-    BettingState& b = session_.betting;
     lstbetsprior_->clear();
     txthorse_->setText(Blank);
     txtwps_->setText(Blank);
     txtamount_->setText(QStringLiteral("0"));
     txttotal_->setText(QStringLiteral("0"));
-    b.newBetsTotal = 0;
     txttotalprior_->setText(QStringLiteral("0"));
     txtbettor_->clear();
     whitenStepLabels(false);
-    b.betSlip.assign(1, BetRecord{});
     cbobettor_->setCurrentIndex(-1);
-}
-
-void FrmAltBet::cmdclear_Click()
-{
-    if (refuseWhileUnpaid()) return;
-    try {
-        clearPriorBet();
-    } catch (const FileError& e) {
-        reportError(e);
-        return;
-    }
-    guarded([this] { LoadBets(race(), files()); });
 }
 
 void FrmAltBet::clearPriorBet()
 {
-    BettingState& b = session_.betting;
+    if (refuseWhileUnpaid()) return;
     QListWidgetItem* item = lstbetsprior_->currentItem();
     const bool selected = item && item->isSelected();
     if (!ask(QStringLiteral("Delete ") + (selected ? item->text() : QString()), QStringLiteral("Clear prior bet")))
         return;
-    const int r = selected ? lstbetsprior_->row(item) + 1 : 0;
-    if (!selected || item->text() == Separator || r >= static_cast<int>(b.betSlip.size()) ||
-        b.betSlip[static_cast<std::size_t>(r)] == BetRecord{}) {
-        tell(QStringLiteral("Must select bet first"), QStringLiteral("Bet"));
-        return;
-    }
-    const BetRecord bet = b.betSlip[static_cast<std::size_t>(r)];
-    if (race().betCount > MaxBets) {
-        tell(QStringLiteral("This race holds the most bets it can (%1 bet records): the bet cannot be cleared")
-                 .arg(MaxBets),
-             QStringLiteral("Bet"));
-        return;
-    }
-    // The minus bet is on disk before the operator is told to hand the money
-    // back, so that a crash or a failed write never leaves a refund unrecorded.
-    files().close(BetsChannel);
-    race().fileOpLabel = "Bets Append";
-    files().openAppend(BetsChannel, dataFile(race(), "Bets"));
-    const BetRecord minus{bet.bettor, bet.post, bet.code, -bet.amount};
-    writeBetRecord(files(), minus);
-    race().betLedger(race().betCount) = minus;
-    ++race().betCount;
-    tell(QStringLiteral("Refund ") + qs(race().currentBettorName) + QLatin1Char(' ') +
-             moneyText(bet.amount, DollarsPlain),
-         QStringLiteral("Refund bet"));
-    b.priorBetsTotal -= bet.amount;
-    txttotalprior_->setText(moneyText(b.priorBetsTotal, DollarsGrouped));
-    delete lstbetsprior_->takeItem(r - 1);
-    b.betSlip.erase(b.betSlip.begin() + r);
-    --b.slipNextRow;
+    guarded([&] {
+        const ClearedBet cleared = race().clearPriorBet(selected ? lstbetsprior_->row(item) : -1);
+        switch (cleared.outcome) {
+        case ClearedBet::Outcome::NotABet:
+            tell(QStringLiteral("Must select bet first"), QStringLiteral("Bet"));
+            return;
+        case ClearedBet::Outcome::RaceFull:
+            tell(QStringLiteral("This race holds the most bets it can (%1 bet records): the bet cannot be cleared")
+                     .arg(MaxBets),
+                 QStringLiteral("Bet"));
+            return;
+        case ClearedBet::Outcome::Cleared: break;
+        }
+        tell(QStringLiteral("Refund ") + qs(race().turn().name) + QLatin1Char(' ') +
+                 moneyText(cleared.refund, DollarsPlain),
+             QStringLiteral("Refund bet"));
+        txttotalprior_->setText(moneyText(race().turn().priorTotal, DollarsGrouped));
+        showBetList();
+    });
 }
 
-void FrmAltBet::cmdsummary_Click() { navigator().showScreen(QStringLiteral("frmsummary")); }
+void FrmAltBet::showSummary() { navigator().showScreen(QStringLiteral("frmsummary")); }
 
-void FrmAltBet::Command1_Click()
+void FrmAltBet::returnToMenu()
 {
     // A turn is never cut off: its money is collected before the screen goes.
     if (refuseWhileUnpaid()) return;

@@ -20,37 +20,38 @@ class FrmAltBet : public Screen {
 public:
     FrmAltBet(Session& session, QWidget* parent = nullptr);
     void load() override;
-
-    void cbobettor_Click();
-    void cbobettor_KeyPress(int key);
-    void cmdhorse_Click(int post);
-    void cmdposition_Click(int position);
-    void cmdamount_Click(const QString& caption);
-    void cmdclrpos_Click();
-    void cmddone_Click();
-    void cmdpay_Click();
-    void cmdclear_Click();
-    void cmdsummary_Click();
-    void Command1_Click();
-    void Timer1_Timer();
+    void cardChanged() override;
+    void moneyChanged() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
+    void pickBettor();
+    void refuseTyping();
+    void chooseHorse(int post);
+    void choosePosition(int position);
+    void addToAmount(const QString& caption);
+    void clearComposedBet();
+    void placeComposedBet();
+    void payForNewBets();
+    void clearPriorBet();
+    void showSummary();
+    void returnToMenu();
+    void blinkNextStep();
 
 private:
     double composedAmount() const;
     void refreshHorseCaptions();
     void colourHorseButtons();
-    void readHorses();
-    void readBettors();
-    bool placeRecord(const BetRecord& bet);
-    void addBetLine(const BetRecord& bet, const std::string& horseNumber);
+    void showBetList();
     void showTotals();
     void endTurn();
     bool refuseWhileUnpaid();
     void whitenStepLabels(bool stepOneToo);
-    void clearPriorBet();
 
+    int selectedPost_ = 0;
+    int selectedPosition_ = 0;
     QLabel* lblone_;
     QLineEdit* lbltwo_;
     QLineEdit* lblthree_;

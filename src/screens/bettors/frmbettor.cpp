@@ -2,9 +2,6 @@
 
 #include "screens/controls.h"
 
-#include "core/datafiles.h"
-#include "core/roster.h"
-#include "printing/refundlist.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -16,13 +13,6 @@
 
 namespace stridemark {
 
-namespace {
-bool typesText(const QKeyEvent* key)
-{
-    return !key->text().isEmpty() || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
-           key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Escape;
-}
-} // namespace
 
 FrmBettor::FrmBettor(Session& session, QWidget* parent)
     : Screen(session, QStringLiteral("frmbettor"), parent)
@@ -68,7 +58,7 @@ FrmBettor::FrmBettor(Session& session, QWidget* parent)
     txtbettorname_->installEventFilter(this);
     left->addWidget(txtbettorname_);
     left->addStretch(1);
-    left->addWidget(button("cmdreturn", "MAIN MENU", "Return to main menu", &FrmBettor::cmdreturn_Click));
+    left->addWidget(button("cmdreturn", "MAIN MENU", "Return to main menu", &FrmBettor::saveAndReturn));
 
     auto* middle = new QVBoxLayout;
     middle->addWidget(heading("Label3", "BETTOR LIST"));
@@ -88,9 +78,9 @@ FrmBettor::FrmBettor(Session& session, QWidget* parent)
     lblcombo_->setFont(textFont);
     right->addWidget(lblcombo_);
     right->addWidget(button("cmddelete", "DELETE A BETTOR", "Delete selected bettor, returning any bets - ",
-                            &FrmBettor::cmddelete_Click));
+                            &FrmBettor::deleteBettor));
     right->addWidget(button("cmdclearbettors", "CLEAR ALL BETTORS",
-                            "Clear all bettors - must clear all bets first", &FrmBettor::cmdclearbettors_Click));
+                            "Clear all bettors - must clear all bets first", &FrmBettor::clearBettors));
     right->addStretch(1);
 
     grid->addLayout(left, 0, 0);
@@ -109,130 +99,72 @@ void FrmBettor::load()
         "Click down arrow to display bettor list.\n\nUse scroll bar to move through list.\n\nClick on "
         "name to be deleted.\n\nClick 'DELETE A BETTOR' to delete a bettor name.\n\nClick CLEAR ALL "
         "BETTORS to delete all bettors."));
-    cbobettornames_->clear();
-    race().clearBettorList();
-    try {
-        files().close(WorkChannel);
-        race().fileOpLabel = "Bettors input";
-        try {
-            files().openInput(WorkChannel, dataFile(race(), "Bettors"));
-        } catch (const FileError& e) {
-            if (e.code != errc::FileNotFound) throw;
-            files().openOutput(WorkChannel, dataFile(race(), "Bettors"));
-            files().close(WorkChannel);
-            race().fileOpLabel = "Bettors input";
-            files().openInput(WorkChannel, dataFile(race(), "Bettors"));
-        }
-        race().bettorCount = 1;
-        while (!files().eof(WorkChannel)) {
-            const BettorRow row = readBettorRecord(files(), WorkChannel);
-            addSorted(qs(row.name));
-            race().bettorList(race().bettorCount) = row;
-            ++race().bettorCount;
-        }
-        files().close(WorkChannel);
-    } catch (const FileError& e) {
-        reportError(e);
-    }
-    cbobettornames_->setCurrentIndex(-1);
+    guarded([this] { race().openRoster(); });
+    showRoster();
 }
 
-void FrmBettor::addSorted(const QString& name)
+void FrmBettor::rosterChanged() { showRoster(); }
+
+void FrmBettor::showRoster()
 {
-    int at = 0;
-    while (at < cbobettornames_->count() &&
-           QString::compare(cbobettornames_->itemText(at), name, Qt::CaseInsensitive) <= 0)
-        ++at;
-    cbobettornames_->insertItem(at, name);
+    QStringList names;
+    for (const BettorRow& row : table().bettorList)
+        if (row.number != 0 && row.number != DeletedBettor) names.append(qs(row.name));
+    // Sorted as the operator reads them, capitals or not; equal names keep roster order.
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+    cbobettornames_->clear();
+    cbobettornames_->addItems(names);
+    cbobettornames_->setCurrentIndex(-1);
 }
 
 bool FrmBettor::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (watched == txtbettorname_ && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-            txtbettorname_KeyPress(13);
+        if (watched == txtbettorname_ && isEnterKey(key)) {
+            addBettor();
             return true;
         }
         if (watched == cbobettornames_ && typesText(key)) {
-            cbobettornames_KeyPress(key->key());
+            refuseTyping();
             return true;
         }
     }
     return Screen::eventFilter(watched, event);
 }
 
-void FrmBettor::txtbettorname_KeyPress(int key)
-{
-    if (key == 13) addBettor();
-}
-
 void FrmBettor::addBettor()
 {
     const QString title = QStringLiteral("Bettors");
-    const QString name = txtbettorname_->text().trimmed();
-    // Bettors are found by name everywhere, so a name must be there and be new.
-    if (name.isEmpty()) {
-        tell(QStringLiteral("Enter a bettor name first"), title);
-        return;
-    }
-    if (findBettorRow(race(), ss(name)) != 0) {
-        tell(name + QStringLiteral(" is already on the roster - enter a different name"), title);
-        return;
-    }
-    const int number = newBettorNumber(race(), bettorNumbersInBetsFile(dataFile(race(), "Bets")));
-    if (number == 0) {
-        tell(QStringLiteral("The roster is full: it holds %1 bettors, the most it can").arg(MaxBettors), title);
-        return;
-    }
-    race().bettorList(race().bettorCount) = {number, ss(name)};
-    ++race().bettorCount;
-    addSorted(name);
-    cbobettornames_->setCurrentIndex(-1);
-    tell(name + QStringLiteral(" added"), title);
-    txtbettorname_->clear();
+    const AddedBettor added = race().addBettor(ss(txtbettorname_->text().trimmed()));
+    tell(added.message, title);
+    if (added.added) txtbettorname_->clear();
 }
 
-void FrmBettor::cbobettornames_KeyPress(int)
+void FrmBettor::refuseTyping()
 {
     tell(QStringLiteral("Must select bettor name from drop down list"), QStringLiteral("Bettor name"));
 }
 
-void FrmBettor::cmdclearbettors_Click()
+void FrmBettor::clearBettors()
 {
-    if (fileHoldsRecords(dataFile(race(), "Bets"))) {
+    if (race().betsOnFile()) {
         tell(QStringLiteral("Must clear bets first"), QStringLiteral("Clear bettors"));
         return;
     }
     if (!ask(QStringLiteral("Clear All Bettors?"), QStringLiteral("Bettors"))) return;
     cbobettornames_->clear();
     guarded([this] {
-        files().close(WorkChannel);
-        deleteFile(dataFile(race(), "Bettors"));
-        race().clearBettorList();
-        race().bettorCount = 1;
+        race().clearRoster();
         tell(QStringLiteral("Bettor file cleared"), QStringLiteral("Bettors"));
     });
 }
 
-void FrmBettor::writeRoster(const char* file, const char* label)
-{
-    files().close(WorkChannel);
-    race().fileOpLabel = label;
-    files().openOutput(WorkChannel, dataFile(race(), file));
-    for (const BettorRow& row : race().bettorList) {
-        if (row.number == DeletedBettor) continue;
-        if (row.number == 0) break;
-        files().writeRecord(WorkChannel, {Field::numberField(row.number), Field::textField(row.name)});
-    }
-    files().close(WorkChannel);
-}
-
-void FrmBettor::cmdreturn_Click()
+void FrmBettor::saveAndReturn()
 {
     try {
-        writeRoster("Bettors", "Bettors output");
-        writeRoster("Bettorsbackup", "Bettorsbackup output");
+        race().saveRoster();
     } catch (const FileError& e) {
         reportError(e);
         return;
@@ -240,7 +172,7 @@ void FrmBettor::cmdreturn_Click()
     backToMenu();
 }
 
-void FrmBettor::cmddelete_Click()
+void FrmBettor::deleteBettor()
 {
     const QString name = cbobettornames_->currentText();
     if (name.isEmpty()) {
@@ -248,59 +180,23 @@ void FrmBettor::cmddelete_Click()
         return;
     }
     if (!ask(QStringLiteral("Delete ") + name, QStringLiteral("Bettors"))) return;
-    const int row = findBettorRow(race(), ss(name));
-    if (row == 0) {
+    if (race().findBettor(ss(name)) == 0) {
         tell(QStringLiteral("Bettor name not found"), QStringLiteral("Delete Bettor"));
         return;
     }
-    race().currentBettorId = race().bettorList(row).number;
-    try {
-        deleteBettor(name);
-    } catch (const FileError& e) {
-        reportError(e);
-    }
-}
-
-void FrmBettor::deleteBettor(const QString& name)
-{
-    bool printed = true;
-    try {
-        LoadBets(race(), files());
-    } catch (const FileError& e) {
-        RecreateBetsFiles(race(), files(), e);
-        if (e.code != errc::FileNotFound) throw;
-        // The Bets file was just created empty: the race holds no bets to refund.
-        race().clearLedger();
-        race().betCount = 1;
-        printed = false;
-    }
-    const std::vector<BetRecord> minus = minusBetsFor(race(), race().currentBettorId, 0);
-    if (race().betCount - 1 + static_cast<int>(minus.size()) > MaxBets) {
-        tell(QStringLiteral("Cannot delete %1: the refunds would take the race past %2 bet records.")
-                 .arg(name)
-                 .arg(MaxBets),
-             QStringLiteral("Bettors"));
-        return;
-    }
-    if (printed) {
-        printLines(refundListHead("REFUND BETS FOR " + ss(name)));
-        const double amount = netStake(race(), race().currentBettorId);
-        if (amount != 0)
-            session_.printer.printLine(
-                refundLine(ss(name), amount, [this](double v) { return session_.currency.formatStd(v); }));
-    }
-    race().fileOpLabel = "Bets Append";
-    files().close(BetsChannel);
-    files().openAppend(BetsChannel, dataFile(race(), "Bets"));
-    ensureBackupChannel(race(), files());
-    for (const BetRecord& bet : minus) writeBetRecord(files(), bet);
-    files().close(BetsChannel);
-    const int row = findBettorRow(race(), ss(name));
-    if (row) race().bettorList(row) = {DeletedBettor, ""};
-    const int index = cbobettornames_->findText(name);
-    if (index >= 0) cbobettornames_->removeItem(index);
-    cbobettornames_->setCurrentIndex(-1);
-    session_.printer.endDoc();
+    guarded([&] {
+        const RefundPlan plan = race().planBettorDelete(ss(name));
+        if (!plan.refusal.empty()) {
+            tell(plan.refusal, QStringLiteral("Bettors"));
+            return;
+        }
+        std::optional<PrintJob> job;
+        if (!plan.document.empty()) during(FileOp::BetsAppend, [&] { job.emplace(session_.printer); });
+        const Committed done = race().commitBettorDelete(plan);
+        sendKeptDocument(plan.document);
+        if (job) job->sent();
+        if (done.failure) throw *done.failure;
+    });
 }
 
 } // namespace stridemark

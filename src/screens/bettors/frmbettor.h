@@ -15,21 +15,20 @@ class FrmBettor : public Screen {
 public:
     FrmBettor(Session& session, QWidget* parent = nullptr);
     void load() override;
-
-    void txtbettorname_KeyPress(int key);
-    void cbobettornames_KeyPress(int key);
-    void cmddelete_Click();
-    void cmdclearbettors_Click();
-    void cmdreturn_Click();
+    void rosterChanged() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
-    void addSorted(const QString& name);
+private slots:
     void addBettor();
-    void deleteBettor(const QString& name);
-    void writeRoster(const char* file, const char* label);
+    void refuseTyping();
+    void deleteBettor();
+    void clearBettors();
+    void saveAndReturn();
+
+private:
+    void showRoster();
 
     QLineEdit* txtbettorname_;
     QComboBox* cbobettornames_;

@@ -2,10 +2,8 @@
 
 #include "screens/controls.h"
 
-#include "core/datafiles.h"
 #include "core/money.h"
-#include "core/roster.h"
-#include "printing/refundlist.h"
+#include "core/recordform.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -81,14 +79,14 @@ FrmHorses::FrmHorses(Session& session, QWidget* parent)
         void (FrmHorses::*handler)();
     } buttons[] = {
         {"cmdupdatehorses", "UPDATE HORSES", "Read the horses from this screen and update disk file.",
-         &FrmHorses::cmdupdatehorses_Click},
+         &FrmHorses::updateHorses},
         {"cmdscratch", "SCRATCH A HORSE",
          "Delete this horse and update any bettor's accounts who may have already bet this horse.",
-         &FrmHorses::cmdscratch_Click},
+         &FrmHorses::scratchHorse},
         {"cmdclearhorses", "CLEAR HORSES",
          "Clear all horses on the screen and on disk. - must clear all bets first",
-         &FrmHorses::cmdclearhorses_Click},
-        {"cmdmainmenu", "MAIN MENU", "Return to the main menu.", &FrmHorses::cmdmainmenu_Click},
+         &FrmHorses::clearHorses},
+        {"cmdmainmenu", "MAIN MENU", "Return to the main menu.", &FrmHorses::returnToMenu},
     };
     QFont buttonFont = font();
     buttonFont.setPointSize(13);
@@ -125,30 +123,22 @@ void FrmHorses::load()
     for (const Row& r : rows_) chain(r.pool);
     for (const Row& r : rows_) chain(r.post);
 
-    try {
-        race().fileOpLabel = "Horses input";
-        files().close(WorkChannel);
-        files().openInput(WorkChannel, dataFile(race(), "Horses"));
-        for (int i = 0; i < PostCount; ++i) {
-            const HorseRow h = readHorseRecord(files(), WorkChannel);
-            if (!isPoolDigit(h.pool)) throwFileError(errc::TypeMismatch);
-            race().horseTable(i + 1) = h;
-            showRow(i, h);
-        }
-        files().close(WorkChannel);
-    } catch (const FileError& e) {
-        if (race().fileOpLabel != "Horses input") {
-            reportError(e);
-            return;
-        }
-        guarded([this] { rewriteHorsesFromBoxes(); });
-    }
+    guarded([this] {
+        const std::string notice = race().openCard();
+        if (!notice.empty()) tell(notice, QStringLiteral("Horses"));
+    });
 }
 
-HorseRow FrmHorses::rowValues(int i) const
+void FrmHorses::cardChanged()
 {
-    const Row& r = rows_[static_cast<std::size_t>(i)];
-    return {ss(r.post->text()), ss(r.pool->text()), ss(r.number->text()), ss(r.horse->text())};
+    for (int i = 0; i < PostCount; ++i) showRow(i, table().horseTable(i + 1));
+}
+
+std::vector<HorseRow> FrmHorses::cardOnScreen() const
+{
+    std::vector<HorseRow> card;
+    for (const Row& r : rows_) card.push_back({ss(r.post->text()), ss(r.pool->text()), ss(r.number->text()), ss(r.horse->text())});
+    return card;
 }
 
 void FrmHorses::showRow(int i, const HorseRow& h)
@@ -165,109 +155,39 @@ void FrmHorses::colourRow(int i)
 {
     const Row& r = rows_[static_cast<std::size_t>(i)];
     const int p = poolValue(ss(r.pool->text()));
-    setBackColour(r.horse, toQColor(race().poolColours[static_cast<std::size_t>(p)]));
+    setBackColour(r.horse, toQColor(table().poolColours[static_cast<std::size_t>(p)]));
 }
 
-void FrmHorses::setDesignTexts(int i)
-{
-    showRow(i, {std::to_string(i + 1), "0", " ", " "});
-}
-
-void FrmHorses::rewriteHorsesFromBoxes()
-{
-    files().close(WorkChannel);
-    files().openOutput(WorkChannel, dataFile(race(), "Horses"));
-    for (int i = 0; i < PostCount; ++i) {
-        const HorseRow h = rowValues(i);
-        writeHorseRecord(files(), WorkChannel, h);
-        HorseRow& t = race().horseTable(i + 1);
-        t.pool = h.pool;
-        t.saddle = h.saddle;
-        t.name = h.name;
-        colourRow(i);
-    }
-    files().close(WorkChannel);
-}
-
-void FrmHorses::resetForNewRace()
-{
-    for (int i = 0; i < PostCount; ++i) setDesignTexts(i);
-    rewriteHorsesFromBoxes();
-}
-
-void FrmHorses::writeCard(const char* file, const char* label)
-{
-    files().close(WorkChannel);
-    race().fileOpLabel = label;
-    files().openOutput(WorkChannel, dataFile(race(), file));
-    for (int i = 0; i < PostCount; ++i) {
-        HorseRow h = rowValues(i);
-        HorseRow& t = race().horseTable(i + 1);
-        t.pool = h.pool;
-        t.saddle = h.saddle;
-        t.name = h.name;
-        h.saddle = padRight(h.saddle, 2);
-        writeHorseRecord(files(), WorkChannel, h);
-        colourRow(i);
-    }
-    files().close(WorkChannel);
-}
-
-void FrmHorses::cmdupdatehorses_Click()
+void FrmHorses::updateHorses()
 {
     if (!ask(QStringLiteral("Update Horses?"), QStringLiteral("Horses"))) return;
-    for (Row& r : rows_) {
-        if (!isPoolDigit(ss(r.pool->text()))) {
-            tell(QStringLiteral("Pool number must be between 0 and 9"), QStringLiteral("Horses"));
-            r.pool->setText(QStringLiteral("0"));
-            return;
-        }
-    }
     guarded([this] {
-        writeCard("Horses", "Horses output");
-        writeCard("Horsesbackup", "Horsesbackup output");
+        if (const int bad = race().updateCard(cardOnScreen()); bad != 0) {
+            tell(QStringLiteral("Pool number must be between 0 and 9"), QStringLiteral("Horses"));
+            rows_[static_cast<std::size_t>(bad - 1)].pool->setText(QStringLiteral("0"));
+        }
     });
 }
 
-void FrmHorses::cmdclearhorses_Click()
+void FrmHorses::clearHorses()
 {
-    // Judged from the file: right after start-up the ledger in memory is empty
-    // although the race may hold bets.
-    if (fileHoldsRecords(dataFile(race(), "Bets"))) {
+    if (race().betsOnFile()) {
         tell(QStringLiteral("Must clear all bets first"), QStringLiteral("Clear horses"));
         return;
     }
     if (!ask(QStringLiteral("Clear All Horses?"), QStringLiteral("Horses"))) return;
-    for (int i = 0; i < PostCount; ++i) {
-        const Row& r = rows_[static_cast<std::size_t>(i)];
-        r.post->setText(QString::number(i + 1));
-        r.pool->setText(QStringLiteral("0"));
-        r.number->clear();
-        r.horse->clear();
-    }
     guarded([this] {
-        race().fileOpLabel = "Horses output";
-        files().close(WorkChannel);
-        files().openOutput(WorkChannel, dataFile(race(), "Horses"));
-        for (int p = 1; p <= PostCount; ++p)
-            files().writeRecord(WorkChannel, {Field::numberField(p), Field::textField("0"),
-                                              Field::textField(""), Field::textField("")});
-        files().close(WorkChannel);
+        race().clearCard();
         tell(QStringLiteral("Horse file cleared"), QStringLiteral("Horses"));
     });
 }
 
-void FrmHorses::cmdmainmenu_Click() { backToMenu(); }
+void FrmHorses::returnToMenu() { backToMenu(); }
 
-void FrmHorses::cmdscratch_Click()
+void FrmHorses::scratchHorse()
 {
     if (!ask(QStringLiteral("Scratch a horse?"), QStringLiteral("Horses"))) return;
-    try {
-        scratch();
-    } catch (const FileError& e) {
-        reportError(e);
-        files().close(BetsChannel);
-    }
+    guarded([this] { scratch(); });
 }
 
 void FrmHorses::scratch()
@@ -276,58 +196,31 @@ void FrmHorses::scratch()
         dialogs().input(QStringLiteral("Enter post position to scratch"), QStringLiteral("Scratch"),
                         QStringLiteral("0"));
     int post = 0;
-    if (!answer || !convertToWhole16(ss(*answer), post)) throwFileError(errc::TypeMismatch);
-    if (post < 1 || post > PostCount || rows_[static_cast<std::size_t>(post - 1)].horse->text().isEmpty()) {
-        race().fileOpLabel = "Post position not valid";
-        tell(QStringLiteral("Post position not valid"), QStringLiteral("Post position not valid"));
-        files().close(BetsChannel);
+    if (!answer || !convertToWhole16(ss(*answer), post)) {
+        // Not a post number: the error report, titled after the question.
+        tell(errorReportText(FileError(errc::TypeMismatch, errorDescription(errc::TypeMismatch))), QStringLiteral("Scratch"));
         return;
     }
-    const QString name = rows_[static_cast<std::size_t>(post - 1)].horse->text();
+    const std::vector<HorseRow> card = cardOnScreen();
+    if (!Race::canScratch(card, post)) {
+        tell(QStringLiteral("Post position not valid"), QStringLiteral("Post position not valid"));
+        return;
+    }
+    const QString name = qs(card[static_cast<std::size_t>(post - 1)].name);
     if (!ask(QStringLiteral("Scratch ") + name, QStringLiteral("Horses"))) return;
 
-    race().clearBettorList();
-    race().fileOpLabel = "Bettors input";
-    files().close(WorkChannel);
-    files().openInput(WorkChannel, dataFile(race(), "Bettors"));
-    readBettorsInOrder(race(), files());
-    files().close(WorkChannel);
-
-    race().fileOpLabel = "Bets input";
-    guarded([this] { LoadBets(race(), files()); });
-    files().close(BetsChannel);
-
-    const std::vector<BetRecord> minus = minusBetsFor(race(), 0, post);
-    if (race().betCount - 1 + static_cast<int>(minus.size()) > MaxBets) {
-        tell(QStringLiteral("Cannot scratch %1: its refunds would take the race past %2 bet records.")
-                 .arg(name)
-                 .arg(MaxBets),
-             QStringLiteral("Horses"));
+    const RefundPlan plan = race().planScratch(card, post);
+    if (!plan.refusal.empty()) {
+        tell(plan.refusal, QStringLiteral("Horses"));
         return;
     }
-    const CurrencyFormat currency = [this](double v) { return session_.currency.formatStd(v); };
-    printLines(refundListHead("REFUND BETS ON " + ss(name)));
-    printLines(refundLines(race(), post, currency));
-
-    race().fileOpLabel = "Bets Append";
-    files().close(BetsChannel);
-    files().openAppend(BetsChannel, dataFile(race(), "Bets"));
-    ensureBackupChannel(race(), files());
-    for (const BetRecord& bet : minus) writeBetRecord(files(), bet);
-
+    std::optional<PrintJob> job;
+    during(FileOp::BetsAppend, [&] { job.emplace(session_.printer); });
+    const Committed done = race().commitScratch(plan);
+    sendKeptDocument(plan.document);
+    job->sent();
+    if (done.failure) throw *done.failure;
     tell(name + QStringLiteral("Scratched"), QStringLiteral("Horses"));
-    const Row& r = rows_[static_cast<std::size_t>(post - 1)];
-    r.pool->setText(QStringLiteral("0"));
-    r.number->clear();
-    r.horse->clear();
-
-    files().close(WorkChannel);
-    race().fileOpLabel = "Horses output";
-    files().openOutput(WorkChannel, dataFile(race(), "Horses"));
-    for (int i = 0; i < PostCount; ++i) writeHorseRecord(files(), WorkChannel, rowValues(i));
-    files().close(WorkChannel);
-    files().close(BetsChannel);
-    session_.printer.endDoc();
 }
 
 } // namespace stridemark

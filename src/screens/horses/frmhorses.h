@@ -16,15 +16,13 @@ class FrmHorses : public Screen {
 public:
     FrmHorses(Session& session, QWidget* parent = nullptr);
     void load() override;
+    void cardChanged() override;
 
-    void cmdupdatehorses_Click();
-    void cmdscratch_Click();
-    void cmdclearhorses_Click();
-    void cmdmainmenu_Click();
-
-    // A new race: every row back to its design-time texts and Horses written
-    // from them, as the Load's recovery of an empty Horses file does.
-    void resetForNewRace();
+private slots:
+    void updateHorses();
+    void scratchHorse();
+    void clearHorses();
+    void returnToMenu();
 
 private:
     struct Row {
@@ -33,13 +31,10 @@ private:
         QLineEdit* number;
         QLineEdit* horse;
     };
-    HorseRow rowValues(int i) const;
+    // The card as the boxes show it, post 1 first.
+    std::vector<HorseRow> cardOnScreen() const;
     void showRow(int i, const HorseRow& h);
     void colourRow(int i);
-    void setDesignTexts(int i);
-    // Horses rewritten from the boxes as they stand (the Load's recovery).
-    void rewriteHorsesFromBoxes();
-    void writeCard(const char* file, const char* label);
     void scratch();
 
     std::array<Row, PostCount> rows_{};

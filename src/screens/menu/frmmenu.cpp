@@ -1,11 +1,8 @@
 #include "frmmenu.h"
 
 #include "screens/controls.h"
-#include "screens/horses/frmhorses.h"
 
-#include "core/datafiles.h"
 #include "platform/datafolder.h"
-#include "printing/refundlist.h"
 
 #include <QDir>
 #include <QGridLayout>
@@ -51,7 +48,7 @@ FrmMenu::FrmMenu(Session& session, QWidget* parent) : Screen(session, QStringLit
         {"cmdinit", "Initialize Files", "Do this before entering information for a new race", "lblinit",
          "START HERE to create a file directory and new files for Bets, Bettors, and Horses and their "
          "backup files -  Also clears selected files ",
-         "BE CAREFUL - clears any existing file contents", [this] { cmdinit_Click(); }},
+         "BE CAREFUL - clears any existing file contents", [this] { initializeFiles(); }},
         {"cmdenterhorses", "Update Horses", "Add, change, scratch horses for this race", "lblhorses", "",
          "", show("frmhorses")},
         {"cmdenterbettors", "Update Bettors", "Add, change, delete bettors for this race", "lblbettors", "",
@@ -59,20 +56,20 @@ FrmMenu::FrmMenu(Session& session, QWidget* parent) : Screen(session, QStringLit
         {"cmdbanner", "Change Banner", "Save the changed banner and display on all screens", "lblbanner",
          "Give your event a name by clicking on the banner area at the upper right area of the screen. "
          "Key in your event name and click CHANGE BANNER.",
-         "", [this] { cmdbanner_Click(); }},
+         "", [this] { changeBanner(); }},
         {"cmdbet", "Place a Bet", "Place a bet on this race", "lblbet", "", "", show("frmaltbet")},
         {"cmdpay", "Pay Winners", "Select winning horses, calculate payoffs, and pay winning bettors",
          "lblwinners", "", "", show("frmpaywinners")},
         {"cmdclearbets", "Clear/Refund All Bets", "BE CAREFUL - clears all bets for this race", "lblclear",
-         "", "", [this] { cmdclearbets_Click(); }},
+         "", "", [this] { clearAllBets(); }},
         {"cmdbackup", "Use Backup Files",
          "Replace current file with the backup file -use backup if you lose power during a file update",
          "lblbackup",
          "Selectively replace \"Bets, Horses, and/or Bettors\" files with their backup file - use your "
          "wordprocessor software to compare file contents",
-         "", [this] { cmdbackup_Click(); }},
+         "", [this] { useBackupFiles(); }},
         {"cmdexit", "Exit Program", "Sayonara, asta la vista, see ya", "lblexit", "", "",
-         [this] { cmdexit_Click(); }},
+         [this] { exitProgram(); }},
     };
     QFont buttonFont = font();
     buttonFont.setPointSize(13);
@@ -121,25 +118,19 @@ void FrmMenu::load()
     lblexit_->setText(QStringLiteral(
         "Click EXIT PROGRAM to leave this program , saving all horses, bettors, and bets"));
     showBannerAndNotice();
-    fillPoolColours(race());
-
-    files().close(InitChannel);
-    race().bannerText = "Stridemark";
-    banner()->setText(qs(race().bannerText));
-    race().dataDir = ss(session_.defaultDataDir);
-    if (readInitFile(race(), files(), race().dataDir + "Init")) {
-        if (!race().dataDir.empty() && race().dataDir.back() != '/') race().dataDir += '/';
-        banner()->setText(qs(race().bannerText));
+    if (race().readInit()) {
+        banner()->setText(qs(table().bannerText));
     } else {
+        banner()->setText(qs(table().bannerText));
         firstRunDialogue();
         try {
-            writeInit(InitChannel);
+            race().writeInit();
         } catch (const FileError&) {
+            // Without Init the next start asks for the folder again; the race itself is safe.
         }
     }
     try {
-        files().close(BackupChannel);
-        ensureBackupChannel(race(), files());
+        race().openBackupChannel();
     } catch (const FileError&) {
         // Reported by the first bet that cannot be written.
     }
@@ -148,7 +139,7 @@ void FrmMenu::load()
 std::string FrmMenu::askFolder()
 {
     // Cancel in an input box counts as an empty answer.
-    const FolderAnswers defaults = folderAnswers(session_.defaultDataDir);
+    const FolderAnswers defaults = folderAnswers(qs(race().defaultFolder()));
     const QString title = QStringLiteral("Stridemark - Initialize Files");
     const QString drive =
         dialogs()
@@ -178,15 +169,10 @@ void FrmMenu::firstRunDialogue()
         const std::string folder = askFolder();
         if (dialogs().aborted()) return;
         try {
-            if (folder.empty()) throwFileError(errc::PathNotFound);
-            createDirectory(folder);
-            race().dataDir = folder;
+            Race::createFolder(folder);
+            race().setDataDir(folder);
             return;
         } catch (const FileError& e) {
-            if (e.code == errc::PathFileAccess) {
-                race().dataDir = folder;
-                return;
-            }
             reportError(e);
             tell(QStringLiteral("Make sure drive and directory names are valid-try using default names"),
                  QStringLiteral("Menu"));
@@ -195,188 +181,71 @@ void FrmMenu::firstRunDialogue()
     }
 }
 
-void FrmMenu::writeInit(int channel)
-{
-    writeInitFile(race(), files(), channel, dataFile(race(), "Init"));
-    const std::string defaultFolder = ss(session_.defaultDataDir);
-    if (race().dataDir == defaultFolder) return;
-    try {
-        if (!directoryExists(defaultFolder)) createDirectory(defaultFolder);
-        writeInitFile(race(), files(), channel, defaultFolder + "Init");
-    } catch (const FileError&) {
-        // The race is still in its own folder; only the pointer to it is lost.
-    }
-}
-
-void FrmMenu::cmdbanner_Click()
+void FrmMenu::changeBanner()
 {
     guarded([this] {
-        race().bannerText = ss(banner()->text());
-        writeInit(WorkChannel);
-        banner()->setText(qs(race().bannerText));
+        race().changeBanner(ss(banner()->text()));
+        banner()->setText(qs(table().bannerText));
         tell(QStringLiteral("Banner changed"), QStringLiteral("Change Banner"));
     });
 }
 
-void FrmMenu::cmdexit_Click() { navigator().exitProgram(); }
+void FrmMenu::exitProgram() { navigator().exitProgram(); }
 
-void FrmMenu::changeDataDir(const std::string& folder)
-{
-    race().dataDir = folder;
-    // Bets and its backup always belong to the same folder.
-    files().close(BetsChannel);
-    ensureBackupChannel(race(), files());
-}
-
-void FrmMenu::initializeHorses()
-{
-    files().close(WorkChannel);
-    files().openOutput(WorkChannel, dataFile(race(), "Horses"));
-    files().close(WorkChannel);
-    files().openOutput(WorkChannel, dataFile(race(), "Horsesbackup"));
-    files().close(WorkChannel);
-    if (auto* horses = qobject_cast<FrmHorses*>(navigator().findScreen(QStringLiteral("frmhorses"))))
-        horses->resetForNewRace();
-    else
-        navigator().loadHidden(QStringLiteral("frmhorses"));
-}
-
-void FrmMenu::cmdinit_Click()
+void FrmMenu::initializeFiles()
 {
     const QString title = QStringLiteral("Initialize");
     if (!ask(QStringLiteral("Setup/Change DRIVE and DIRECTORY?"), title)) return;
     guarded([&] {
-        const std::string folder = askFolder();
-        try {
-            if (folder.empty()) throwFileError(errc::PathNotFound);
-            createDirectory(folder);
-        } catch (const FileError& e) {
-            if (e.code != errc::PathFileAccess) throw;
-        }
-        changeDataDir(folder);
-
-        if (ask(QStringLiteral("Clear and initialize Horse file?"), title)) initializeHorses();
-        if (ask(QStringLiteral("Clear and initialize Bettor file?"), title)) {
-            files().openOutput(WorkChannel, dataFile(race(), "Bettors"));
-            files().close(WorkChannel);
-            files().openOutput(WorkChannel, dataFile(race(), "Bettorsbackup"));
-            files().close(WorkChannel);
-            race().clearBettorList();
-            race().bettorCount = 1;
-        }
-        if (ask(QStringLiteral("Clear and initialize Bets file?"), title)) {
-            files().close(BetsChannel);
-            files().openOutput(BetsChannel, dataFile(race(), "Bets"));
-            files().close(BetsChannel);
-            race().clearLedger();
-            race().clearHorseTotals();
-            files().close(BackupChannel);
-            files().openOutput(BackupChannel, dataFile(race(), "Betsbackup"));
-            files().close(BackupChannel);
-            files().openAppend(BackupChannel, dataFile(race(), "Betsbackup"));
-        }
-        files().close(InitChannel);
-        writeInit(InitChannel);
+        race().useNewFolder(askFolder());
+        Race::FilesToClear clear;
+        clear.horses = ask(QStringLiteral("Clear and initialize Horse file?"), title);
+        clear.bettors = ask(QStringLiteral("Clear and initialize Bettor file?"), title);
+        clear.bets = ask(QStringLiteral("Clear and initialize Bets file?"), title);
+        race().initializeFiles(clear);
         tell(QStringLiteral("Selected files cleared and initialized"), title);
     });
 }
 
-void FrmMenu::cmdbackup_Click()
+void FrmMenu::useBackupFiles()
 {
     const QString title = QStringLiteral("Backup");
     guarded([&] {
         if (ask(QStringLiteral("Replace Bets with Betsbackup?"), title)) {
-            files().close(BetsChannel);
-            files().close(BackupChannel);
-            try {
-                copyFile(dataFile(race(), "Betsbackup"), dataFile(race(), "Bets"));
-            } catch (const FileError&) {
-                // Bets must still reach the backup after a failed copy.
-                files().openAppend(BackupChannel, dataFile(race(), "Betsbackup"));
-                throw;
-            }
-            files().openAppend(BackupChannel, dataFile(race(), "Betsbackup"));
+            race().restoreFromBackup(Race::Backup::Bets);
             tell(QStringLiteral("Bet file replaced with Betsbackup file"), title);
         }
         if (ask(QStringLiteral("Replace Horses with Horsesbackup?"), title)) {
-            files().close(WorkChannel);
-            copyFile(dataFile(race(), "Horsesbackup"), dataFile(race(), "Horses"));
+            race().restoreFromBackup(Race::Backup::Horses);
             tell(QStringLiteral("Horses file replaced with Horsesbackup file"), title);
-            files().close(WorkChannel);
         }
         if (ask(QStringLiteral("Replace Bettors with Bettorsbackup?"), title)) {
-            files().close(WorkChannel);
-            copyFile(dataFile(race(), "Bettorsbackup"), dataFile(race(), "Bettors"));
+            race().restoreFromBackup(Race::Backup::Bettors);
             tell(QStringLiteral("Bettors file replaced with Bettorsbackup file"), title);
-            files().close(WorkChannel);
         }
     });
 }
 
-void FrmMenu::cmdclearbets_Click()
-{
-    if (!ask(QStringLiteral("Clear All Bets?"), QStringLiteral("Bets"))) return;
-    clearAllBets();
-}
-
 void FrmMenu::clearAllBets()
 {
-    bool continued = false;
-    bool rosterRead = false;
-    for (;;) {
-        try {
-            if (!rosterRead) {
-                rosterRead = true;
-                race().clearBettorList();
-                files().close(WorkChannel);
-                race().fileOpLabel = "Bettors input";
-                files().openInput(WorkChannel, dataFile(race(), "Bettors"));
-                readBettorsInOrder(race(), files());
-                files().close(WorkChannel);
-            }
-            race().fileOpLabel = "Bets input";
-            files().close(BetsChannel);
-            files().openInput(BetsChannel, dataFile(race(), "Bets"));
-            race().clearHorseTotals();
-            double total = 0;
-            int row = 1;
-            while (!files().eof(BetsChannel)) {
-                const BetRecord bet = readBetRecord(files(), BetsChannel);
-                race().fileOpLabel = "Bets Input";
-                race().betLedger(row++) = bet;
-                total += bet.amount;
-            }
-            // Rows past the file's end would count a longer, restored-over file.
-            for (int r = row; r <= MaxBets; ++r) race().betLedger(r) = BetRecord{};
-            if (race().betLedger(1).amount == 0) {
-                tell(QStringLiteral("Bets already cleared"), QStringLiteral("Clear bets"));
-                return;
-            }
-            files().close(BetsChannel);
-            if (!ask(QStringLiteral("Print refunds?"), QStringLiteral("Clear Bets"))) return;
-            const CurrencyFormat currency = [this](double v) { return session_.currency.formatStd(v); };
-            printLines(refundListHead("REFUND BETS "));
-            printLines(refundLines(race(), 0, currency));
-            if (!ask(QStringLiteral("Press OK to clear bets "), QStringLiteral("Clear Bets"))) return;
-            printLines(refundTotalLines(total, currency));
-            session_.printer.endDoc();
-            race().clearLedger();
-            race().clearHorseTotals();
-            files().close(BetsChannel);
-            deleteFile(dataFile(race(), "Bets"));
-            files().close(BackupChannel);
-            deleteFile(dataFile(race(), "Betsbackup"));
-            return;
-        } catch (const FileError& e) {
-            RecreateBetsFiles(race(), files(), e);
-            if (e.code == errc::FileNotFound && !continued) {
-                continued = true;
-                continue;
-            }
-            reportError(e);
+    if (!ask(QStringLiteral("Clear All Bets?"), QStringLiteral("Bets"))) return;
+    guarded([this] {
+        const ClearAllPlan plan = race().planClearAll();
+        if (plan.alreadyCleared) {
+            tell(QStringLiteral("Bets already cleared"), QStringLiteral("Clear bets"));
             return;
         }
-    }
+        if (!ask(QStringLiteral("Print refunds?"), QStringLiteral("Clear Bets"))) return;
+        // The list is printed once the bets are cleared: a list whose clear
+        // was cancelled would be taken for refunds that were never made.
+        if (!ask(QStringLiteral("Press OK to clear bets "), QStringLiteral("Clear Bets"))) return;
+        std::optional<PrintJob> job;
+        during(FileOp::BetsRead, [&] { job.emplace(session_.printer); });
+        const Committed done = race().commitClearAll();
+        sendKeptDocument(plan.document);
+        job->sent();
+        if (done.failure) throw *done.failure;
+    });
 }
 
 } // namespace stridemark

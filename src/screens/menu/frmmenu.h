@@ -15,11 +15,12 @@ public:
     FrmMenu(Session& session, QWidget* parent = nullptr);
     void load() override;
 
-    void cmdinit_Click();
-    void cmdbanner_Click();
-    void cmdclearbets_Click();
-    void cmdbackup_Click();
-    void cmdexit_Click();
+private slots:
+    void initializeFiles();
+    void changeBanner();
+    void clearAllBets();
+    void useBackupFiles();
+    void exitProgram();
 
 private:
     void firstRunDialogue();
@@ -27,12 +28,6 @@ private:
     std::string askFolder();
     // The data folder from the two answers; empty when it cannot be used.
     std::string folderFromAnswers(const QString& drive, const QString& directory) const;
-    // Init of the data folder, and the same record in the default folder when
-    // they differ, so that the next start finds the race where it was left.
-    void writeInit(int channel);
-    void changeDataDir(const std::string& folder);
-    void initializeHorses();
-    void clearAllBets();
 
     QLabel* lblhorses_;
     QLabel* lblbettors_;

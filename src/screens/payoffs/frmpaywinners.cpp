@@ -2,9 +2,7 @@
 
 #include "screens/controls.h"
 
-#include "core/datafiles.h"
 #include "core/money.h"
-#include "core/roster.h"
 #include "printing/reports.h"
 
 #include <QFontDatabase>
@@ -20,6 +18,9 @@
 namespace stridemark {
 
 namespace {
+
+constexpr double FinisherPointSize = 14;
+constexpr double PoolMatesPointSize = 8;
 
 void setPointSize(QWidget* w, double size)
 {
@@ -122,16 +123,16 @@ FrmPayWinners::FrmPayWinners(Session& session, QWidget* parent)
         QColor colour;
         void (FrmPayWinners::*handler)();
     } actions[] = {
-        {"cmdwinner", "ENTER WINNER", "Enter selected horse as WINNER", colours::Yellow, &FrmPayWinners::cmdwinner_Click},
+        {"cmdwinner", "ENTER WINNER", "Enter selected horse as WINNER", colours::Yellow, &FrmPayWinners::enterWinner},
         {"cmdplace", "ENTER PLACE", "Enter selected horse as second place winner", colours::Red,
-         &FrmPayWinners::cmdplace_Click},
+         &FrmPayWinners::enterPlace},
         {"cmdshow", "ENTER SHOW", "Enter selected horse as third place winner", colours::Cyan,
-         &FrmPayWinners::cmdshow_Click},
+         &FrmPayWinners::enterShow},
         {"cmdpayoff", "CALCULATE  PAYOFF", "Calculate WIN,PLACE, and SHOW payoff for $1 bet", colours::Magenta,
-         &FrmPayWinners::cmdpayoff_Click},
+         &FrmPayWinners::calculatePayoff},
         {"cmdpay", "PAY WINNER", "Calculate payoff amount, remove name from winner list", colours::LightGreen,
-         &FrmPayWinners::cmdpay_Click},
-        {"cmdreturn", "MAIN MENU", "Return to main menu", colours::Green, &FrmPayWinners::cmdreturn_Click},
+         &FrmPayWinners::payWinner},
+        {"cmdreturn", "MAIN MENU", "Return to main menu", colours::Green, &FrmPayWinners::returnToMenu},
     };
     int index = 0;
     for (const auto& a : actions) {
@@ -180,53 +181,23 @@ void FrmPayWinners::load()
         "SHOW'\n\nThen click 'CALCULATE PAYOFF'"));
     lstwinners_->clear();
     lbllist_->setText(QStringLiteral("Select a Horse"));
-    cmdpay_->hide();
-    try {
-        loadFiles();
-    } catch (const FileError& e) {
-        RecreateBetsFiles(race(), files(), e);
-        if (e.code != errc::FileNotFound) {
-            reportError(e);
-            return;
-        }
-    }
-    guarded([this] { finishOpening(); });
-}
-
-void FrmPayWinners::loadFiles()
-{
-    session_.results.payoff = PayoffResult{};
-    race().currentBettorId = 0;
-    race().currentBettorName.clear();
-    race().fileOpLabel = "Horses Input";
-    files().close(WorkChannel);
-    files().openInput(WorkChannel, dataFile(race(), "Horses"));
-    for (int h = 1; h <= PostCount; ++h) {
-        const HorseRow horse = readHorseRecord(files(), WorkChannel);
-        race().horseTable(h) = horse;
-        lstwinners_->addItem(qs(padLeft(horse.saddle, 3) + " " + horse.name));
-    }
-    files().close(WorkChannel);
-    race().fileOpLabel = "Bettors Input";
-    files().openInput(WorkChannel, dataFile(race(), "Bettors"));
-    while (!files().eof(WorkChannel)) {
-        const BettorRow bettor = readBettorRecord(files(), WorkChannel);
-        race().bettorList(bettor.number) = bettor;
-    }
-    files().close(WorkChannel);
-    guarded([this] { LoadBets(race(), files()); });
-}
-
-void FrmPayWinners::finishOpening()
-{
-    files().close(BetsChannel);
-    race().fileOpLabel = "Bets Append";
-    files().openAppend(BetsChannel, dataFile(race(), "Bets"));
     for (QWidget* w : {static_cast<QWidget*>(cmdpay_), static_cast<QWidget*>(txttotaltotal_),
                        static_cast<QWidget*>(txtwinnername_), static_cast<QWidget*>(lblpaywinner_),
                        static_cast<QWidget*>(lbltotal_)})
         w->hide();
     for (QLineEdit* total : rowTotals_) total->hide();
+    race().resetResults();
+    try {
+        race().openForBetting();
+    } catch (const FileError& e) {
+        // Winners are never worked out from a race that could not be read whole.
+        reportError(e);
+        return;
+    }
+    for (int h = 1; h <= PostCount; ++h) {
+        const HorseRow& horse = table().horseTable(h);
+        lstwinners_->addItem(qs(padLeft(horse.saddle, 3) + " " + horse.name));
+    }
 }
 
 void FrmPayWinners::enterFinisher(int place)
@@ -237,40 +208,22 @@ void FrmPayWinners::enterFinisher(int place)
         return;
     }
     QPlainTextEdit* box = finisherBoxes_[static_cast<std::size_t>(place)];
-    setPointSize(box, 14);
+    setPointSize(box, FinisherPointSize);
     box->clear();
     const int post = lstwinners_->row(item) + 1;
-    ResultsState& r = session_.results;
-    (place == 0 ? r.winPost : place == 1 ? r.placePost : r.showPost) = post;
-    const int pool = post <= PostCount ? poolValue(race().horseTable(post).pool) : 0;
+    race().enterFinisher(place, post);
+    const int pool = post <= PostCount ? poolValue(table().horseTable(post).pool) : 0;
     if (pool <= 0) {
         box->setPlainText(item->text());
         return;
     }
-    setPointSize(box, 8);
+    // A finisher that runs in a pool wins with its pool mates: all are named.
+    setPointSize(box, PoolMatesPointSize);
     std::string mates;
     for (int h = 1; h <= PostCount; ++h)
-        if (poolValue(race().horseTable(h).pool) == pool)
-            mates += race().horseTable(h).saddle + "-" + race().horseTable(h).name + ",";
+        if (poolValue(table().horseTable(h).pool) == pool)
+            mates += table().horseTable(h).saddle + "-" + table().horseTable(h).name + ",";
     box->setPlainText(qs(mates));
-}
-
-std::vector<BetRecord> FrmPayWinners::readBetsFile()
-{
-    race().fileOpLabel = "Bets input";
-    files().close(BetsChannel);
-    try {
-        files().openInput(BetsChannel, dataFile(race(), "Bets"));
-    } catch (const FileError& e) {
-        if (e.code == errc::FileNotFound) race().fileOpLabel = "Bet file empty";
-        throw;
-    }
-    std::vector<BetRecord> bets;
-    while (!files().eof(BetsChannel)) {
-        bets.push_back(readBetRecord(files(), BetsChannel));
-    }
-    files().close(BetsChannel);
-    return bets;
 }
 
 void FrmPayWinners::showPayingLayout()
@@ -285,80 +238,64 @@ void FrmPayWinners::showPayingLayout()
         "cents because of rounding, when all bettors have been paid"));
 }
 
-void FrmPayWinners::cmdpayoff_Click()
+void FrmPayWinners::calculatePayoff()
 {
-    ResultsState& r = session_.results;
-    const PayoffInput input{r.winPost, r.placePost, r.showPost, ss(txthousepct_->text())};
+    const auto& [win, second, third] = race().finishers();
+    const PayoffInput input{win, second, third, ss(txthousepct_->text())};
     if (!finishersEntered(input)) return;
     showPayingLayout();
-    try {
-        const std::vector<BetRecord> bets = readBetsFile();
-        r.payoff = calculatePayoffs(input, race(), bets);
-        txthousetot_->setText(qs(formatMoney(r.payoff.houseAmount, DollarsGrouped)));
-        if (r.payoff.noWinners) {
+    guarded([&] {
+        const PayoffResult& payoff = race().settle(input);
+        txthousetot_->setText(qs(formatMoney(payoff.houseAmount, DollarsGrouped)));
+        if (payoff.noWinners) {
             tell(QStringLiteral("No winners - Do 'CLEAR BETS' from main menu to calculate refunds"),
                  QStringLiteral("Payoff"));
             return;
         }
-        for (std::size_t i = 0; i < rateBoxes_.size(); ++i) rateBoxes_[i]->setText(session_.money(r.payoff.rates[i]));
+        for (std::size_t i = 0; i < rateBoxes_.size(); ++i) rateBoxes_[i]->setText(session_.money(payoff.rates[i]));
         for (QLineEdit* total : rowTotals_) total->hide();
         txttotaltotal_->hide();
         txtwinnername_->hide();
         cmdpay_->show();
-        txtbet_->setText(session_.money(race().horseTotals(RaceTotalRow).total));
-        txtpaid_->setText(session_.money(r.payoff.paidTotal));
+        txtbet_->setText(session_.money(table().horseTotals(RaceTotalRow).total));
+        txtpaid_->setText(session_.money(payoff.paidTotal));
         listAndPrintWinners();
-    } catch (const FileError& e) {
-        reportError(e);
-    }
+    });
 }
 
 void FrmPayWinners::listAndPrintWinners()
 {
-    const PayoffResult& p = session_.results.payoff;
     lstwinners_->clear();
     WinnersReport report;
+    report.winners = race().winners();
     float paid = 0;
-    for (int b = 1; b <= MaxBettors; ++b) {
-        const WinningStakesRow& row = p.winningStakes(b);
-        if (!isWinningBettor(row)) continue;
-        const std::string name = race().bettorList(static_cast<int>(row.bettor)).name;
-        lstwinners_->addItem(qs(name));
-        const float payoff = bettorPayoff(row, p.rates);
-        report.winners.push_back({name, payoff});
-        paid += payoff;
+    for (const WinnerLine& w : report.winners) {
+        lstwinners_->addItem(qs(w.name));
+        paid += w.payoff;
     }
     if (!ask(QStringLiteral("Print Winners?"), QStringLiteral("Payoff"))) return;
-    for (int f = 0; f < 3; ++f) report.finishers[static_cast<std::size_t>(f)] = ss(finisherBoxes_[static_cast<std::size_t>(f)]->toPlainText());
-    report.rates = p.rates;
+    for (std::size_t f = 0; f < report.finishers.size(); ++f) report.finishers[f] = ss(finisherBoxes_[f]->toPlainText());
+    report.rates = race().payoff().rates;
     report.totalBet = ss(txtbet_->text());
     report.totalPaid = session_.currency.formatStd(paid);
-    race().fileOpLabel = "Bets input";
-    printLines(winnersReportLines(report));
-    session_.printer.endDoc();
+    printDocument(winnersReportLines(report), FileOp::BetsOpen);
 }
 
-void FrmPayWinners::cmdpay_Click()
+void FrmPayWinners::payWinner()
 {
     QListWidgetItem* item = lstwinners_->currentItem();
     const QString name = item && item->isSelected() ? item->text() : QString();
-    const int row = name.isEmpty() ? 0 : findBettorRow(race(), ss(name));
-    if (row == 0) {
+    const std::optional<WinnerPayment> pay = race().payWinner(ss(name));
+    if (!pay) {
         tell(QStringLiteral("Bettor name not found"), QStringLiteral("Pay winners"));
         return;
     }
-    const int bettor = race().bettorList(row).number;
-    race().currentBettorId = bettor;
-    race().currentBettorName = ss(name);
-    PayoffResult& p = session_.results.payoff;
-    const WinnerPayment pay = payWinner(p.winningStakes(bettor), p.rates);
-    for (std::size_t i = 0; i < rateBoxes_.size(); ++i) rateBoxes_[i]->setText(session_.money(pay.amounts[i]));
-    rowTotals_[0]->setText(session_.money(pay.firstTotal));
-    rowTotals_[1]->setText(session_.money(pay.secondTotal));
-    rowTotals_[2]->setText(session_.money(pay.thirdTotal));
-    txttotaltotal_->setText(session_.money(pay.amountToPay));
-    p.paidTotal += pay.amountToPay;
-    txtpaid_->setText(session_.money(p.paidTotal));
+    for (std::size_t i = 0; i < rateBoxes_.size(); ++i) rateBoxes_[i]->setText(session_.money(pay->amounts[i]));
+    rowTotals_[0]->setText(session_.money(pay->firstTotal));
+    rowTotals_[1]->setText(session_.money(pay->secondTotal));
+    rowTotals_[2]->setText(session_.money(pay->thirdTotal));
+    txttotaltotal_->setText(session_.money(pay->amountToPay));
+    txtpaid_->setText(session_.money(race().payoff().paidTotal));
     txtwinnername_->setText(name);
     for (QWidget* w : {static_cast<QWidget*>(lblpaywinner_), static_cast<QWidget*>(lbltotal_),
                        static_cast<QWidget*>(txttotaltotal_), static_cast<QWidget*>(txtwinnername_)})
@@ -369,10 +306,6 @@ void FrmPayWinners::cmdpay_Click()
     lstwinners_->clearSelection();
 }
 
-void FrmPayWinners::cmdreturn_Click()
-{
-    for (HorseTotalsRow& t : race().horseTotals) t.win = t.place = t.show = t.total = 0;
-    backToMenu();
-}
+void FrmPayWinners::returnToMenu() { backToMenu(); }
 
 } // namespace stridemark

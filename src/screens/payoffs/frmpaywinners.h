@@ -21,18 +21,16 @@ public:
     FrmPayWinners(Session& session, QWidget* parent = nullptr);
     void load() override;
 
-    void cmdwinner_Click() { enterFinisher(0); }
-    void cmdplace_Click() { enterFinisher(1); }
-    void cmdshow_Click() { enterFinisher(2); }
-    void cmdpayoff_Click();
-    void cmdpay_Click();
-    void cmdreturn_Click();
+private slots:
+    void enterWinner() { enterFinisher(0); }
+    void enterPlace() { enterFinisher(1); }
+    void enterShow() { enterFinisher(2); }
+    void calculatePayoff();
+    void payWinner();
+    void returnToMenu();
 
 private:
-    void loadFiles();
-    void finishOpening();
     void enterFinisher(int place);
-    std::vector<BetRecord> readBetsFile();
     void showPayingLayout();
     void listAndPrintWinners();
 

@@ -2,7 +2,6 @@
 
 #include "screens/controls.h"
 
-#include "core/datafiles.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -10,6 +9,10 @@
 #include <QPushButton>
 
 namespace stridemark {
+
+namespace {
+const QString Blank = QStringLiteral(" ");
+}
 
 FrmSummary::FrmSummary(Session& session, QWidget* parent)
     : Screen(session, QStringLiteral("frmsummary"), parent)
@@ -68,7 +71,7 @@ FrmSummary::FrmSummary(Session& session, QWidget* parent)
                                    QStringLiteral("Clear summary screen, return to betting screen"), colours::Cyan);
     back->setFont(cellFont);
     back->setMinimumHeight(34);
-    connect(back, &QPushButton::clicked, this, &FrmSummary::cmdreturn_Click);
+    connect(back, &QPushButton::clicked, this, &FrmSummary::returnToBets);
     grid->addWidget(back, PostCount + 1, Odds);
     grid->setColumnStretch(Horse, 3);
     for (int c = WinMoney; c <= Odds; ++c) grid->setColumnStretch(c, 1);
@@ -77,31 +80,30 @@ FrmSummary::FrmSummary(Session& session, QWidget* parent)
 void FrmSummary::load()
 {
     showBannerAndNotice();
-    guarded([this] {
-        files().close(WorkChannel);
-        files().openInput(WorkChannel, dataFile(race(), "Horses"));
-        for (int i = 0; i < PostCount; ++i) {
-            const HorseRow h = readHorseRecord(files(), WorkChannel);
-            cells_[static_cast<std::size_t>(i)][Number]->setText(qs(h.saddle));
-            cells_[static_cast<std::size_t>(i)][Horse]->setText(qs(h.name));
-        }
-        files().close(WorkChannel);
-        for (int h = 1; h <= PostCount; ++h) {
-            auto& row = cells_[static_cast<std::size_t>(h - 1)];
-            setBackColour(row[Horse],
-                          toQColor(race().poolColours[static_cast<std::size_t>(poolNumber(race().horseTable(h).pool))]));
-            const HorseTotalsRow& t = race().horseTotals(h);
-            const double money[] = {t.win, t.place, t.show, t.total};
-            for (int c = 0; c < 4; ++c)
-                if (money[c] != 0) row[static_cast<std::size_t>(WinMoney + c)]->setText(session_.money(money[c]));
-            row[Odds]->setText(qs(t.odds));
-        }
-        const HorseTotalsRow& race22 = race().horseTotals(RaceTotalRow);
-        const double totals[] = {race22.win, race22.place, race22.show, race22.total};
-        for (int c = 0; c < 4; ++c) totals_[static_cast<std::size_t>(c)]->setText(session_.money(totals[c]));
-    });
+    showMoney();
 }
 
-void FrmSummary::cmdreturn_Click() { navigator().closeScreen(this); }
+void FrmSummary::moneyChanged() { showMoney(); }
+
+void FrmSummary::showMoney()
+{
+    for (int h = 1; h <= PostCount; ++h) {
+        auto& row = cells_[static_cast<std::size_t>(h - 1)];
+        const HorseRow& horse = table().horseTable(h);
+        row[Number]->setText(qs(horse.saddle));
+        row[Horse]->setText(qs(horse.name));
+        setBackColour(row[Horse], toQColor(table().poolColours[static_cast<std::size_t>(poolValue(horse.pool))]));
+        const HorseTotalsRow& t = table().horseTotals(h);
+        const double money[] = {t.win, t.place, t.show, t.total};
+        for (int c = 0; c < 4; ++c)
+            row[static_cast<std::size_t>(WinMoney + c)]->setText(money[c] != 0 ? session_.money(money[c]) : Blank);
+        row[Odds]->setText(qs(t.odds));
+    }
+    const HorseTotalsRow& all = table().horseTotals(RaceTotalRow);
+    const double totals[] = {all.win, all.place, all.show, all.total};
+    for (int c = 0; c < 4; ++c) totals_[static_cast<std::size_t>(c)]->setText(session_.money(totals[c]));
+}
+
+void FrmSummary::returnToBets() { navigator().closeScreen(this); }
 
 } // namespace stridemark

@@ -15,9 +15,13 @@ class FrmSummary : public Screen {
 public:
     FrmSummary(Session& session, QWidget* parent = nullptr);
     void load() override;
-    void cmdreturn_Click();
+    void moneyChanged() override;
+
+private slots:
+    void returnToBets();
 
 private:
+    void showMoney();
     enum Column { Number, Horse, WinMoney, PlaceMoney, ShowMoney, TotalMoney, Odds, ColumnCount };
     std::array<std::array<QLineEdit*, ColumnCount>, PostCount> cells_{};
     std::array<QLineEdit*, 4> totals_{};

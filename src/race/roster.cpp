@@ -1,7 +1,6 @@
 #include "roster.h"
 
-#include "filechannels.h"
-#include "recordform.h"
+#include "readers.h"
 
 namespace stridemark {
 
@@ -17,15 +16,7 @@ int findBettorRow(const RaceState& race, const std::string& name)
 std::set<int> bettorNumbersInBetsFile(const std::string& path)
 {
     std::set<int> numbers;
-    try {
-        RecordReader reader(readWholeFile(path));
-        // Bettor number first, then post, position code and amount.
-        while (!reader.atEnd()) {
-            numbers.insert(reader.readWhole());
-            for (int field = 0; field < 3; ++field) reader.readNumber();
-        }
-    } catch (const FileError&) {
-    }
+    for (const BetRecord& bet : readLedger(path).records) numbers.insert(bet.bettor);
     return numbers;
 }
 

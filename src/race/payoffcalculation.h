@@ -24,9 +24,10 @@ struct PayoffInput {
     std::string housePercent;
 };
 
-// The pari-mutuel settlement of the race. Single precision where the result is
-// stored, double precision for every intermediate, as the payoffs have always
-// been figured, so that every rate matches to the last bit.
+// The pari-mutuel settlement of the race. Single precision where a result is
+// stored, double precision for every intermediate: the rates printed on the
+// winners report and paid out at the desk are these figures to the last bit,
+// so the settlement is the same on every computer the race night runs on.
 struct PayoffResult {
     Rows<WinningStakesRow, MaxBettors> winningStakes;
     float winStakeTotal = 0, placeStakeTotal = 0, showStakeTotal = 0;

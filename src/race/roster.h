@@ -1,6 +1,6 @@
 #pragma once
 
-#include "racestate.h"
+#include "core/racestate.h"
 
 #include <set>
 #include <string>

@@ -1,4 +1,4 @@
-#include "screens/payoffs/payoffcalculation.h"
+#include "race/payoffcalculation.h"
 
 #include "core/money.h"
 
@@ -10,11 +10,11 @@ using namespace stridemark;
 
 namespace {
 
-struct Race {
+struct SmallRace {
     RaceState state;
     std::vector<BetRecord> bets;
 
-    explicit Race(std::initializer_list<std::pair<int, const char*>> pools = {})
+    explicit SmallRace(std::initializer_list<std::pair<int, const char*>> pools = {})
     {
         for (int h = 1; h <= PostCount; ++h) state.horseTable(h).pool = "0";
         for (auto [post, pool] : pools) state.horseTable(post).pool = pool;
@@ -34,31 +34,31 @@ struct Race {
     }
 };
 
-Race raceOf(Race race, std::initializer_list<BetRecord> bets)
+SmallRace raceOf(SmallRace race, std::initializer_list<BetRecord> bets)
 {
     for (const BetRecord& b : bets) race.bet(b.bettor, b.post, b.code, b.amount);
     return race;
 }
 
-Race workedExample1()
+SmallRace sevenBettorsNoPools()
 {
-    return raceOf(Race(), {{1, 3, Win, 10}, {1, 1, Show, 4}, {2, 3, Win, 5}, {2, 3, Place, 8}, {3, 1, Win, 20},
+    return raceOf(SmallRace(), {{1, 3, Win, 10}, {1, 1, Show, 4}, {2, 3, Win, 5}, {2, 3, Place, 8}, {3, 1, Win, 20},
                            {3, 1, Place, 10}, {4, 2, Win, 15}, {4, 2, Place, 6}, {4, 2, Show, 6}, {5, 4, Win, 10},
                            {5, 4, Show, 3}, {6, 5, Place, 6}, {6, 5, Show, 2}, {7, 3, Show, 5}});
 }
 
-Race workedExample2()
+SmallRace coupledEntryWinsNobodyBackedSecondToPlace()
 {
-    return raceOf(Race({{2, "1"}, {5, "1"}}),
+    return raceOf(SmallRace({{2, "1"}, {5, "1"}}),
                   {{1, 2, Win, 10}, {2, 5, Win, 5}, {2, 5, Show, 4}, {3, 1, Win, 20}, {3, 1, Show, 6},
                    {4, 4, Place, 10}, {4, 3, Show, 2}, {5, 6, Win, 15}, {5, 6, Place, 8}, {6, 2, Show, 4}});
 }
 
 } // namespace
 
-TEST(Payoffs, WorkedExampleWithoutPools)
+TEST(Payoffs, SevenBettorsNoPoolsHouseTakesTen)
 {
-    const PayoffResult p = workedExample1().settle(3, 1, 5, "10");
+    const PayoffResult p = sevenBettorsNoPools().settle(3, 1, 5, "10");
     EXPECT_DOUBLE_EQ(p.houseAmount, 11.0);
     EXPECT_EQ(p.winStakeTotal, 15);
     EXPECT_EQ(p.placeStakeTotal, 18);
@@ -74,9 +74,9 @@ TEST(Payoffs, WorkedExampleWithoutPools)
     EXPECT_EQ(p.paidTotal, 11.0f);
 }
 
-TEST(Payoffs, WorkedExampleWithAPoolAndAnEmptyPlacePool)
+TEST(Payoffs, CoupledEntryWinsNobodyBackedSecondToPlace)
 {
-    const PayoffResult p = workedExample2().settle(5, 1, 3);
+    const PayoffResult p = coupledEntryWinsNobodyBackedSecondToPlace().settle(5, 1, 3);
     EXPECT_EQ(p.winStakeTotal, 15);
     EXPECT_EQ(p.placeStakeTotal, 0);
     EXPECT_EQ(p.showStakeTotal, 16);
@@ -91,12 +91,12 @@ TEST(Payoffs, WorkedExampleWithAPoolAndAnEmptyPlacePool)
     EXPECT_EQ(p.rates[4], 1.3888888f);
     EXPECT_EQ(p.rates[5], 4.1666665f);
 
-    EXPECT_EQ(workedExample2().settle(5, 1, 3, "5").rates[2], 0.9895833f);
+    EXPECT_EQ(coupledEntryWinsNobodyBackedSecondToPlace().settle(5, 1, 3, "5").rates[2], 0.9895833f);
 }
 
 TEST(Payoffs, PayingEveryWinnerOfTheSecondExampleBringsPaidToTheMoneyBet)
 {
-    const PayoffResult p = workedExample2().settle(5, 1, 3);
+    const PayoffResult p = coupledEntryWinsNobodyBackedSecondToPlace().settle(5, 1, 3);
     const WinnerPayment second = payWinner(p.winningStakes(2), p.rates);
     EXPECT_EQ(formatMoney(second.amounts[WinOnFirst], DollarsGrouped), "$19.67");
     EXPECT_EQ(formatMoney(second.amounts[ShowOnFirst], DollarsGrouped), "$4.17");
@@ -117,26 +117,26 @@ TEST(Payoffs, PoolShiftingTable)
 {
     struct Case {
         const char* what;
-        std::function<void(Race&)> bets;
+        std::function<void(SmallRace&)> bets;
         int first, second, third;
         std::array<float, 3> pools;
         bool noWinners;
     };
     const Case cases[] = {
         {"nobody backed the winner to win",
-         [](Race& r) { r.bet(1, 1, Win, 10); r.bet(2, 2, Place, 6); r.bet(3, 3, Show, 4); },
+         [](SmallRace& r) { r.bet(1, 1, Win, 10); r.bet(2, 2, Place, 6); r.bet(3, 3, Show, 4); },
          2, 2, 3, {0, 11, 9}, false},
-        {"only show stakes", [](Race& r) { r.bet(1, 1, Win, 10); r.bet(2, 3, Show, 4); }, 2, 4, 3, {0, 0, 14}, false},
-        {"only place stakes", [](Race& r) { r.bet(1, 1, Win, 10); r.bet(2, 3, Place, 4); }, 2, 3, 4, {0, 14, 0}, false},
-        {"no winning stake anywhere", [](Race& r) { r.bet(1, 1, Win, 10); }, 2, 3, 4, {10, 0, 0}, true},
-        {"only win stakes", [](Race& r) { r.bet(1, 1, Win, 10); r.bet(2, 2, Place, 6); }, 1, 3, 4, {16, 0, 0}, false},
-        {"no show stakes", [](Race& r) { r.bet(1, 1, Win, 10); r.bet(2, 1, Place, 6); r.bet(3, 5, Show, 4); },
+        {"only show stakes", [](SmallRace& r) { r.bet(1, 1, Win, 10); r.bet(2, 3, Show, 4); }, 2, 4, 3, {0, 0, 14}, false},
+        {"only place stakes", [](SmallRace& r) { r.bet(1, 1, Win, 10); r.bet(2, 3, Place, 4); }, 2, 3, 4, {0, 14, 0}, false},
+        {"no winning stake anywhere", [](SmallRace& r) { r.bet(1, 1, Win, 10); }, 2, 3, 4, {10, 0, 0}, true},
+        {"only win stakes", [](SmallRace& r) { r.bet(1, 1, Win, 10); r.bet(2, 2, Place, 6); }, 1, 3, 4, {16, 0, 0}, false},
+        {"no show stakes", [](SmallRace& r) { r.bet(1, 1, Win, 10); r.bet(2, 1, Place, 6); r.bet(3, 5, Show, 4); },
          1, 2, 3, {12, 8, 0}, false},
         {"a cancelled stake is no stake",
-         [](Race& r) { r.bet(1, 1, Win, 10); r.bet(1, 1, Win, -10); r.bet(2, 2, Win, 5); }, 1, 2, 3, {5, 0, 0}, true},
+         [](SmallRace& r) { r.bet(1, 1, Win, 10); r.bet(1, 1, Win, -10); r.bet(2, 2, Win, 5); }, 1, 2, 3, {5, 0, 0}, true},
     };
     for (const Case& c : cases) {
-        Race r;
+        SmallRace r;
         c.bets(r);
         const PayoffResult p = r.settle(c.first, c.second, c.third);
         EXPECT_EQ(p.noWinners, c.noWinners) << c.what;
@@ -148,7 +148,7 @@ TEST(Payoffs, PoolShiftingTable)
 
 TEST(Payoffs, TwoFinishersOfOnePoolShareThePlacePoolWhole)
 {
-    Race r({{4, "2"}, {9, "2"}});
+    SmallRace r({{4, "2"}, {9, "2"}});
     r.bet(1, 4, Place, 10);
     r.bet(2, 1, Place, 10);
     r.bet(3, 4, Win, 5);
@@ -162,10 +162,10 @@ TEST(Payoffs, TwoFinishersOfOnePoolShareThePlacePoolWhole)
 
 TEST(Payoffs, BadInputIsReported)
 {
-    Race r;
+    SmallRace r;
     r.bet(1, 1, Win, 10);
     const auto failure = [&](int first, const char* house, std::vector<BetRecord> extra = {}) {
-        Race copy = r;
+        SmallRace copy = r;
         for (const BetRecord& b : extra) copy.bets.push_back(b);
         try {
             copy.settle(first, 2, 3, house);
@@ -205,7 +205,7 @@ TEST(Payoffs, PaidOutEqualsMoneyBetLessTheHouse)
     std::mt19937 random(20261215);
     int settled = 0;
     for (int n = 0; n < 400; ++n) {
-        Race r;
+        SmallRace r;
         const int horses = 2 + static_cast<int>(random() % 20);
         for (int h = 1; h <= horses; ++h) r.state.horseTable(h).pool = std::to_string(random() % 4 == 0 ? 1 + random() % 3 : 0);
         for (int b = 0; b < 80; ++b) {

@@ -1,10 +1,10 @@
-#include "core/datafiles.h"
+#include "race/ledger.h"
 
 #include <gtest/gtest.h>
 
 using namespace stridemark;
 
-TEST(Odds, WorkedExamples)
+TEST(Odds, MoneyOnAHorseAgainstTheRace)
 {
     const struct {
         double money, race;

@@ -1,26 +1,30 @@
-#include "tempfolder.h"
+#include "../core/tempfolder.h"
 
 #include "core/datafiles.h"
+#include "core/money.h"
+#include "race/ledger.h"
+#include "race/race.h"
 
 #include <gtest/gtest.h>
 
 using namespace stridemark;
 
+// The ledger as the betting and results screens read it, through the race.
 class Ledger : public ::testing::Test {
 protected:
     TempFolder folder;
-    RaceState race;
-    FileChannels files;
-    void SetUp() override
-    {
-        race.dataDir = folder.path();
-        for (int h = 1; h <= PostCount; ++h) race.horseTable(h).pool = "0";
-    }
+    Race theRace{folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); }};
+    const RaceState& race = theRace.state();
+    FileChannels& files = theRace.channels();
+    FileOp failedStep = FileOp::None;
+    void SetUp() override { theRace.setDataDir(folder.path()); }
+    void LoadBets() { theRace.openForBetting(); }
     int loadFailure()
     {
         try {
-            LoadBets(race, files);
+            LoadBets();
         } catch (const FileError& e) {
+            failedStep = e.op;
             return e.code;
         }
         return 0;
@@ -30,7 +34,7 @@ protected:
 TEST_F(Ledger, EmptyFileGivesNoMoneyAndNoOdds)
 {
     folder.write("Bets", "");
-    LoadBets(race, files);
+    LoadBets();
     EXPECT_EQ(race.betCount, 1);
     EXPECT_EQ(race.horseTotals(RaceTotalRow).total, 0);
     for (int h = 1; h <= PostCount; ++h) EXPECT_EQ(race.horseTotals(h).odds, "");
@@ -39,7 +43,7 @@ TEST_F(Ledger, EmptyFileGivesNoMoneyAndNoOdds)
 TEST_F(Ledger, MinusBetCancelsItsBetButBothStayInTheLedger)
 {
     folder.write("Bets", "7,3,1,5\r\n7,3,1,-5\r\n");
-    LoadBets(race, files);
+    LoadBets();
     EXPECT_EQ(race.betCount, 3);
     EXPECT_EQ(race.horseTotals(3).win, 0);
     EXPECT_EQ(race.horseTotals(RaceTotalRow).total, 0);
@@ -49,7 +53,7 @@ TEST_F(Ledger, MinusBetCancelsItsBetButBothStayInTheLedger)
 TEST_F(Ledger, BoardBetAddsToAllThreePositions)
 {
     folder.write("Bets", "4,7,1,2\r\n4,7,2,2\r\n4,7,3,2\r\n");
-    LoadBets(race, files);
+    LoadBets();
     const HorseTotalsRow& t = race.horseTotals(7);
     EXPECT_EQ(t.win, 2);
     EXPECT_EQ(t.place, 2);
@@ -61,12 +65,12 @@ TEST_F(Ledger, BoardBetAddsToAllThreePositions)
 
 TEST_F(Ledger, MissingBetsFileIsCreatedWithItsBackupAndBothStayOpenForAppending)
 {
-    LoadBets(race, files);
+    LoadBets();
     EXPECT_TRUE(folder.exists("Bets"));
     EXPECT_TRUE(folder.exists("Betsbackup"));
     EXPECT_EQ(files.mode(BetsChannel), FileChannels::Mode::Append);
     EXPECT_EQ(files.mode(BackupChannel), FileChannels::Mode::Append);
-    writeBetRecord(files, {1, 2, 3, 0.25});
+    writeBetRecords(files, {{1, 2, 3, 0.25}});
     EXPECT_EQ(folder.read("Bets"), "1,2,3,.25\r\n");
     EXPECT_EQ(folder.read("Betsbackup"), "1,2,3,.25\r\n");
 }
@@ -87,7 +91,7 @@ TEST_F(Ledger, DamagedRecordsAreReportedUnderTheReadingLabel)
 {
     folder.write("Bets", "1,2,1,5\r\n1,abc,1,5\r\n");
     EXPECT_EQ(loadFailure(), errc::TypeMismatch);
-    EXPECT_EQ(race.fileOpLabel, "Bets Input");
+    EXPECT_STREQ(fileOpTitle(failedStep), "Bets Input");
     EXPECT_EQ(race.horseTotals(2).win, 5);
     EXPECT_EQ(folder.read("Bets"), "1,2,1,5\r\n1,abc,1,5\r\n"); // reading changes nothing
 
@@ -106,38 +110,22 @@ TEST_F(Ledger, DamagedRecordsAreReportedUnderTheReadingLabel)
 TEST_F(Ledger, RowsAboveTheLastRecordAreEmptiedAfterAShorterFile)
 {
     folder.write("Bets", "1,1,1,1\r\n2,2,2,2\r\n3,3,3,3\r\n");
-    LoadBets(race, files);
+    LoadBets();
     folder.write("Bets", "1,1,1,1\r\n");
-    LoadBets(race, files);
+    LoadBets();
     EXPECT_EQ(race.betLedger(2), BetRecord{});
     EXPECT_EQ(race.betLedger(3), BetRecord{});
-}
-
-TEST_F(Ledger, RecreateActsOnlyOnAMissingBetsFileWhileOpeningIt)
-{
-    race.fileOpLabel = "Bets Input";
-    RecreateBetsFiles(race, files, FileError(errc::FileNotFound, "File not found"));
-    EXPECT_FALSE(folder.exists("Bets"));
-    race.fileOpLabel = "Bets input";
-    RecreateBetsFiles(race, files, FileError(errc::TypeMismatch, "Type mismatch"));
-    EXPECT_FALSE(folder.exists("Bets"));
-    folder.write("Betsbackup", "1,1,1,1\r\n");
-    RecreateBetsFiles(race, files, FileError(errc::FileNotFound, "File not found"));
-    EXPECT_EQ(folder.read("Bets"), "");
-    EXPECT_EQ(folder.read("Betsbackup"), "");
-    EXPECT_FALSE(files.isOpen(BetsChannel));
-    EXPECT_FALSE(files.isOpen(BackupChannel));
 }
 
 TEST_F(Ledger, BackupChannelFollowsTheDataFolder)
 {
     TempFolder other;
     folder.write("Bets", "");
-    LoadBets(race, files);
-    race.dataDir = other.path();
+    LoadBets();
+    theRace.setDataDir(other.path());
     other.write("Bets", "");
-    LoadBets(race, files);
-    writeBetRecord(files, {1, 1, 1, 1});
+    LoadBets();
+    writeBetRecords(files, {{1, 1, 1, 1}});
     EXPECT_EQ(other.read("Betsbackup"), "1,1,1,1\r\n");
     EXPECT_EQ(folder.read("Betsbackup"), "");
 }

@@ -1,4 +1,4 @@
-#include "core/roster.h"
+#include "race/roster.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,141 @@
+#include "ledger.h"
+
+#include "core/datafiles.h"
+#include "core/recordform.h"
+
+#include <cmath>
+
+namespace stridemark {
+
+void addToTotals(RaceState& race, const BetRecord& bet)
+{
+    if (bet.code < Win || bet.code > Show) return;
+    if (bet.post < 1 || bet.post > PostCount) throwFileError(errc::IndexOutOfRange);
+    for (int row : {bet.post, RaceTotalRow}) {
+        HorseTotalsRow& t = race.horseTotals(row);
+        (bet.code == Win ? t.win : bet.code == Place ? t.place : t.show) += bet.amount;
+        t.total += bet.amount;
+    }
+}
+
+void fillLedger(RaceState& race, const std::vector<BetRecord>& records)
+{
+    race.clearLedger();
+    race.clearHorseTotals();
+    race.betCount = 1;
+    for (const BetRecord& bet : records) {
+        race.betLedger(race.betCount) = bet;
+        ++race.betCount;
+        addToTotals(race, bet);
+    }
+    ComputeOdds(race);
+}
+
+std::string oddsText(double money, double raceTotal)
+{
+    // The steps work on whole numbers held in doubles, so that no race total
+    // can overflow them; below 32767.50 every text is what 16 bits would give.
+    if (money < 0 || !std::isfinite(money) || !std::isfinite(raceTotal)) return {};
+    auto quotient = [](double a, double b) { return roundHalfEven(a / b); };
+    double a = roundHalfEven(money);
+    double b = roundHalfEven(raceTotal);
+    while (a >= 256) {
+        a = quotient(a, 4);
+        b = quotient(b, 4);
+    }
+    if (b < 0) b = 0;
+    double n = 0;
+    bool stopped = false;
+    for (int pass = 0; pass < 10 && !stopped; ++pass) {
+        if (a == 1) {
+            n = b;
+            stopped = true;
+        } else if (a >= 2 && a <= 9) {
+            n = quotient(b, a);
+            a = 1;
+            stopped = true;
+        } else {
+            a = quotient(a, 2);
+            b = quotient(b, 2);
+        }
+    }
+    if (!stopped) n = b;
+    if (n > 99) n = 99;
+    if (n <= 0) n = 1;
+    if (a == 0) return {};
+    return " " + std::to_string(static_cast<int>(n)) + "/ " + std::to_string(static_cast<int>(a));
+}
+
+void ComputeOdds(RaceState& race)
+{
+    for (int h = 1; h <= PostCount; ++h)
+        if (const int pool = poolValue(race.horseTable(h).pool); pool > 0)
+            race.poolTable(pool).number = race.horseTable(h).pool;
+    for (int p = 1; p <= 10; ++p) {
+        PoolRow& row = race.poolTable(p);
+        row.money = 0;
+        const int number = poolValue(row.number);
+        if (number == 0) continue;
+        for (int h = 1; h <= PostCount; ++h)
+            if (poolValue(race.horseTable(h).pool) == number) row.money += race.horseTotals(h).total;
+    }
+    const double raceTotal = race.horseTotals(RaceTotalRow).total;
+    for (int h = 1; h <= PostCount; ++h) {
+        const int pool = poolValue(race.horseTable(h).pool);
+        const double money = pool > 0 ? race.poolTable(pool).money : race.horseTotals(h).total;
+        race.horseTotals(h).odds = oddsText(money, raceTotal);
+    }
+}
+
+void writeBetRecords(FileChannels& files, const std::vector<BetRecord>& bets)
+{
+    for (const BetRecord& bet : bets) {
+        const std::vector<Field> fields = betRecordFields(bet);
+        files.writeRecord(BetsChannel, fields);
+        files.writeRecord(BackupChannel, fields);
+    }
+}
+
+namespace {
+
+// A bet record reaches Bets first and Betsbackup second, so a crash between
+// the two leaves the backup short of Bets' last records. When the backup is
+// exactly the start of Bets, those whole records are copied to it.
+void catchUpBackup(const RaceState& race, FileChannels& files)
+{
+    std::string bets, copy;
+    try {
+        bets = readWholeFile(dataFile(race, "Bets"));
+        copy = readWholeFile(files.path(BackupChannel));
+    } catch (const FileError&) {
+        return; // nothing to level: one of the two cannot be read
+    }
+    const bool recordEnd = copy.empty() || (copy.size() >= 2 && copy.compare(copy.size() - 2, 2, "\r\n") == 0);
+    if (copy.size() >= bets.size() || !recordEnd || bets.compare(0, copy.size(), copy) != 0) return;
+    const std::size_t end = bets.rfind("\r\n");
+    if (end == std::string::npos || end + 2 <= copy.size()) return;
+    files.appendText(BackupChannel, bets.substr(copy.size(), end + 2 - copy.size()));
+}
+
+} // namespace
+
+void ensureBackupChannel(const RaceState& race, FileChannels& files)
+{
+    const std::string backup = dataFile(race, "Betsbackup");
+    if (files.mode(BackupChannel) != FileChannels::Mode::Append || files.path(BackupChannel) != backup) {
+        files.openAppend(BackupChannel, backup);
+        catchUpBackup(race, files);
+    }
+}
+
+void createBetFiles(const RaceState& race, FileChannels& files)
+{
+    files.close(BetsChannel);
+    files.close(BackupChannel);
+    files.openOutput(BetsChannel, dataFile(race, "Bets"));
+    files.openOutput(BackupChannel, dataFile(race, "Betsbackup"));
+    files.openAppend(BetsChannel, dataFile(race, "Bets"));
+    files.openAppend(BackupChannel, dataFile(race, "Betsbackup"));
+}
+
+} // namespace stridemark

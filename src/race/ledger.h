@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/filechannels.h"
+#include "core/racestate.h"
+
+#include <string>
+#include <vector>
+
+namespace stridemark {
+
+// Adds a WIN, PLACE or SHOW record to its post's and the race's totals; any
+// other position code adds to nothing. A post outside 1..21 is error 9.
+void addToTotals(RaceState& race, const BetRecord& bet);
+
+// The ledger rows, BetCount, HorseTotals and the odds from these records.
+void fillLedger(RaceState& race, const std::vector<BetRecord>& records);
+
+// Turns the money in HorseTotals into the odds text of every post.
+void ComputeOdds(RaceState& race);
+
+// The odds text for the money of a horse (or its pool) in a race of raceTotal.
+std::string oddsText(double money, double raceTotal);
+
+// Bet records, each to Bets (channel 1) and then to Betsbackup (channel 3),
+// synced, before the next.
+void writeBetRecords(FileChannels& files, const std::vector<BetRecord>& bets);
+
+// Betsbackup of the current data folder held open for appending on channel 3,
+// so that every bet record reaches both files of the same folder. On opening
+// it, whole records that a crash kept from it (it is exactly the start of
+// Bets) are copied to it from Bets.
+void ensureBackupChannel(const RaceState& race, FileChannels& files);
+
+// Both bet files created empty, channels 1 and 3 open for appending on them:
+// a race whose Bets file is missing starts its ledger afresh.
+void createBetFiles(const RaceState& race, FileChannels& files);
+
+} // namespace stridemark

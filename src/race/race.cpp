@@ -1,0 +1,213 @@
+#include "race.h"
+
+#include "ledger.h"
+#include "readers.h"
+
+#include "core/datafiles.h"
+
+#include <algorithm>
+
+namespace stridemark {
+
+Race::Race(std::string defaultFolder, CurrencyFormat currency)
+    : defaultFolder_(std::move(defaultFolder)), currency_(std::move(currency))
+{
+}
+
+void Race::addListener(RaceListener* listener) { listeners_.push_back(listener); }
+
+void Race::removeListener(RaceListener* listener)
+{
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+}
+
+void Race::notify(void (RaceListener::*change)())
+{
+    // A listener may stop listening while it is told (a screen closing).
+    const std::vector<RaceListener*> listeners = listeners_;
+    for (RaceListener* l : listeners)
+        if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end()) (l->*change)();
+}
+
+bool Race::readInit()
+{
+    fillPoolColours(state_);
+    files_.close(InitChannel);
+    state_.bannerText = "Stridemark";
+    state_.dataDir = defaultFolder_;
+    if (!readInitFile(state_, files_, defaultFolder_ + "Init")) return false;
+    if (!state_.dataDir.empty() && state_.dataDir.back() != '/') state_.dataDir += '/';
+    return true;
+}
+
+void Race::createFolder(const std::string& folder)
+{
+    try {
+        if (folder.empty()) throwFileError(errc::PathNotFound);
+        createDirectory(folder);
+    } catch (const FileError& e) {
+        if (e.code != errc::PathFileAccess) throw; // 75: the folder is there already
+    }
+}
+
+void Race::setDataDir(const std::string& folder) { state_.dataDir = folder; }
+
+void Race::writeInit() { writeInitFiles(InitChannel); }
+
+void Race::writeInitFiles(int channel)
+{
+    writeInitFile(state_, files_, channel, file("Init"));
+    if (state_.dataDir == defaultFolder_) return;
+    try {
+        if (!directoryExists(defaultFolder_)) createDirectory(defaultFolder_);
+        writeInitFile(state_, files_, channel, defaultFolder_ + "Init");
+    } catch (const FileError&) {
+        // The race is still in its own folder; only the pointer to it is lost.
+    }
+}
+
+void Race::openBackupChannel()
+{
+    files_.close(BackupChannel);
+    ensureBackupChannel(state_, files_);
+}
+
+void Race::changeBanner(const std::string& text)
+{
+    state_.bannerText = text;
+    writeInitFiles(WorkChannel);
+}
+
+void Race::useNewFolder(const std::string& folder)
+{
+    during(FileOp::Initialize, [&] {
+        createFolder(folder);
+        state_.dataDir = folder;
+        // Bets and its backup always belong to the same folder.
+        files_.close(BetsChannel);
+        ensureBackupChannel(state_, files_);
+    });
+}
+
+void Race::initializeFiles(const FilesToClear& clear)
+{
+    during(FileOp::Initialize, [&] {
+        auto empty = [this](int channel, const char* name) {
+            files_.close(channel);
+            files_.openOutput(channel, file(name));
+            files_.close(channel);
+        };
+        if (clear.horses) {
+            empty(WorkChannel, "Horses");
+            empty(WorkChannel, "Horsesbackup");
+            // A new race's card: the blank rows, ready for the race card screen.
+            std::vector<HorseRow> card;
+            for (int post = 1; post <= PostCount; ++post) card.push_back(blankCardRow(post));
+            writeCardFile("Horses", FileOp::HorsesWrite, card, false);
+            for (int post = 1; post <= PostCount; ++post) state_.horseTable(post) = card[post - 1];
+            notify(&RaceListener::cardChanged);
+        }
+        if (clear.bettors) {
+            empty(WorkChannel, "Bettors");
+            empty(WorkChannel, "Bettorsbackup");
+            state_.clearBettorList();
+            state_.bettorCount = 1;
+            notify(&RaceListener::rosterChanged);
+        }
+        if (clear.bets) {
+            empty(BetsChannel, "Bets");
+            state_.clearLedger();
+            state_.clearHorseTotals();
+            state_.betCount = 1;
+            empty(BackupChannel, "Betsbackup");
+            files_.openAppend(BackupChannel, file("Betsbackup"));
+            notify(&RaceListener::moneyChanged);
+        }
+        files_.close(InitChannel);
+        writeInit();
+    });
+}
+
+void Race::restoreFromBackup(Backup which)
+{
+    during(FileOp::Restore, [&] {
+        switch (which) {
+        case Backup::Bets:
+            files_.close(BetsChannel);
+            files_.close(BackupChannel);
+            try {
+                copyFile(file("Betsbackup"), file("Bets"));
+            } catch (const FileError&) {
+                // Bets must still reach the backup after a failed copy.
+                files_.openAppend(BackupChannel, file("Betsbackup"));
+                throw;
+            }
+            files_.openAppend(BackupChannel, file("Betsbackup"));
+            notify(&RaceListener::moneyChanged);
+            break;
+        case Backup::Horses:
+            files_.close(WorkChannel);
+            copyFile(file("Horsesbackup"), file("Horses"));
+            notify(&RaceListener::cardChanged);
+            break;
+        case Backup::Bettors:
+            files_.close(WorkChannel);
+            copyFile(file("Bettorsbackup"), file("Bettors"));
+            notify(&RaceListener::rosterChanged);
+            break;
+        }
+    });
+}
+
+void Race::closeFiles() { files_.closeAll(); }
+
+bool Race::betsOnFile() const
+{
+    // Judged from the file: right after start-up the ledger in memory is empty
+    // although the race may hold bets.
+    return fileHoldsRecords(file("Bets"));
+}
+
+bool Race::loadLedger()
+{
+    files_.close(BetsChannel);
+    FileRead<BetRecord> read = readLedger(file("Bets"));
+    const bool existed = !read.missing;
+    if (read.missing) {
+        during(FileOp::BetsOpen, [&] { createBetFiles(state_, files_); });
+        read.failure.reset();
+    }
+    // The totals and odds follow what could be read, also when the read
+    // stopped part-way; the operation stops there with the error report.
+    try {
+        fillLedger(state_, read.records);
+    } catch (FileError& e) {
+        if (!read.failure) read.failure = e;
+        if (read.failure->op == FileOp::None) read.failure->op = FileOp::BetsRead;
+    }
+    notify(&RaceListener::moneyChanged);
+    if (read.failure) throw *read.failure;
+    during(FileOp::BetsAppend, [&] {
+        files_.openAppend(BetsChannel, file("Bets"));
+        ensureBackupChannel(state_, files_);
+    });
+    return existed;
+}
+
+void Race::reopenBetsForAppend()
+{
+    during(FileOp::BetsAppend, [&] {
+        files_.close(BetsChannel);
+        files_.openAppend(BetsChannel, file("Bets"));
+        ensureBackupChannel(state_, files_);
+    });
+}
+
+void Race::openForBetting()
+{
+    loadCard(FileOp::HorsesRead);
+    loadRoster(FileOp::BettorsRead, MissingRoster::Empty);
+    loadLedger();
+}
+
+} // namespace stridemark

@@ -1,0 +1,200 @@
+#pragma once
+
+#include "payoffcalculation.h"
+#include "racelistener.h"
+
+#include "core/filechannels.h"
+#include "core/racestate.h"
+#include "printing/printzones.h"
+#include "printing/reports.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace stridemark {
+
+// Lines of a printed document, composed whole before anything is sent.
+using Document = std::vector<std::string>;
+
+// One line of the bet list of a betting turn; the separator line between the
+// prior bets and this turn's bets carries no bet.
+struct SlipLine {
+    BetRecord bet;
+    std::string text;
+};
+
+// The bettor being served at the betting screen and the bets of the turn.
+struct BettingTurn {
+    int bettor = 0;
+    std::string name;
+    std::vector<SlipLine> lines;
+    double priorTotal = 0; // prior bets, as they stood when the bettor was picked, less cleared ones
+    double newTotal = 0;   // this turn's bets: the money to collect
+
+    bool unpaid() const { return newTotal != 0; }
+};
+
+struct PlacedBet {
+    enum class Outcome { Placed, Incomplete, RaceFull, Failed } outcome = Outcome::Placed;
+    std::optional<FileError> failure; // Failed: what stopped the write (records before it stand)
+};
+
+struct ClearedBet {
+    enum class Outcome { Cleared, NotABet, RaceFull } outcome = Outcome::Cleared;
+    double refund = 0;
+};
+
+struct TurnPayment {
+    double collect = 0;
+    Document receipt;
+};
+
+// A refund the operator has asked for, worked out but not yet written: the
+// minus bets and the refund list that goes with them.
+struct RefundPlan {
+    std::string name;     // the horse or the bettor
+    int post = 0;         // the scratched post, or 0
+    int bettor = 0;       // the deleted bettor's number, or 0
+    std::vector<BetRecord> minusBets;
+    Document document;    // empty when there is nothing to print
+    std::string refusal;  // set when the refund cannot be made at all
+    std::vector<HorseRow> card; // a scratch: the card with the post emptied
+};
+
+// All bets of the race, read whole, ready to be cleared.
+struct ClearAllPlan {
+    bool alreadyCleared = false;
+    Document document;
+};
+
+// A committed refund: the records were written. A failure after the first
+// record reached Bets does not undo them, so their document is still sent.
+struct Committed {
+    std::optional<FileError> failure;
+};
+
+struct AddedBettor {
+    bool added = false;
+    std::string message;
+};
+
+// The one race the program runs: its tables, its files and who listens. Every
+// operation the operator can carry out on the race is a member; each changes
+// the files and the tables, tells the listeners, and returns what the screen
+// shows or prints. Failures are FileError marked with their file step.
+class Race {
+public:
+    Race(std::string defaultFolder, CurrencyFormat currency);
+
+    const RaceState& state() const { return state_; }
+    const std::string& dataDir() const { return state_.dataDir; }
+    const std::string& defaultFolder() const { return defaultFolder_; }
+    std::string file(const char* name) const { return state_.dataDir + name; }
+    // The file channels, for tests that take a file away under an open screen.
+    FileChannels& channels() { return files_; }
+
+    void addListener(RaceListener* listener);
+    void removeListener(RaceListener* listener);
+
+    // Start-up and administration.
+    // The banner, the pool colours and Init from the default folder; false
+    // when there is no Init there (the first start).
+    bool readInit();
+    // Creates the folder for the race's files; 75 (it exists) is success.
+    static void createFolder(const std::string& folder);
+    void setDataDir(const std::string& folder);
+    // Init in the data folder, and the same record in the default folder when
+    // they differ, so that the next start finds the race where it was left.
+    void writeInit();
+    // Betsbackup of the data folder open for appending, as every start leaves it.
+    void openBackupChannel();
+    void changeBanner(const std::string& text);
+    // A new race in folder: the folder created and used from now on.
+    void useNewFolder(const std::string& folder);
+    struct FilesToClear {
+        bool horses = false, bettors = false, bets = false;
+    };
+    void initializeFiles(const FilesToClear& clear);
+    enum class Backup { Bets, Horses, Bettors };
+    void restoreFromBackup(Backup which);
+    void closeFiles();
+
+    // The race card.
+    // Reads the card for the race card screen. A missing Horses file is a new
+    // race: the blank card is written. A file that cannot be read whole is
+    // kept beside it as Horses.damaged and the card recovered from what could
+    // be read; the text returned tells the operator (empty otherwise).
+    std::string openCard();
+    // The first post whose pool is not one digit (nothing written), or 0 once
+    // Horses and Horsesbackup hold the card.
+    int updateCard(const std::vector<HorseRow>& card);
+    bool betsOnFile() const;
+    void clearCard();
+    // The post can be scratched: 1..21 with a horse's name on the card.
+    static bool canScratch(const std::vector<HorseRow>& card, int post);
+    RefundPlan planScratch(const std::vector<HorseRow>& card, int post);
+    Committed commitScratch(const RefundPlan& plan);
+
+    // The roster.
+    void openRoster();
+    AddedBettor addBettor(const std::string& name);
+    void clearRoster();
+    void saveRoster();
+    // The roster row of a bettor of that name (not deleted), or 0.
+    int findBettor(const std::string& name) const;
+    RefundPlan planBettorDelete(const std::string& name);
+    Committed commitBettorDelete(const RefundPlan& plan);
+
+    // Card, roster and ledger for the betting and results screens. Missing
+    // Horses and Bettors files read as empty; a missing Bets file starts both
+    // bet files afresh.
+    void openForBetting();
+
+    // The betting turn.
+    const BettingTurn& turn() const { return turn_; }
+    void startTurn(const std::string& name);
+    void resetTurn();
+    PlacedBet placeBet(int post, int position, double amount);
+    ClearedBet clearPriorBet(int line);
+    TurnPayment payTurn();
+
+    // Clearing all bets.
+    ClearAllPlan planClearAll();
+    Committed commitClearAll();
+
+    // The settlement. The finishers entered stay in force for the whole run.
+    const std::array<int, 3>& finishers() const { return finishers_; }
+    void enterFinisher(int place, int post) { finishers_.at(static_cast<std::size_t>(place)) = post; }
+    const PayoffResult& settle(const PayoffInput& input);
+    const PayoffResult& payoff() const { return payoff_; }
+    std::vector<WinnerLine> winners() const;
+    // Nothing when no bettor of that name is on the roster.
+    std::optional<WinnerPayment> payWinner(const std::string& name);
+    void resetResults();
+
+private:
+    void notify(void (RaceListener::*change)());
+    enum class MissingRoster { Create, Empty, Fail };
+    void loadCard(FileOp op);
+    void loadRoster(FileOp op, MissingRoster missing);
+    // False when Bets was missing and both bet files were started afresh.
+    bool loadLedger();
+    void writeCardFile(const char* name, FileOp op, const std::vector<HorseRow>& card, bool padSaddle);
+    void writeRosterFile(const char* name, FileOp op);
+    void writeInitFiles(int channel);
+    void reopenBetsForAppend();
+    Document refundDocument(const std::string& title, int post) const;
+
+    RaceState state_;
+    FileChannels files_;
+    std::string defaultFolder_;
+    CurrencyFormat currency_;
+    BettingTurn turn_;
+    PayoffResult payoff_;
+    std::array<int, 3> finishers_{}; // win, place, show posts
+    std::vector<RaceListener*> listeners_;
+};
+
+} // namespace stridemark

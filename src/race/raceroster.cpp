@@ -1,0 +1,135 @@
+// The roster: reading it, adding, clearing, saving and deleting a bettor.
+
+#include "race.h"
+
+#include "ledger.h"
+#include "readers.h"
+#include "roster.h"
+
+#include "core/datafiles.h"
+#include "printing/refundlist.h"
+
+namespace stridemark {
+
+void Race::loadRoster(FileOp op, MissingRoster missing)
+{
+    const FileRead<BettorRow> read = readRoster(file("Bettors"), op);
+    if (read.missing && missing == MissingRoster::Fail) throw *read.failure;
+    if (read.missing && missing == MissingRoster::Create) {
+        during(op, [&] {
+            files_.close(WorkChannel);
+            files_.openOutput(WorkChannel, file("Bettors"));
+            files_.close(WorkChannel);
+        });
+    }
+    state_.clearBettorList();
+    state_.bettorCount = 1;
+    for (const BettorRow& row : read.records) {
+        state_.bettorList(state_.bettorCount) = row;
+        ++state_.bettorCount;
+    }
+    notify(&RaceListener::rosterChanged);
+    if (read.failure && !read.missing) throw *read.failure;
+}
+
+void Race::openRoster() { loadRoster(FileOp::RosterRead, MissingRoster::Create); }
+
+int Race::findBettor(const std::string& name) const { return findBettorRow(state_, name); }
+
+AddedBettor Race::addBettor(const std::string& name)
+{
+    // Bettors are found by name everywhere, so a name must be there and be new.
+    if (name.empty()) return {false, "Enter a bettor name first"};
+    if (findBettor(name) != 0) return {false, name + " is already on the roster - enter a different name"};
+    const int number = newBettorNumber(state_, bettorNumbersInBetsFile(file("Bets")));
+    if (number == 0)
+        return {false, "The roster is full: it holds " + std::to_string(MaxBettors) + " bettors, the most it can"};
+    state_.bettorList(state_.bettorCount) = {number, name};
+    ++state_.bettorCount;
+    notify(&RaceListener::rosterChanged);
+    return {true, name + " added"};
+}
+
+void Race::clearRoster()
+{
+    during(FileOp::BettorsWrite, [&] {
+        files_.close(WorkChannel);
+        deleteFile(file("Bettors"));
+    });
+    state_.clearBettorList();
+    state_.bettorCount = 1;
+    notify(&RaceListener::rosterChanged);
+}
+
+void Race::writeRosterFile(const char* name, FileOp op)
+{
+    during(op, [&] {
+        files_.close(WorkChannel);
+        files_.openOutput(WorkChannel, file(name));
+        for (const BettorRow& row : state_.bettorList) {
+            if (row.number == DeletedBettor) continue;
+            if (row.number == 0) break;
+            files_.writeRecord(WorkChannel, bettorRecordFields(row));
+        }
+        files_.close(WorkChannel);
+    });
+}
+
+void Race::saveRoster()
+{
+    writeRosterFile("Bettors", FileOp::BettorsWrite);
+    writeRosterFile("Bettorsbackup", FileOp::BettorsbackupWrite);
+}
+
+RefundPlan Race::planBettorDelete(const std::string& name)
+{
+    RefundPlan plan;
+    plan.name = name;
+    plan.bettor = state_.bettorList(findBettor(name)).number;
+    // A Bets file that was missing has just been started empty: no bets to refund.
+    const bool betsExisted = loadLedger();
+    plan.minusBets = minusBetsFor(state_, plan.bettor, 0);
+    if (state_.betCount - 1 + static_cast<int>(plan.minusBets.size()) > MaxBets) {
+        plan.refusal = "Cannot delete " + name + ": the refunds would take the race past " + std::to_string(MaxBets) +
+                       " bet records.";
+        return plan;
+    }
+    if (betsExisted) {
+        plan.document = refundListHead("REFUND BETS FOR " + name);
+        if (const double amount = netStake(state_, plan.bettor); amount != 0)
+            plan.document.push_back(refundLine(name, amount, currency_));
+    }
+    return plan;
+}
+
+Committed Race::commitBettorDelete(const RefundPlan& plan)
+{
+    Committed done;
+    reopenBetsForAppend();
+    std::size_t written = 0;
+    try {
+        during(FileOp::BetsAppend, [&] {
+            for (const BetRecord& bet : plan.minusBets) {
+                writeBetRecords(files_, {bet});
+                ++written;
+            }
+        });
+    } catch (const FileError& e) {
+        if (written == 0) throw;
+        done.failure = e;
+    }
+    files_.close(BetsChannel);
+    for (std::size_t i = 0; i < written; ++i) {
+        state_.betLedger(state_.betCount) = plan.minusBets[i];
+        ++state_.betCount;
+        addToTotals(state_, plan.minusBets[i]);
+    }
+    ComputeOdds(state_);
+    if (!done.failure)
+        if (const int row = findBettor(plan.name); row != 0) state_.bettorList(row) = {DeletedBettor, ""};
+    notify(&RaceListener::rosterChanged);
+    notify(&RaceListener::moneyChanged);
+    return done;
+}
+
+} // namespace stridemark

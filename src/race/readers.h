@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/fileerror.h"
+#include "core/racestate.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace stridemark {
+
+// What a reader of a data file got. A read that stops part-way keeps the
+// records read before the stop and says why it stopped; each caller decides
+// whether that is a recovery, a report or the end of the operation.
+template <typename Record> struct FileRead {
+    std::vector<Record> records;
+    std::optional<FileError> failure; // set when the file could not be read whole
+    bool missing = false;             // the file does not exist (failure is then 53)
+
+    bool whole() const { return !failure; }
+};
+
+// The card as a new race starts it: post n, pool "0", blank saddle and name.
+HorseRow blankCardRow(int post);
+
+// The 21 Horses records; a file with fewer is a failure (62). A failure is
+// marked as a failure of op.
+FileRead<HorseRow> readCard(const std::string& path, FileOp op);
+
+// The Bettors records in file order; a 201st record is "index out of range".
+FileRead<BettorRow> readRoster(const std::string& path, FileOp op);
+
+// The Bets records in file order; a 1001st is "index out of range". Opening
+// fails as "Bets input", a damaged record as "Bets Input".
+FileRead<BetRecord> readLedger(const std::string& path);
+
+// The first post (1..21) whose pool is not one digit 0..9, or 0.
+int firstBadPool(const std::vector<HorseRow>& card);
+
+} // namespace stridemark

@@ -1,0 +1,173 @@
+// The race's operations on a small race in a folder of its own: what each
+// writes, refuses and reports when a file is damaged.
+
+#include "../core/tempfolder.h"
+
+#include "core/money.h"
+#include "race/race.h"
+
+#include <gtest/gtest.h>
+
+using namespace stridemark;
+
+namespace {
+
+std::string card(const std::string& damageAtPost5 = "")
+{
+    std::string text;
+    for (int p = 1; p <= PostCount; ++p) {
+        const std::string pool = p == 5 && !damageAtPost5.empty() ? damageAtPost5 : "0";
+        text += "\"" + std::to_string(p) + "\",\"" + pool + "\",\"" + std::to_string(p) + " \",\"HORSE " +
+                std::to_string(p) + "\"\r\n";
+    }
+    return text;
+}
+
+class Operations : public ::testing::Test {
+protected:
+    TempFolder folder;
+    Race race{folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); }};
+
+    void SetUp() override
+    {
+        race.setDataDir(folder.path());
+        folder.write("Horses", card());
+        folder.write("Bettors", "1,\"SMITH-JOHN\"\r\n2,\"JONES-MARY\"\r\n");
+    }
+    void bets(const std::string& text)
+    {
+        folder.write("Bets", text);
+        folder.write("Betsbackup", text);
+    }
+    std::vector<HorseRow> cardRows() const
+    {
+        std::vector<HorseRow> rows;
+        for (int p = 1; p <= PostCount; ++p) rows.push_back(race.state().horseTable(p));
+        return rows;
+    }
+    // The code of the failure of an operation, 0 when it went through.
+    template <typename Operation> int failure(Operation op)
+    {
+        try {
+            op();
+        } catch (const FileError& e) {
+            return e.code;
+        }
+        return 0;
+    }
+};
+
+// A damaged record after the bets on the scratched horse: the refund would
+// miss the $7 bet beyond it, so nothing is refunded, written or printed.
+TEST_F(Operations, RefundsStopOnALedgerThatCannotBeReadWhole)
+{
+    const std::string damaged = "1,3,1,5\r\n2,3,2,abc\r\n2,3,1,7\r\n";
+    const struct {
+        const char* what;
+        std::function<void(Race&, const std::vector<HorseRow>&)> plan;
+    } refunds[] = {
+        {"scratch", [](Race& r, const std::vector<HorseRow>& c) { r.planScratch(c, 3); }},
+        {"delete a bettor", [](Race& r, const std::vector<HorseRow>&) { r.planBettorDelete("JONES-MARY"); }},
+        {"clear all bets", [](Race& r, const std::vector<HorseRow>&) { r.planClearAll(); }},
+        {"settle", [](Race& r, const std::vector<HorseRow>&) { r.settle({3, 1, 2, "0"}); }},
+    };
+    for (const auto& refund : refunds) {
+        bets(damaged);
+        race.openRoster();
+        ASSERT_EQ(race.openCard(), "");
+        const std::vector<HorseRow> rows = cardRows();
+        EXPECT_EQ(failure([&] { refund.plan(race, rows); }), errc::TypeMismatch) << refund.what;
+        EXPECT_EQ(folder.read("Bets"), damaged) << refund.what;
+        EXPECT_EQ(folder.read("Betsbackup"), damaged) << refund.what;
+        EXPECT_EQ(folder.read("Horses"), card()) << refund.what;
+    }
+}
+
+TEST_F(Operations, ScratchRefundsEveryBetOnThePostAndEmptiesItsRow)
+{
+    bets("1,3,1,5\r\n2,3,2,4\r\n1,4,1,2\r\n2,3,1,7\r\n");
+    ASSERT_EQ(race.openCard(), "");
+    const RefundPlan plan = race.planScratch(cardRows(), 3);
+    EXPECT_EQ(plan.document, (Document{"REFUND BETS ON HORSE 3", " ", "Bettor Name                  Amount", " ",
+                                       "SMITH-JOHN                  $5.00", "JONES-MARY                  $11.00"}));
+    const Committed done = race.commitScratch(plan);
+    EXPECT_FALSE(done.failure);
+    const std::string minus = "1,3,1,-5\r\n2,3,2,-4\r\n2,3,1,-7\r\n";
+    EXPECT_EQ(folder.read("Bets"), "1,3,1,5\r\n2,3,2,4\r\n1,4,1,2\r\n2,3,1,7\r\n" + minus);
+    EXPECT_EQ(folder.read("Betsbackup"), folder.read("Bets"));
+    EXPECT_EQ(race.state().horseTable(3).name, "");
+    EXPECT_EQ(race.state().horseTotals(3).total, 0);
+    EXPECT_EQ(race.state().horseTotals(RaceTotalRow).total, 2);
+}
+
+// Listeners hear every change to the money, a cleared prior bet included,
+// so the odds on the horse buttons follow it.
+TEST_F(Operations, ListenersHearEveryChangeOfTheMoney)
+{
+    struct Counter : RaceListener {
+        int money = 0;
+        void moneyChanged() override { ++money; }
+    } counter;
+    race.addListener(&counter);
+    bets("1,3,1,10\r\n2,4,1,10\r\n");
+    race.openForBetting();
+    EXPECT_EQ(race.state().horseTotals(3).odds, " 2/ 1");
+    race.startTurn("SMITH-JOHN");
+    const int before = counter.money;
+    const ClearedBet cleared = race.clearPriorBet(0);
+    EXPECT_EQ(cleared.outcome, ClearedBet::Outcome::Cleared);
+    EXPECT_EQ(counter.money, before + 1);
+    EXPECT_EQ(race.state().horseTotals(3).odds, "");
+    EXPECT_EQ(race.state().horseTotals(4).odds, " 1/ 1");
+    EXPECT_EQ(folder.read("Bets"), "1,3,1,10\r\n2,4,1,10\r\n1,3,1,-10\r\n");
+    race.removeListener(&counter);
+}
+
+// A missing Horses file is a new race (silent); a damaged one is kept beside
+// it, the card recovered from what could be read, and the operator told.
+TEST_F(Operations, DamagedCardIsKeptAndRecoveredWithANotice)
+{
+    const struct {
+        const char* what;
+        std::string horses; // empty: no Horses file
+        bool notice;
+        int postsRead;
+    } cases[] = {
+        {"missing", "", false, 0},
+        {"a letter for a pool on post 5", card("X"), true, 4},
+        {"cut after post 5", card().substr(0, card().find("\"6\"")), true, 5},
+        {"whole", card(), false, 21},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(folder.path() + "Horses");
+        std::filesystem::remove(folder.path() + "Horses.damaged");
+        if (!c.horses.empty()) folder.write("Horses", c.horses);
+        const std::string notice = race.openCard();
+        EXPECT_EQ(!notice.empty(), c.notice) << c.what;
+        EXPECT_EQ(folder.exists("Horses.damaged"), c.notice) << c.what;
+        if (c.notice) {
+            EXPECT_EQ(folder.read("Horses.damaged"), c.horses) << c.what;
+            EXPECT_NE(notice.find("Horsesbackup"), std::string::npos) << c.what;
+        }
+        for (int p = 1; p <= PostCount; ++p) {
+            const std::string expected = p <= c.postsRead ? "HORSE " + std::to_string(p) : " ";
+            EXPECT_EQ(race.state().horseTable(p).name, expected) << c.what << " post " << p;
+        }
+        EXPECT_TRUE(folder.exists("Horses")) << c.what;
+    }
+}
+
+TEST_F(Operations, ClearAllIsAPlanThenACommit)
+{
+    bets("1,3,1,5\r\n2,4,2,2\r\n");
+    const ClearAllPlan plan = race.planClearAll();
+    ASSERT_FALSE(plan.alreadyCleared);
+    EXPECT_EQ(plan.document.back(), "TOTAL BETS $7.00");
+    EXPECT_TRUE(folder.exists("Bets")); // planning writes nothing
+    EXPECT_FALSE(race.commitClearAll().failure);
+    EXPECT_FALSE(folder.exists("Bets"));
+    EXPECT_FALSE(folder.exists("Betsbackup"));
+    EXPECT_TRUE(race.planClearAll().alreadyCleared);
+}
+
+} // namespace
