@@ -48,11 +48,11 @@ std::string parentOf(const std::string& path)
     throwFileError(57);
 }
 
-void writeAll(int fd, const std::string& text)
+void writeAllTo(FileSystemCalls& calls, int fd, const std::string& text)
 {
     std::size_t done = 0;
     while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        const long n = calls.write(fd, text.data() + done, text.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             throwForWrite(errno);
@@ -71,6 +71,12 @@ void syncFolderOf(const std::string& path)
 }
 
 } // namespace
+
+long FileSystemCalls::write(int fd, const char* data, std::size_t size) { return ::write(fd, data, size); }
+int FileSystemCalls::sync(int fd, bool dataOnly) { return dataOnly ? ::fdatasync(fd) : ::fsync(fd); }
+int FileSystemCalls::rename(const char* from, const char* to) { return ::rename(from, to); }
+
+void FileChannels::writeAll(int fd, const std::string& text) { writeAllTo(*calls_, fd, text); }
 
 FileChannels::FileChannels()
 {
@@ -153,7 +159,7 @@ void FileChannels::close(int channel)
         // A rewritten file that did not reach the disk, or could not take the
         // old one's place, is a failed write: the old file stays and the
         // operator is told, never left believing the card or roster is saved.
-        if (c.mode == Mode::Output && !c.failed && ::fsync(c.fd) != 0) {
+        if (c.mode == Mode::Output && !c.failed && calls_->sync(c.fd, false) != 0) {
             failure = errno;
             c.failed = true;
         }
@@ -161,7 +167,7 @@ void FileChannels::close(int channel)
         if (!c.newPath.empty()) {
             if (c.failed) {
                 ::unlink(c.newPath.c_str());
-            } else if (::rename(c.newPath.c_str(), c.path.c_str()) != 0) {
+            } else if (calls_->rename(c.newPath.c_str(), c.path.c_str()) != 0) {
                 failure = errno;
                 ::unlink(c.newPath.c_str());
             } else {
@@ -199,7 +205,7 @@ void FileChannels::writeRecord(int channel, const std::vector<Field>& fields)
         c.failed = true;
         throw;
     }
-    if (c.mode == Mode::Append && ::fdatasync(c.fd) != 0) throwForWrite(errno);
+    if (c.mode == Mode::Append && calls_->sync(c.fd, true) != 0) throwForWrite(errno);
 }
 
 void FileChannels::appendText(int channel, const std::string& text)
@@ -207,7 +213,7 @@ void FileChannels::appendText(int channel, const std::string& text)
     Channel& c = at(channel);
     if (c.mode != Mode::Append) throwFileError(errc::BadFileNumber);
     writeAll(c.fd, text);
-    if (::fdatasync(c.fd) != 0) throwForWrite(errno);
+    if (calls_->sync(c.fd, true) != 0) throwForWrite(errno);
 }
 
 RecordReader& FileChannels::reader(int channel)
@@ -278,7 +284,8 @@ void copyFile(const std::string& from, const std::string& to)
     const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) throwForOpen(errno, to, false);
     try {
-        writeAll(fd, data);
+        FileSystemCalls system;
+        writeAllTo(system, fd, data);
     } catch (...) {
         ::close(fd);
         throw;

@@ -9,6 +9,16 @@
 
 namespace stridemark {
 
+// The system calls through which the channels write, sync and rename; tests
+// put a failing one in their place (a full disk, a rename that fails).
+class FileSystemCalls {
+public:
+    virtual ~FileSystemCalls() = default;
+    virtual long write(int fd, const char* data, std::size_t size);
+    virtual int sync(int fd, bool dataOnly);
+    virtual int rename(const char* from, const char* to);
+};
+
 // The four numbered file channels through which every file step goes:
 // 1 Bets, 2 Horses/Bettors/Init for the banner, 3 Betsbackup (held open for
 // appending), 4 Init. Opening a channel that is open closes it first.
@@ -39,6 +49,9 @@ public:
     double readNumber(int channel);
     int readWhole(int channel);
 
+    // The calls used from now on; null puts back the system's own.
+    void useCalls(FileSystemCalls* calls) { calls_ = calls ? calls : &systemCalls_; }
+
     Mode mode(int channel) const;
     bool isOpen(int channel) const { return mode(channel) != Mode::Closed; }
     std::string path(int channel) const;
@@ -50,7 +63,11 @@ private:
     RecordReader& reader(int channel);
     void openWrite(int channel, const std::string& path, bool append);
 
+    void writeAll(int fd, const std::string& text);
+
     std::array<std::unique_ptr<Channel>, Count> channels_;
+    FileSystemCalls systemCalls_;
+    FileSystemCalls* calls_ = &systemCalls_;
 };
 
 // The whole text of a file; error 53/76 when it cannot be found.

@@ -161,6 +161,21 @@ void Race::restoreFromBackup(Backup which)
 
 void Race::closeFiles() { files_.closeAll(); }
 
+void Race::rewriteFile(const char* name, FileOp op, const std::vector<std::vector<Field>>& records)
+{
+    during(op, [&] {
+        files_.close(WorkChannel);
+        files_.openOutput(WorkChannel, file(name));
+        try {
+            for (const std::vector<Field>& record : records) files_.writeRecord(WorkChannel, record);
+        } catch (const FileError&) {
+            files_.close(WorkChannel); // drops the half-written new file; the old one stays
+            throw;
+        }
+        files_.close(WorkChannel);
+    });
+}
+
 bool Race::betsOnFile() const
 {
     // Judged from the file: right after start-up the ledger in memory is empty

@@ -183,8 +183,14 @@ private:
     bool loadLedger();
     void writeCardFile(const char* name, FileOp op, const std::vector<HorseRow>& card, bool padSaddle);
     void writeRosterFile(const char* name, FileOp op);
+    // Writes the file beside the old one and renames it over it: the old file
+    // stays whole when any step fails.
+    void rewriteFile(const char* name, FileOp op, const std::vector<std::vector<Field>>& records);
     void writeInitFiles(int channel);
     void reopenBetsForAppend();
+    // The minus bets of a refund, each to both bet files, and into the ledger.
+    // Throws when none could be written; a failure after the first is returned.
+    Committed appendMinusBets(const std::vector<BetRecord>& minusBets);
     Document refundDocument(const std::string& title, int post) const;
 
     RaceState state_;

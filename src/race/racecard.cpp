@@ -24,15 +24,12 @@ void Race::loadCard(FileOp op)
 
 void Race::writeCardFile(const char* name, FileOp op, const std::vector<HorseRow>& card, bool padSaddle)
 {
-    during(op, [&] {
-        files_.close(WorkChannel);
-        files_.openOutput(WorkChannel, file(name));
-        for (HorseRow h : card) {
-            if (padSaddle) h.saddle = padRight(h.saddle, 2);
-            files_.writeRecord(WorkChannel, horseRecordFields(h));
-        }
-        files_.close(WorkChannel);
-    });
+    std::vector<std::vector<Field>> records;
+    for (HorseRow h : card) {
+        if (padSaddle) h.saddle = padRight(h.saddle, 2);
+        records.push_back(horseRecordFields(h));
+    }
+    rewriteFile(name, op, records);
 }
 
 std::string Race::openCard()
@@ -81,15 +78,11 @@ int Race::updateCard(const std::vector<HorseRow>& card)
 
 void Race::clearCard()
 {
-    during(FileOp::HorsesWrite, [&] {
-        files_.close(WorkChannel);
-        files_.openOutput(WorkChannel, file("Horses"));
-        // The post is written as a bare number here, as a cleared card always was.
-        for (int p = 1; p <= PostCount; ++p)
-            files_.writeRecord(WorkChannel, {Field::numberField(p), Field::textField("0"), Field::textField(""),
-                                             Field::textField("")});
-        files_.close(WorkChannel);
-    });
+    // The post is written as a bare number here, as a cleared card always was.
+    std::vector<std::vector<Field>> records;
+    for (int p = 1; p <= PostCount; ++p)
+        records.push_back({Field::numberField(p), Field::textField("0"), Field::textField(""), Field::textField("")});
+    rewriteFile("Horses", FileOp::HorsesWrite, records);
     for (int p = 1; p <= PostCount; ++p) state_.horseTable(p) = {std::to_string(p), "0", "", ""};
     notify(&RaceListener::cardChanged);
 }
@@ -133,32 +126,44 @@ RefundPlan Race::planScratch(const std::vector<HorseRow>& card, int post)
     return plan;
 }
 
-Committed Race::commitScratch(const RefundPlan& plan)
+Committed Race::appendMinusBets(const std::vector<BetRecord>& minusBets)
 {
     Committed done;
     reopenBetsForAppend();
     std::size_t written = 0;
     try {
         during(FileOp::BetsAppend, [&] {
-            for (const BetRecord& bet : plan.minusBets) {
+            for (const BetRecord& bet : minusBets) {
                 writeBetRecords(files_, {bet});
                 ++written;
             }
         });
-        writeCardFile("Horses", FileOp::HorsesWrite, plan.card, false);
     } catch (const FileError& e) {
         if (written == 0) throw; // nothing written: nothing to stand behind
         done.failure = e;
     }
     files_.close(BetsChannel);
     for (std::size_t i = 0; i < written; ++i) {
-        state_.betLedger(state_.betCount) = plan.minusBets[i];
+        state_.betLedger(state_.betCount) = minusBets[i];
         ++state_.betCount;
-        addToTotals(state_, plan.minusBets[i]);
+        addToTotals(state_, minusBets[i]);
     }
-    if (!done.failure)
-        for (int p = 1; p <= PostCount; ++p) state_.horseTable(p) = plan.card[static_cast<std::size_t>(p - 1)];
     ComputeOdds(state_);
+    return done;
+}
+
+Committed Race::commitScratch(const RefundPlan& plan)
+{
+    Committed done = appendMinusBets(plan.minusBets);
+    if (!done.failure) {
+        try {
+            writeCardFile("Horses", FileOp::HorsesWrite, plan.card, false);
+            for (int p = 1; p <= PostCount; ++p) state_.horseTable(p) = plan.card[static_cast<std::size_t>(p - 1)];
+        } catch (const FileError& e) {
+            if (plan.minusBets.empty()) throw;
+            done.failure = e;
+        }
+    }
     notify(&RaceListener::cardChanged);
     notify(&RaceListener::moneyChanged);
     return done;

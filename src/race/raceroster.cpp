@@ -63,16 +63,13 @@ void Race::clearRoster()
 
 void Race::writeRosterFile(const char* name, FileOp op)
 {
-    during(op, [&] {
-        files_.close(WorkChannel);
-        files_.openOutput(WorkChannel, file(name));
-        for (const BettorRow& row : state_.bettorList) {
-            if (row.number == DeletedBettor) continue;
-            if (row.number == 0) break;
-            files_.writeRecord(WorkChannel, bettorRecordFields(row));
-        }
-        files_.close(WorkChannel);
-    });
+    std::vector<std::vector<Field>> records;
+    for (const BettorRow& row : state_.bettorList) {
+        if (row.number == DeletedBettor) continue;
+        if (row.number == 0) break;
+        records.push_back(bettorRecordFields(row));
+    }
+    rewriteFile(name, op, records);
 }
 
 void Race::saveRoster()
@@ -104,27 +101,7 @@ RefundPlan Race::planBettorDelete(const std::string& name)
 
 Committed Race::commitBettorDelete(const RefundPlan& plan)
 {
-    Committed done;
-    reopenBetsForAppend();
-    std::size_t written = 0;
-    try {
-        during(FileOp::BetsAppend, [&] {
-            for (const BetRecord& bet : plan.minusBets) {
-                writeBetRecords(files_, {bet});
-                ++written;
-            }
-        });
-    } catch (const FileError& e) {
-        if (written == 0) throw;
-        done.failure = e;
-    }
-    files_.close(BetsChannel);
-    for (std::size_t i = 0; i < written; ++i) {
-        state_.betLedger(state_.betCount) = plan.minusBets[i];
-        ++state_.betCount;
-        addToTotals(state_, plan.minusBets[i]);
-    }
-    ComputeOdds(state_);
+    const Committed done = appendMinusBets(plan.minusBets);
     if (!done.failure)
         if (const int row = findBettor(plan.name); row != 0) state_.bettorList(row) = {DeletedBettor, ""};
     notify(&RaceListener::rosterChanged);

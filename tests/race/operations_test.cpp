@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+
 using namespace stridemark;
 
 namespace {
@@ -168,6 +171,65 @@ TEST_F(Operations, ClearAllIsAPlanThenACommit)
     EXPECT_FALSE(folder.exists("Bets"));
     EXPECT_FALSE(folder.exists("Betsbackup"));
     EXPECT_TRUE(race.planClearAll().alreadyCleared);
+}
+
+// A rewrite that does not reach the disk, or cannot take the old file's
+// place, is reported; the old roster and card stay whole.
+TEST_F(Operations, FailedRewriteIsReportedAndKeepsTheOldFile)
+{
+    struct Failing : FileSystemCalls {
+        enum Step { Write, Sync, Rename } step;
+        explicit Failing(Step s) : step(s) {}
+        long write(int fd, const char* data, std::size_t size) override
+        {
+            if (step != Write) return FileSystemCalls::write(fd, data, size);
+            errno = ENOSPC;
+            return -1;
+        }
+        int sync(int fd, bool dataOnly) override
+        {
+            if (step != Sync || dataOnly) return FileSystemCalls::sync(fd, dataOnly);
+            errno = EIO;
+            return -1;
+        }
+        int rename(const char* from, const char* to) override
+        {
+            if (step != Rename) return FileSystemCalls::rename(from, to);
+            errno = EXDEV;
+            return -1;
+        }
+    };
+    const struct {
+        const char* what;
+        Failing::Step step;
+        int code;
+    } cases[] = {{"disk full", Failing::Write, errc::DiskFull},
+                 {"sync fails", Failing::Sync, 57},
+                 {"rename fails", Failing::Rename, 57}};
+    for (const auto& c : cases) {
+        const std::string roster = folder.read("Bettors");
+        race.openRoster();
+        ASSERT_TRUE(race.addBettor("BROWN-ANN").added);
+        Failing failing(c.step);
+        race.channels().useCalls(&failing);
+        FileOp step = FileOp::None;
+        try {
+            race.saveRoster();
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.code, c.code) << c.what;
+            step = e.op;
+        }
+        EXPECT_EQ(step, FileOp::BettorsWrite) << c.what;
+        EXPECT_EQ(folder.read("Bettors"), roster) << c.what;
+        EXPECT_FALSE(folder.exists("Bettors.new")) << c.what;
+
+        ASSERT_EQ(race.openCard(), "");
+        std::vector<HorseRow> rows = cardRows();
+        rows[0].name = "CHANGED";
+        EXPECT_NE(failure([&] { race.updateCard(rows); }), 0) << c.what;
+        EXPECT_EQ(folder.read("Horses"), card()) << c.what;
+        race.channels().useCalls(nullptr);
+    }
 }
 
 } // namespace
