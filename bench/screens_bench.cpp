@@ -7,9 +7,11 @@
 #include "scenario/scenariorunner.h"
 
 #include <QApplication>
+#include <QEvent>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -33,9 +35,20 @@ std::string raceFolder()
     return path;
 }
 
+// What the event loop does between two clicks of the operator: posted
+// events delivered and closed screens deleted. Without it they pile up and
+// every later step pays for scanning them.
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
 void run(ScenarioRunner& runner, const char* line)
 {
-    if (!runner.runLine(QString::fromLatin1(line))) std::abort();
+    if (runner.runLine(QString::fromLatin1(line))) return;
+    std::fprintf(stderr, "%s: %s\n", line, qPrintable(runner.transcript().failure()));
+    std::abort();
 }
 
 void BM_OpenBettingScreen(benchmark::State& state)
@@ -45,16 +58,39 @@ void BM_OpenBettingScreen(benchmark::State& state)
         run(runner, "click cmdbet");
         state.PauseTiming();
         run(runner, "click Command1");
+        settle();
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_OpenBettingScreen)->Unit(benchmark::kMillisecond);
 
+// Opening a screen from the menu and going back: the race card, the roster
+// and the results screen.
+void BM_OpenFromMenu(benchmark::State& state, const char* open, const char* back)
+{
+    ScenarioRunner runner(QString::fromStdString(raceFolder()), {});
+    for (auto _ : state) {
+        run(runner, open);
+        state.PauseTiming();
+        run(runner, back);
+        settle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK_CAPTURE(BM_OpenFromMenu, RaceCard, "click cmdenterhorses", "click cmdmainmenu")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenFromMenu, Roster, "click cmdenterbettors", "click cmdreturn")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenFromMenu, PayWinners, "click cmdpay", "click cmdreturn")->Unit(benchmark::kMillisecond);
+
 void BM_PickBettor(benchmark::State& state)
 {
     ScenarioRunner runner(QString::fromStdString(raceFolder()), {});
     run(runner, "click cmdbet");
-    for (auto _ : state) run(runner, "pick cbobettor BETTOR-7");
+    for (auto _ : state) {
+        run(runner, "pick cbobettor BETTOR-7");
+        state.PauseTiming();
+        settle();
+        state.ResumeTiming();
+    }
 }
 BENCHMARK(BM_PickBettor)->Unit(benchmark::kMillisecond);
 
@@ -67,8 +103,11 @@ void BM_PlaceBet(benchmark::State& state)
     run(runner, "pick cbobettor BETTOR-7");
     for (auto _ : state) {
         state.PauseTiming();
-        if (runner.session().race.state().betCount > 990) {
+        if (runner.session().race.state().betCount > MaxBets) {
             // Keep the race short of full: the Bets file back to its 998 records.
+            run(runner, "answer OK");
+            run(runner, "answer Cancel");
+            run(runner, "click cmdpay");
             run(runner, "click Command1");
             std::filesystem::resize_file(runner.session().race.file("Bets"), betsSize);
             std::filesystem::resize_file(runner.session().race.file("Betsbackup"), betsSize);
@@ -78,6 +117,7 @@ void BM_PlaceBet(benchmark::State& state)
         run(runner, "click cmdhorse3");
         run(runner, "click cmdwin");
         run(runner, "click cmd100");
+        settle();
         state.ResumeTiming();
         run(runner, "click cmddone");
     }
@@ -92,6 +132,7 @@ void BM_OpenSummary(benchmark::State& state)
         run(runner, "click cmdsummary");
         state.PauseTiming();
         run(runner, "click cmdreturn");
+        settle();
         state.ResumeTiming();
     }
 }
@@ -110,10 +151,12 @@ void BM_CalculatePayoffs(benchmark::State& state)
         run(runner, "pick lstwinners #6");
         run(runner, "click cmdshow");
         run(runner, "answer Cancel");
+        settle();
         state.ResumeTiming();
         run(runner, "click cmdpayoff");
         state.PauseTiming();
         run(runner, "click cmdreturn");
+        settle();
         state.ResumeTiming();
     }
 }

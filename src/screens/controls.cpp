@@ -10,16 +10,23 @@ namespace stridemark {
 QColor toQColor(const Rgb& rgb) { return QColor(rgb.r, rgb.g, rgb.b); }
 
 namespace {
-void applyStyle(QWidget* w)
+// Colours go through the widget's palette, in the roles the style paints a
+// control of that kind with. A style sheet per control would cost a style
+// recomputation each time a colour changes (the blink timer changes them
+// twice a second) and most of the time it takes a screen to open.
+void applyColours(QWidget* w)
 {
     const QColor back = w->property("backColour").value<QColor>();
     const QColor fore = w->property("foreColour").value<QColor>();
-    QString style;
-    if (back.isValid()) style += QStringLiteral("background-color: %1;").arg(back.name());
-    if (fore.isValid()) style += QStringLiteral("color: %1;").arg(fore.name());
-    if (qobject_cast<QPushButton*>(w))
-        style += QStringLiteral("border: 2px outset #404040; border-radius: 4px; padding: 2px;");
-    w->setStyleSheet(style);
+    const bool button = qobject_cast<QPushButton*>(w) != nullptr;
+    const bool label = qobject_cast<QLabel*>(w) != nullptr;
+    QPalette pal = w->palette();
+    const QPalette::ColorRole backRole = button ? QPalette::Button : label ? QPalette::Window : QPalette::Base;
+    const QPalette::ColorRole foreRole = button ? QPalette::ButtonText : label ? QPalette::WindowText : QPalette::Text;
+    if (back.isValid()) pal.setColor(backRole, back);
+    if (fore.isValid()) pal.setColor(foreRole, fore);
+    if (label) w->setAutoFillBackground(back.isValid());
+    w->setPalette(pal);
 }
 } // namespace
 
@@ -27,13 +34,13 @@ void setBackColour(QWidget* w, const QColor& back)
 {
     if (w->property("backColour").value<QColor>() == back) return;
     w->setProperty("backColour", back);
-    applyStyle(w);
+    applyColours(w);
 }
 
 void setForeColour(QWidget* w, const QColor& fore)
 {
     w->setProperty("foreColour", fore);
-    applyStyle(w);
+    applyColours(w);
 }
 
 QColor backColour(const QWidget* w)

@@ -48,9 +48,21 @@ Screen* MainWindow::showScreen(const QString& name)
         stack_->setCurrentWidget(loaded);
         return loaded;
     }
-    Screen* screen = create(name);
-    if (!screen) return nullptr;
+    // A screen is built once and kept; each opening puts its controls back as
+    // they were built and loads it afresh, as a new screen would be.
+    Screen* screen = nullptr;
+    for (Screen* built : built_)
+        if (built->objectName() == name) screen = built;
+    if (screen) {
+        screen->restoreOpeningState();
+    } else {
+        screen = create(name);
+        if (!screen) return nullptr;
+        built_.push_back(screen);
+        screen->rememberOpeningState();
+    }
     order_.push_back(screen);
+    session_.race.addListener(screen);
     stack_->setCurrentWidget(screen);
     screen->load();
     return screen;
@@ -61,9 +73,8 @@ void MainWindow::closeScreen(Screen* screen)
     const auto it = std::find(order_.begin(), order_.end(), screen);
     if (it == order_.end()) return;
     order_.erase(it);
-    stack_->removeWidget(screen);
+    session_.race.removeListener(screen);
     screen->hide();
-    screen->deleteLater();
     if (!order_.empty()) stack_->setCurrentWidget(order_.back());
 }
 

@@ -41,7 +41,8 @@ private:
     Session& session_;
     ExitHandler onExit_;
     QStackedLayout* stack_;
-    std::vector<Screen*> order_; // back() is in front
+    std::vector<Screen*> order_; // the open screens; back() is in front
+    std::vector<Screen*> built_; // every screen built so far, open or not
     bool ended_ = false;
 };
 

@@ -4,7 +4,10 @@
 
 #include "platform/qtlineprinter.h"
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 namespace stridemark {
@@ -42,10 +45,51 @@ Screen::Screen(Session& session, const QString& name, QWidget* parent)
     layout->addWidget(banner_);
     layout->addWidget(body_, 1);
     layout->addWidget(notice_);
-    session_.race.addListener(this);
 }
 
 Screen::~Screen() { session_.race.removeListener(this); }
+
+namespace {
+
+QString textOf(const QWidget* w)
+{
+    if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
+    if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
+    if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
+    if (auto* p = qobject_cast<const QPlainTextEdit*>(w)) return p->toPlainText();
+    return {};
+}
+
+void setTextOf(QWidget* w, const QString& text)
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
+    else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
+    else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) p->setPlainText(text);
+}
+
+} // namespace
+
+void Screen::rememberOpeningState()
+{
+    openingState_.clear();
+    for (QWidget* w : findChildren<QWidget*>())
+        openingState_.push_back({w, textOf(w), w->isHidden(), w->isEnabled(), w->property("backColour").value<QColor>(),
+                                 w->property("foreColour").value<QColor>(), w->font()});
+}
+
+void Screen::restoreOpeningState()
+{
+    for (const ControlState& c : openingState_) {
+        if (textOf(c.control) != c.text) setTextOf(c.control, c.text);
+        if (c.control->isHidden() != c.hidden) c.control->setHidden(c.hidden);
+        if (c.control->isEnabled() != c.enabled) c.control->setEnabled(c.enabled);
+        if (c.back.isValid()) setBackColour(c.control, c.back);
+        if (c.fore.isValid() && c.control->property("foreColour").value<QColor>() != c.fore)
+            setForeColour(c.control, c.fore);
+        if (c.control->font() != c.font) c.control->setFont(c.font);
+    }
+}
 
 void Screen::showBannerAndNotice()
 {

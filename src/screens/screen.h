@@ -6,7 +6,11 @@
 
 #include <QWidget>
 
+#include <QColor>
+#include <QFont>
+
 #include <functional>
+#include <vector>
 
 class QLabel;
 class QVBoxLayout;
@@ -26,6 +30,11 @@ public:
 
     // Runs when the screen is opened.
     virtual void load() = 0;
+
+    // The texts, visibility, enabled state, colours and fonts of the controls as built, and
+    // putting them back before the screen is opened again.
+    void rememberOpeningState();
+    void restoreOpeningState();
 
 protected:
     QWidget* body() const { return body_; }
@@ -58,6 +67,16 @@ protected:
     Session& session_;
 
 private:
+    struct ControlState {
+        QWidget* control;
+        QString text;
+        bool hidden;
+        bool enabled;
+        QColor back;
+        QColor fore;
+        QFont font;
+    };
+    std::vector<ControlState> openingState_;
     BannerBox* banner_;
     QLabel* notice_;
     QWidget* body_;

@@ -265,6 +265,8 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
 void FrmAltBet::load()
 {
     showBannerAndNotice();
+    selectedPost_ = 0;
+    selectedPosition_ = 0;
     cmddone_->hide();
     timer_->setInterval(FirstBlinkMs);
     if (session_.timersRun) timer_->start();
