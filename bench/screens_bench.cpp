@@ -5,6 +5,7 @@
 // time, which for a bet includes waiting for the disk).
 
 #include "scenario/scenariorunner.h"
+#include "screens/controls.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -168,6 +169,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    stridemark::useProgramStyle();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

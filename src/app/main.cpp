@@ -1,6 +1,7 @@
 // Stridemark: the betting on one horse race at a fund-raising race night.
 
 #include "firstpaint.h"
+#include "screens/controls.h"
 #include "screens/mainwindow.h"
 
 #include "platform/datafolder.h"
@@ -86,7 +87,7 @@ int main(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     nameApplication();
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    stridemark::useProgramStyle();
 
     QCommandLineParser parser;
     describe(parser);

@@ -1,15 +1,41 @@
 #include "controls.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QVariant>
+#include <qdrawutil.h>
 
 namespace stridemark {
 
 QColor toQColor(const Rgb& rgb) { return QColor(rgb.r, rgb.g, rgb.b); }
 
 namespace {
+
+// Fusion shades a button's colour into a gradient, which turns red into pink
+// and green into pale green; the operator tells the positions apart by colour.
+class ProgramStyle : public QProxyStyle {
+public:
+    ProgramStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element != PE_PanelButtonCommand) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const bool sunken = (option->state & (State_Sunken | State_On)) != 0;
+        constexpr int edge = 2;
+        qDrawShadePanel(painter, option->rect, option->palette, sunken, edge, &option->palette.brush(QPalette::Button));
+    }
+};
+
 // Colours go through the widget's palette, in the roles the style paints a
 // control of that kind with. A style sheet per control would cost a style
 // recomputation each time a colour changes (the blink timer changes them
@@ -42,6 +68,8 @@ void setForeColour(QWidget* w, const QColor& fore)
     w->setProperty("foreColour", fore);
     applyColours(w);
 }
+
+void useProgramStyle() { QApplication::setStyle(new ProgramStyle); }
 
 QColor backColour(const QWidget* w)
 {

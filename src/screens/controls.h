@@ -28,6 +28,11 @@ inline const QColor Black{0, 0, 0};
 
 QColor toQColor(const Rgb& rgb);
 
+// The program's look: Fusion, with push buttons painted flat in their own back
+// colour and a raised edge, so the colours the operator reads by stay as bright
+// as they are named. Call once, after the QApplication exists.
+void useProgramStyle();
+
 // Back and fore colour of a control, kept as properties so that tests and the
 // scenario runner read exactly what the handlers set.
 void setBackColour(QWidget* w, const QColor& back);

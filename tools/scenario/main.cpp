@@ -3,6 +3,7 @@
 #include "scenario/scenariorunner.h"
 
 #include "platform/datafolder.h"
+#include "screens/controls.h"
 #include "screens/screen.h"
 
 #include <QApplication>
@@ -24,7 +25,7 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quietMessages);
     QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    stridemark::useProgramStyle();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const QStringList args = QApplication::arguments();
     QString dataDir;
