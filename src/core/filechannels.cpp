@@ -110,8 +110,8 @@ void FileChannels::openInput(int channel, const std::string& path)
 void FileChannels::openWrite(int channel, const std::string& path, bool append)
 {
     close(channel);
-    // The file itself is opened first so that every refusal (folder, access,
-    // a folder of that name) is the one the old way of opening gave.
+    // The file itself is opened first so that every refusal (missing folder,
+    // no access, a folder of that name) is reported as an open error of the file.
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : 0);
     int fd = ::open(path.c_str(), flags, 0644);
     if (fd < 0) throwForOpen(errno, path, false);

@@ -32,7 +32,7 @@ std::string padRight(const std::string& text, std::size_t width);
 // Right-aligned in a field of width ("@@@"); a longer text is kept whole.
 std::string padLeft(const std::string& text, std::size_t width);
 
-// R(x): x rounded to four decimals with ties to the even last digit, as a
+// x rounded to four decimals with ties to the even last digit, as a
 // count of ten-thousandths (a fixed-point money value).
 std::int64_t roundToTenThousandths(double amount);
 
