@@ -216,6 +216,23 @@ void FileChannels::appendText(int channel, const std::string& text)
     if (calls_->sync(c.fd, true) != 0) throwForWrite(errno);
 }
 
+long long FileChannels::size(int channel)
+{
+    Channel& c = at(channel);
+    if (c.fd < 0) throwFileError(errc::BadFileNumber);
+    struct stat st {};
+    if (::fstat(c.fd, &st) != 0) throwFileError(57);
+    return static_cast<long long>(st.st_size);
+}
+
+bool FileChannels::cutBack(int channel, long long size) noexcept
+{
+    if (channel < 1 || channel > Count) return false;
+    Channel& c = *channels_[static_cast<std::size_t>(channel - 1)];
+    if (c.fd < 0) return false;
+    return ::ftruncate(c.fd, static_cast<off_t>(size)) == 0 && ::fsync(c.fd) == 0;
+}
+
 RecordReader& FileChannels::reader(int channel)
 {
     Channel& c = at(channel);
@@ -302,6 +319,48 @@ void deleteFile(const std::string& path)
         if (errno == ENOENT) throwForOpen(errno, path, true);
         throwFileError(errc::PathFileAccess);
     }
+}
+
+void renameFile(const std::string& from, const std::string& to)
+{
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        if (errno == ENOENT) throwForOpen(errno, from, true);
+        throwFileError(errc::PathFileAccess);
+    }
+    syncFolderOf(to);
+}
+
+void appendToFile(const std::string& path, const std::string& text)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) throwForOpen(errno, path, false);
+    try {
+        FileSystemCalls system;
+        writeAllTo(system, fd, text);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!synced) throwForWrite(err);
+}
+
+void truncateFile(const std::string& path, long long size)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) throwForOpen(errno, path, true);
+    const bool cut = ::ftruncate(fd, static_cast<off_t>(size)) == 0 && ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!cut) throwForWrite(err);
+}
+
+bool canWrite(const std::string& path)
+{
+    if (fileExists(path)) return ::access(path.c_str(), W_OK) == 0;
+    return ::access(parentOf(path).c_str(), W_OK) == 0;
 }
 
 void createDirectory(const std::string& path)

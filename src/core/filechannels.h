@@ -43,6 +43,11 @@ public:
     void writeRecord(int channel, const std::vector<Field>& fields);
     // Whole records already in file form, appended and synced the same way.
     void appendText(int channel, const std::string& text);
+    // The size of the file open for appending on the channel.
+    long long size(int channel);
+    // Cuts the file open on the channel back to size and syncs it: what a
+    // refused write left behind goes. False when that too failed.
+    bool cutBack(int channel, long long size) noexcept;
 
     bool eof(int channel);
     std::string readText(int channel);
@@ -78,6 +83,15 @@ bool directoryExists(const std::string& path);
 bool fileHoldsRecords(const std::string& path);
 void copyFile(const std::string& from, const std::string& to);
 void deleteFile(const std::string& path);
+// Renames a file over another, synced with its folder.
+void renameFile(const std::string& from, const std::string& to);
+// Appends the text to the file (created when missing) and syncs it.
+void appendToFile(const std::string& path, const std::string& text);
+// Cuts the file to its first size bytes and syncs it.
+void truncateFile(const std::string& path, long long size);
+// True when a file of that name can be written there (the folder too when
+// the file is missing): a read-only stick or folder answers false.
+bool canWrite(const std::string& path);
 // Creates the directory and any missing parents; error 75 when it exists already.
 void createDirectory(const std::string& path);
 

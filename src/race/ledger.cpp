@@ -89,11 +89,34 @@ void ComputeOdds(RaceState& race)
 
 void writeBetRecords(FileChannels& files, const std::vector<BetRecord>& bets)
 {
-    for (const BetRecord& bet : bets) {
-        const std::vector<Field> fields = betRecordFields(bet);
-        files.writeRecord(BetsChannel, fields);
-        files.writeRecord(BackupChannel, fields);
+    std::string text;
+    for (const BetRecord& bet : bets) text += formatRecord(betRecordFields(bet));
+    const long long betsSize = files.size(BetsChannel);
+    const long long backupSize = files.size(BackupChannel);
+    try {
+        files.appendText(BetsChannel, text);
+        files.appendText(BackupChannel, text);
+    } catch (const FileError&) {
+        // A refused bet leaves nothing: not a record in one file and not in
+        // the other, not a torn end that the next bet would be written onto.
+        files.cutBack(BetsChannel, betsSize);
+        files.cutBack(BackupChannel, backupSize);
+        throw;
     }
+}
+
+std::optional<TornTail> cutTornTail(const std::string& path)
+{
+    if (!fileExists(path)) return std::nullopt;
+    const std::string text = readWholeFile(path);
+    const std::size_t lineEnd = text.rfind('\n');
+    const std::size_t keep = lineEnd == std::string::npos ? 0 : lineEnd + 1;
+    if (keep == text.size()) return std::nullopt;
+    TornTail torn{path + ".torn", text.substr(keep)};
+    // The cut bytes are kept before they leave the file.
+    appendToFile(torn.sideFile, torn.bytes);
+    truncateFile(path, static_cast<long long>(keep));
+    return torn;
 }
 
 namespace {
@@ -119,6 +142,13 @@ void catchUpBackup(const RaceState& race, FileChannels& files)
 
 } // namespace
 
+std::string keptAsidePath(const std::string& path, const std::string& suffix)
+{
+    std::string kept = path + suffix;
+    for (int n = 2; fileExists(kept); ++n) kept = path + suffix + std::to_string(n);
+    return kept;
+}
+
 void ensureBackupChannel(const RaceState& race, FileChannels& files)
 {
     const std::string backup = dataFile(race, "Betsbackup");
@@ -132,6 +162,9 @@ void createBetFiles(const RaceState& race, FileChannels& files)
 {
     files.close(BetsChannel);
     files.close(BackupChannel);
+    // Bets afresh never takes the backup's bets with it.
+    if (fileHoldsRecords(dataFile(race, "Betsbackup")))
+        renameFile(dataFile(race, "Betsbackup"), keptAsidePath(dataFile(race, "Betsbackup"), ".old"));
     files.openOutput(BetsChannel, dataFile(race, "Bets"));
     files.openOutput(BackupChannel, dataFile(race, "Betsbackup"));
     files.openAppend(BetsChannel, dataFile(race, "Bets"));

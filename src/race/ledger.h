@@ -3,6 +3,7 @@
 #include "core/filechannels.h"
 #include "core/racestate.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,24 @@ void ComputeOdds(RaceState& race);
 // The odds text for the money of a horse (or its pool) in a race of raceTotal.
 std::string oddsText(double money, double raceTotal);
 
-// Bet records, each to Bets (channel 1) and then to Betsbackup (channel 3),
-// synced, before the next.
+// Bet records to Bets (channel 1) and then to Betsbackup (channel 3), one
+// write and one sync per file. When any step fails both files are cut back
+// to where they were before the error is thrown: the records reach both
+// files or neither.
 void writeBetRecords(FileChannels& files, const std::vector<BetRecord>& bets);
+
+// The end of a bet file after its last line end: a record whose write was cut
+// off (a power cut, the program killed) and which no click ever acknowledged.
+struct TornTail {
+    std::string sideFile; // where the cut bytes are kept
+    std::string bytes;
+};
+// Cuts a torn end off the file, appending the bytes to FILE.torn first;
+// nothing when the file is missing or ends with a line end.
+std::optional<TornTail> cutTornTail(const std::string& path);
+
+// path + suffix, or path + suffix + 2, 3, ... when that is taken already.
+std::string keptAsidePath(const std::string& path, const std::string& suffix);
 
 // Betsbackup of the current data folder held open for appending on channel 3,
 // so that every bet record reaches both files of the same folder. On opening
@@ -32,7 +48,8 @@ void writeBetRecords(FileChannels& files, const std::vector<BetRecord>& bets);
 void ensureBackupChannel(const RaceState& race, FileChannels& files);
 
 // Both bet files created empty, channels 1 and 3 open for appending on them:
-// a race whose Bets file is missing starts its ledger afresh.
+// a race whose Bets file is missing starts its ledger afresh. A Betsbackup
+// that holds records is kept aside as Betsbackup.old first.
 void createBetFiles(const RaceState& race, FileChannels& files);
 
 } // namespace stridemark

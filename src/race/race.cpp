@@ -68,6 +68,7 @@ void Race::writeInitFiles(int channel)
 
 void Race::openBackupChannel()
 {
+    mendBetFiles();
     files_.close(BackupChannel);
     ensureBackupChannel(state_, files_);
 }
@@ -121,6 +122,7 @@ void Race::initializeFiles(const FilesToClear& clear)
             state_.betCount = 1;
             empty(BackupChannel, "Betsbackup");
             files_.openAppend(BackupChannel, file("Betsbackup"));
+            endTurnFile();
             notify(&RaceListener::moneyChanged);
         }
         files_.close(InitChannel);
@@ -186,6 +188,7 @@ bool Race::betsOnFile() const
 bool Race::loadLedger()
 {
     files_.close(BetsChannel);
+    mendBetFiles();
     FileRead<BetRecord> read = readLedger(file("Bets"));
     const bool existed = !read.missing;
     if (read.missing) {

@@ -75,6 +75,22 @@ struct Committed {
     std::optional<FileError> failure;
 };
 
+// A betting turn whose money was never collected: the program stopped between
+// the turn's first bet and PAY FOR NEW BETS.
+struct UnpaidTurn {
+    int bettor = 0;
+    std::string name;
+    std::vector<BetRecord> bets; // the turn's bets on file (a BOARD bet cut short included)
+    double total = 0;            // the money to collect for them
+    Document lines;              // the bet lines, as the bet list shows them
+};
+
+// Bets is missing while Betsbackup holds bets.
+struct LostBets {
+    int records = 0;
+    double money = 0;
+};
+
 struct AddedBettor {
     bool added = false;
     std::string message;
@@ -120,6 +136,25 @@ public:
     enum class Backup { Bets, Horses, Bettors };
     void restoreFromBackup(Backup which);
     void closeFiles();
+
+    // What the race has to tell the operator since last asked: a torn record
+    // cut off a bet file, a damaged file kept aside. Each is told once.
+    std::vector<std::string> takeNotices();
+
+    // Bets missing while Betsbackup holds records: the operator chooses
+    // between restoring Bets from the backup and starting afresh (the old
+    // backup is then kept as Betsbackup.old). Never answered by emptying the
+    // backup.
+    std::optional<LostBets> lostBets() const;
+    void recoverLostBets(bool restoreFromBackup);
+
+    // The turn whose money was not collected when the program stopped, from
+    // the turn file; nothing when every turn was paid.
+    std::optional<UnpaidTurn> unpaidTurn();
+    // The money was collected: the turn ends as paid.
+    void endUnpaidTurn();
+    // The turn's bets are cleared with minus bets, and the turn ends.
+    void clearUnpaidTurn();
 
     // The race card.
     // Reads the card for the race card screen. A missing Horses file is a new
@@ -188,6 +223,16 @@ private:
     void rewriteFile(const char* name, FileOp op, const std::vector<std::vector<Field>>& records);
     void writeInitFiles(int channel);
     void reopenBetsForAppend();
+    // Cuts a torn last record off Bets and Betsbackup, keeping the bytes
+    // beside them, with a notice for the operator.
+    void mendBetFiles();
+    // The turn file: the bettor and the number of bet records before the
+    // turn's first bet, synced before that bet is written; removed once the
+    // turn is paid or its bets cleared.
+    void beginTurnFile();
+    void endTurnFile();
+    // A file that could not be read whole is kept beside it as NAME.damaged.
+    void keepDamaged(const char* name, FileOp op);
     // The minus bets of a refund, each to both bet files, and into the ledger.
     // Throws when none could be written; a failure after the first is returned.
     Committed appendMinusBets(const std::vector<BetRecord>& minusBets);
@@ -201,6 +246,11 @@ private:
     PayoffResult payoff_;
     std::array<int, 3> finishers_{}; // win, place, show posts
     std::vector<RaceListener*> listeners_;
+    std::vector<std::string> notices_;
+    // The card or roster in memory came from a file that could not be read
+    // whole: saving it must not overwrite the backup that could restore it.
+    bool cardFromDamagedFile_ = false;
+    bool rosterFromDamagedFile_ = false;
 };
 
 } // namespace stridemark

@@ -52,21 +52,27 @@ PlacedBet Race::placeBet(int post, int position, double amount)
         placed.outcome = PlacedBet::Outcome::RaceFull;
         return placed;
     }
-    for (int code = first; code <= last; ++code) {
-        const BetRecord bet{turn_.bettor, post, code, amount};
-        // On disk first: the screen never shows a bet that the files do not hold.
-        try {
-            during(FileOp::BetsAppend, [&] { writeBetRecords(files_, {bet}); });
-        } catch (const FileError& e) {
-            placed.outcome = PlacedBet::Outcome::Failed;
-            placed.failure = e;
-            break;
-        }
+    std::vector<BetRecord> bets;
+    for (int code = first; code <= last; ++code) bets.push_back({turn_.bettor, post, code, amount});
+    // On disk first, all records of the bet in one write per file: the screen
+    // never shows a bet that the files do not hold, and a refused bet leaves
+    // nothing behind.
+    try {
+        during(FileOp::BetsAppend, [&] {
+            if (!turn_.unpaid()) beginTurnFile();
+            writeBetRecords(files_, bets);
+        });
+    } catch (const FileError& e) {
+        placed.outcome = PlacedBet::Outcome::Failed;
+        placed.failure = e;
+        return placed;
+    }
+    for (const BetRecord& bet : bets) {
         state_.betLedger(state_.betCount) = bet;
         ++state_.betCount;
         addToTotals(state_, bet);
         const std::string name = state_.horseTable(post).name;
-        turn_.lines.push_back({bet, betListLine(" " + std::to_string(post), name, amount, positionWord(code))});
+        turn_.lines.push_back({bet, betListLine(" " + std::to_string(post), name, amount, positionWord(bet.code))});
         turn_.newTotal += amount;
     }
     ComputeOdds(state_);
@@ -113,6 +119,12 @@ TurnPayment Race::payTurn()
     for (const SlipLine& l : turn_.lines) list.push_back(l.text);
     payment.receipt = receiptLines(turn_.name, list, turn_.priorTotal + turn_.newTotal);
     turn_ = BettingTurn{};
+    try {
+        endTurnFile();
+    } catch (const FileError&) {
+        // The money is collected all the same; a turn file left behind only
+        // makes the next start ask whether this turn was paid.
+    }
     return payment;
 }
 
@@ -120,6 +132,7 @@ ClearAllPlan Race::planClearAll()
 {
     ClearAllPlan plan;
     loadRoster(FileOp::RosterRead, MissingRoster::Empty);
+    mendBetFiles();
     FileRead<BetRecord> read = readLedger(file("Bets"));
     if (read.missing) {
         // No Bets file: both bet files start afresh and there is nothing to clear.
@@ -150,6 +163,7 @@ Committed Race::commitClearAll()
     state_.betCount = 1;
     ComputeOdds(state_);
     try {
+        endTurnFile();
         during(FileOp::BetsOpen, [&] {
             files_.close(BackupChannel);
             deleteFile(file("Betsbackup"));

@@ -40,7 +40,8 @@ std::string Race::openCard()
         read.failure = FileError(errc::TypeMismatch, errorDescription(errc::TypeMismatch), FileOp::CardRead);
     }
     std::string notice;
-    if (read.failure && !read.missing) {
+    cardFromDamagedFile_ = read.failure && !read.missing;
+    if (cardFromDamagedFile_) {
         // The damaged card is kept: the backup may not hold the latest
         // update, and what the file still holds may be worth reading.
         during(FileOp::HorsesWrite, [&] { copyFile(file("Horses"), file("Horses.damaged")); });
@@ -64,7 +65,12 @@ int Race::updateCard(const std::vector<HorseRow>& card)
 {
     if (const int bad = firstBadPool(card); bad != 0) return bad;
     writeCardFile("Horses", FileOp::HorsesWrite, card, true);
-    writeCardFile("Horsesbackup", FileOp::HorsesbackupWrite, card, true);
+    if (cardFromDamagedFile_)
+        notices_.push_back("Horses was saved. Horsesbackup was left as it was, because the card came from a damaged "
+                           "Horses file (kept as Horses.damaged). Use Backup Files on the main menu brings back the "
+                           "card from Horsesbackup.");
+    else
+        writeCardFile("Horsesbackup", FileOp::HorsesbackupWrite, card, true);
     for (int post = 1; post <= PostCount; ++post) {
         const HorseRow& h = card[static_cast<std::size_t>(post - 1)];
         HorseRow& row = state_.horseTable(post);
@@ -128,28 +134,18 @@ RefundPlan Race::planScratch(const std::vector<HorseRow>& card, int post)
 
 Committed Race::appendMinusBets(const std::vector<BetRecord>& minusBets)
 {
-    Committed done;
+    // The refund's records go in one write per file: all of them or none, so
+    // a refused refund has nothing on file to stand behind.
     reopenBetsForAppend();
-    std::size_t written = 0;
-    try {
-        during(FileOp::BetsAppend, [&] {
-            for (const BetRecord& bet : minusBets) {
-                writeBetRecords(files_, {bet});
-                ++written;
-            }
-        });
-    } catch (const FileError& e) {
-        if (written == 0) throw; // nothing written: nothing to stand behind
-        done.failure = e;
-    }
+    during(FileOp::BetsAppend, [&] { writeBetRecords(files_, minusBets); });
     files_.close(BetsChannel);
-    for (std::size_t i = 0; i < written; ++i) {
-        state_.betLedger(state_.betCount) = minusBets[i];
+    for (const BetRecord& bet : minusBets) {
+        state_.betLedger(state_.betCount) = bet;
         ++state_.betCount;
-        addToTotals(state_, minusBets[i]);
+        addToTotals(state_, bet);
     }
     ComputeOdds(state_);
-    return done;
+    return {};
 }
 
 Committed Race::commitScratch(const RefundPlan& plan)

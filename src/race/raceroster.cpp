@@ -32,7 +32,26 @@ void Race::loadRoster(FileOp op, MissingRoster missing)
     if (read.failure && !read.missing) throw *read.failure;
 }
 
-void Race::openRoster() { loadRoster(FileOp::RosterRead, MissingRoster::Create); }
+void Race::openRoster()
+{
+    rosterFromDamagedFile_ = false;
+    const bool existed = fileExists(file("Bettors"));
+    try {
+        loadRoster(FileOp::RosterRead, MissingRoster::Create);
+    } catch (const FileError&) {
+        if (!existed) throw;
+        // Only a file that is there can stop part-way. Keep it, and keep the
+        // backup that can bring the roster back from being overwritten by
+        // the part that could be read.
+        rosterFromDamagedFile_ = true;
+        keepDamaged("Bettors", FileOp::BettorsWrite);
+        notices_.push_back("The Bettors file could not be read whole; the names after the damage are not shown. "
+                           "The damaged file is kept as Bettors.damaged in the data folder. When you leave this "
+                           "screen only Bettors is saved: Bettorsbackup is left as it was, so Use Backup Files "
+                           "on the main menu can still bring back the roster from it.");
+        throw;
+    }
+}
 
 int Race::findBettor(const std::string& name) const { return findBettorRow(state_, name); }
 
@@ -75,6 +94,11 @@ void Race::writeRosterFile(const char* name, FileOp op)
 void Race::saveRoster()
 {
     writeRosterFile("Bettors", FileOp::BettorsWrite);
+    if (rosterFromDamagedFile_) {
+        notices_.push_back("Bettors was saved. Bettorsbackup was left as it was, because the roster came from a "
+                           "damaged Bettors file (kept as Bettors.damaged).");
+        return;
+    }
     writeRosterFile("Bettorsbackup", FileOp::BettorsbackupWrite);
 }
 

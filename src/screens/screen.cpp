@@ -2,6 +2,7 @@
 
 #include "controls.h"
 
+#include "core/money.h"
 #include "platform/qtlineprinter.h"
 
 #include <QAbstractButton>
@@ -109,6 +110,40 @@ void Screen::guarded(const std::function<void()>& handler)
     } catch (const FileError& e) {
         reportError(e);
     }
+    showRaceNotices();
+}
+
+void Screen::showRaceNotices()
+{
+    for (const std::string& notice : race().takeNotices()) tell(notice, QStringLiteral("Data files"));
+}
+
+void Screen::settleLostBets()
+{
+    const std::optional<LostBets> lost = race().lostBets();
+    if (!lost) return;
+    const QString text =
+        QStringLiteral("The Bets file is missing, but Betsbackup holds %1 bet records (%2).\n\n"
+                       "OK restores Bets from Betsbackup.\n"
+                       "Cancel starts this race's bets afresh; the old Betsbackup is kept as Betsbackup.old "
+                       "in the data folder.")
+            .arg(lost->records)
+            .arg(qs(formatMoney(lost->money, DollarsPlain)));
+    const bool restore = ask(text, QStringLiteral("Bets"));
+    race().recoverLostBets(restore);
+}
+
+void Screen::settleUnpaidTurn()
+{
+    const std::optional<UnpaidTurn> turn = race().unpaidTurn();
+    if (!turn) return;
+    QString text = QStringLiteral("The program stopped before the money for these bets was collected:\n\n") +
+                   qs(turn->name) + QStringLiteral("\n");
+    for (const std::string& line : turn->lines) text += qs(line) + QStringLiteral("\n");
+    text += QStringLiteral("\nPAY CASHIER ") + qs(formatMoney(turn->total, DollarsPlain)) +
+            QStringLiteral("\n\nOK when the money has been collected.\nCancel clears these bets instead.");
+    if (ask(text, QStringLiteral("Unpaid bets"))) race().endUnpaidTurn();
+    else race().clearUnpaidTurn();
 }
 
 void Screen::printDocument(const Document& lines, FileOp op)

@@ -50,8 +50,16 @@ protected:
     // The error report: blank, code, blank, description; titled from the
     // file step that failed; OK only.
     void reportError(const FileError& e);
-    // The one error boundary of a handler.
+    // The one error boundary of a handler; what the race has to tell the
+    // operator (a torn record cut off, a damaged file kept) follows it.
     void guarded(const std::function<void()>& handler);
+    void showRaceNotices();
+    // Before the ledger is read: when Bets is missing and Betsbackup holds
+    // bets, the operator chooses to restore Bets or to start afresh.
+    void settleLostBets();
+    // A turn left unpaid when the program stopped: the operator says whether
+    // its money was collected, or its bets are cleared.
+    void settleUnpaidTurn();
 
     bool ask(const QString& text, const QString& title) { return dialogs().ask(text, title); }
     void tell(const QString& text, const QString& title = {}) { dialogs().message(text, title); }

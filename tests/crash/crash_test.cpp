@@ -1,16 +1,19 @@
 // Crash safety: the real program (through the scenario runner) takes bets,
 // clears prior bets and scratches horses, and is killed with SIGKILL at
 // random moments: right after a PLACE click returned, inside a BOARD bet,
-// between the minus bets of a scratch, between the Bets and Betsbackup writes
-// of a cleared bet. After every kill the files are checked and the program is
-// started again on the same folder:
+// inside a scratch's refunds, between the Bets and Betsbackup writes of a
+// cleared bet, just before PAY. After every kill the files are checked and
+// the program is started again on the same folder:
 //   - every record of an operation the screen had finished is in Bets and in
-//     Betsbackup, in order, and nothing else is there but the first records of
-//     the operation that was cut off;
-//   - the two files are equal record for record, Bets at most one record ahead;
-//   - the betting screen opens with no message.
+//     Betsbackup, in order, and nothing else is there but records of the
+//     operation that was cut off;
+//   - Betsbackup is Bets, or Bets short of the records being written;
+//   - a turn left unpaid is offered at the restart with exactly its bets on
+//     file after the turn's start, and its money; otherwise the betting
+//     screen opens with no message.
 // Some kills are followed by a simulated power cut that leaves half a record at
-// the end of Bets: the next start must report it and still open the screen.
+// the end of Bets: the next start cuts it off, keeps it in Bets.torn, says so
+// once and still opens the screen.
 //
 //   crash_test RUNNER [KILLS] [SEED]
 
@@ -206,12 +209,17 @@ Plan makePlan(const Model& model, int run)
         plan.what = "at a random moment of the betting";
         break;
     }
-    case 2: { // a BOARD bet, killed after one or two of its three records
+    case 2: { // a BOARD bet, killed once its records reach Bets, or just before PAY
         addTurn(plan, planned, pick(1, Bettors), -1, false);
         addTurn(plan, planned, pick(1, Bettors), pick(1, PostCount), true);
-        plan.killStep = static_cast<int>(plan.steps.size()) - 2;
-        plan.killAfterRecords = pick(1, 2);
-        plan.what = "inside a BOARD bet";
+        if (pick(0, 1)) {
+            plan.killStep = static_cast<int>(plan.steps.size()) - 2;
+            plan.killAfterRecords = pick(1, 2);
+            plan.what = "inside a BOARD bet";
+        } else {
+            plan.killStep = static_cast<int>(plan.steps.size()) - 1;
+            plan.what = "just before PAY";
+        }
         break;
     }
     case 3: { // several bettors on one horse, then the horse scratched
@@ -351,28 +359,72 @@ void writeScript(const fs::path& p, const std::vector<Step>& steps)
     writeFile(p, text);
 }
 
-// Starts the program on the folder and opens the betting screen: the screen
-// must open; with half a record at the end of Bets the error report (and
-// nothing else) may come first.
-void checkRestart(const fs::path& dir, const fs::path& work, bool cut)
+// The bets of the turn left unpaid: the records on file after the turn's
+// start, of its bettor, that are not minus bets.
+std::vector<BetRecord> unpaidBets(const fs::path& dir, const std::vector<BetRecord>& onFile)
 {
-    writeScript(work / "restart.scn", {{{"click cmdbet", "screen"}, {}, "open"}});
+    std::vector<BetRecord> bets;
+    if (!fs::exists(dir / "Turn")) return bets;
+    int bettor = 0;
+    std::size_t first = 0;
+    try {
+        RecordReader turn(readFile(dir / "Turn"));
+        bettor = turn.readWhole();
+        turn.readText();
+        first = static_cast<std::size_t>(turn.readNumber());
+    } catch (const FileError&) {
+        return bets; // killed while the turn file was being made: no bet of the turn was written yet
+    }
+    for (std::size_t i = first; i < onFile.size(); ++i)
+        if (onFile[i].bettor == bettor && onFile[i].amount > 0) bets.push_back(onFile[i]);
+    return bets;
+}
+
+// Starts the program on the folder and opens the betting screen: the screen
+// must open. Before it, a torn end of Bets is reported once, and a turn left
+// unpaid is offered with exactly its bets and money (and taken as collected).
+void checkRestart(const fs::path& dir, const fs::path& work, bool cut, const std::vector<BetRecord>& unpaid)
+{
+    Step open{{"click cmdbet", "screen"}, {}, "open"};
+    // An OK-only box takes a waiting answer too: the torn end's notice comes
+    // first, then the unpaid turn's question.
+    if (!unpaid.empty()) open.lines.insert(open.lines.begin(), "answer OK");
+    if (!unpaid.empty() && cut) open.lines.insert(open.lines.begin(), "answer OK");
+    writeScript(work / "restart.scn", {open});
+    const std::string turnFile = fs::exists(dir / "Turn") ? readFile(dir / "Turn") : "(none)";
     Child c = start(dir, work / "restart.scn");
     const std::string out = drain(c);
     reap(c);
     const bool exitedCleanly = WIFEXITED(c.status) && WEXITSTATUS(c.status) == 0;
     std::istringstream lines(out);
     std::string line;
-    int messages = 0;
+    int messages = 0, offered = 0;
     bool opened = false;
+    double money = 0;
+    for (const BetRecord& bet : unpaid) money += bet.amount;
+    char pay[64];
+    std::snprintf(pay, sizeof pay, "PAY CASHIER $%.2f", money);
     while (std::getline(lines, line)) {
-        if (line == "SCREEN frmaltbet") opened = true;
-        else if (line.rfind("MSG ", 0) == 0) ++messages;
-        else fail("restart printed: " + line);
+        if (line == "SCREEN frmaltbet") {
+            opened = true;
+        } else if (line.rfind("MSG Unpaid bets |", 0) == 0) {
+            ++offered;
+            std::size_t bets = 0;
+            for (std::size_t at = 0; (at = line.find(" TO ", at)) != std::string::npos; ++at) ++bets;
+            if (bets != unpaid.size() || line.find(pay) == std::string::npos)
+                fail("the unpaid turn was offered with other bets than its " + std::to_string(unpaid.size()) +
+                     " on file (" + pay + "):\n" + out);
+        } else if (line.rfind("MSG ", 0) == 0) {
+            ++messages;
+        } else {
+            fail("restart printed: " + line + "\nturn file: " + turnFile + "\n" + out);
+        }
     }
     if (!exitedCleanly || !opened) fail("the betting screen did not open after the kill:\n" + out);
+    if (offered != (unpaid.empty() ? 0 : 1)) fail("the unpaid turn was not offered once:\n" + out);
     if (messages > (cut ? 1 : 0)) fail("restart after the kill reported:\n" + out);
     if (cut && messages == 0) fail("half a record at the end of Bets went unreported");
+    if (fs::exists(dir / "Turn")) fail("the turn file outlived the restart's answer");
 }
 
 bool startsWith(const std::vector<BetRecord>& file, const std::vector<BetRecord>& prefix)
@@ -405,7 +457,7 @@ int main(int argc, char* argv[])
 
     Model model;
     newRace(dir);
-    int kills = 0, midOperation = 0, backupBehind = 0, powerCuts = 0;
+    int kills = 0, midOperation = 0, backupBehind = 0, powerCuts = 0, unpaidTurns = 0;
     for (int run = 0; kills < wantedKills; ++run) {
         if (run > 4 * wantedKills) fail("too few kills landed");
         if (static_cast<int>(model.ledger.size()) > LedgerLimit) {
@@ -487,30 +539,35 @@ int main(int argc, char* argv[])
             if (f->records.size() > possible.size() || !std::equal(f->records.begin(), f->records.end(), possible.begin()))
                 fail(where.str() + ": a record no operation wrote");
         }
-        if (bets.records.size() != backup.records.size() && bets.records.size() != backup.records.size() + 1)
-            fail(where.str() + ": Bets and Betsbackup differ by more than the record being written");
+        const std::size_t inFlight = possible.size() - expected.size();
+        if (bets.records.size() < backup.records.size() || bets.records.size() > backup.records.size() + inFlight)
+            fail(where.str() + ": Bets and Betsbackup differ by more than the records being written");
         if (bets.records.size() > expected.size()) ++midOperation;
         if (bets.records.size() > backup.records.size()) ++backupBehind;
 
         // Now and then the power goes too, in the middle of writing a record.
         bool cut = false;
+        const std::string wholeBets = readFile(dir / "Bets");
+        const std::string tornBefore = fs::exists(dir / "Bets.torn") ? readFile(dir / "Bets.torn") : "";
+        const std::string half = recordText({1, 2, 1, 5}).substr(0, 4);
         if (kills % 12 == 0 && !bets.records.empty()) {
-            const std::string text = readFile(dir / "Bets");
-            writeFile(dir / "Bets", text + recordText({1, 2, 1, 5}).substr(0, 4));
+            writeFile(dir / "Bets", wholeBets + half);
             cut = true;
             ++powerCuts;
         }
-        checkRestart(dir, work, cut);
-        if (cut) {
-            const std::string text = readFile(dir / "Bets");
-            writeFile(dir / "Bets", text.substr(0, text.rfind("\r\n") + 2));
-        } else if (readBetFile(dir / "Betsbackup").records != bets.records) {
+        const std::vector<BetRecord> unpaid = unpaidBets(dir, bets.records);
+        if (!unpaid.empty()) ++unpaidTurns;
+        checkRestart(dir, work, cut, unpaid);
+        if (readFile(dir / "Bets") != wholeBets) fail(where.str() + ": the restart left Bets other than its whole records");
+        if (cut && readFile(dir / "Bets.torn") != tornBefore + half)
+            fail(where.str() + ": the torn end of Bets was not kept in Bets.torn");
+        if (readBetFile(dir / "Betsbackup").records != bets.records)
             fail(where.str() + ": Betsbackup was not brought level with Bets at the restart");
-        }
         model.ledger = bets.records;
     }
     std::cout << kills << " kills: " << midOperation << " inside an operation, " << backupBehind
-              << " between the Bets and Betsbackup writes, " << powerCuts << " with a record cut by a power cut\n";
+              << " between the Bets and Betsbackup writes, " << powerCuts << " with a record cut by a power cut, "
+              << unpaidTurns << " with a turn left unpaid\n";
     fs::remove_all(work);
     return 0;
 }

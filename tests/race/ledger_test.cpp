@@ -143,7 +143,8 @@ TEST_F(Ledger, BackupShortOfBetsIsBroughtLevelWhenOpened)
         {"empty backup", a + b, "", a + b},
         {"already level", a + b, a + b, a + b},
         {"backup differs", a + b + c, b, b},
-        {"backup ends inside a record", a + b + c, a + "2,3", a + "2,3"},
+        // The torn end is cut off (and kept aside) before the backup is levelled.
+        {"backup ends inside a record", a + b + c, a + "2,3", a + b + c},
     };
     for (const auto& k : cases) {
         files.closeAll();
@@ -153,11 +154,14 @@ TEST_F(Ledger, BackupShortOfBetsIsBroughtLevelWhenOpened)
         EXPECT_EQ(folder.read("Betsbackup"), k.backupAfter) << k.what;
         EXPECT_EQ(folder.read("Bets"), k.bets) << k.what;
     }
-    // Half a record at the end of Bets stops the load before the backup is
-    // touched; once it is cut away the whole records are copied.
+    EXPECT_EQ(folder.read("Betsbackup.torn"), "2,3");
+    // Half a record at the end of Bets was never acknowledged: it is cut off
+    // and kept aside, and the whole records before it are copied.
     files.closeAll();
     folder.write("Bets", a + b + "3,4");
     folder.write("Betsbackup", a);
-    EXPECT_EQ(loadFailure(), errc::InputPastEnd);
-    EXPECT_EQ(folder.read("Betsbackup"), a);
+    EXPECT_EQ(loadFailure(), 0);
+    EXPECT_EQ(folder.read("Bets"), a + b);
+    EXPECT_EQ(folder.read("Betsbackup"), a + b);
+    EXPECT_EQ(folder.read("Bets.torn"), "3,4");
 }

@@ -273,7 +273,11 @@ void FrmAltBet::load()
     whitenStepLabels(true);
     lstbetsprior_->clear();
     race().resetTurn();
-    guarded([this] { race().openForBetting(); });
+    guarded([this] {
+        settleLostBets();
+        settleUnpaidTurn();
+        race().openForBetting();
+    });
     QStringList names;
     for (const BettorRow& row : table().bettorList)
         if (row.number != 0) names.append(qs(row.name));

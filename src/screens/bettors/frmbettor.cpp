@@ -166,9 +166,17 @@ void FrmBettor::saveAndReturn()
     try {
         race().saveRoster();
     } catch (const FileError& e) {
+        // A full disk must not keep the operator on this screen: the files
+        // keep the last roster saved, and the operator is told so.
         reportError(e);
-        return;
+        tell(e.op == FileOp::BettorsbackupWrite
+                 ? QStringLiteral("Bettors was saved; Bettorsbackup keeps the roster as it was last saved.")
+                 : QStringLiteral("The roster was not saved: Bettors and Bettorsbackup keep the roster as it was "
+                                  "last saved. Names added or deleted since then must be entered again once the "
+                                  "disk has room."),
+             QStringLiteral("Bettors"));
     }
+    showRaceNotices();
     backToMenu();
 }
 
@@ -185,6 +193,7 @@ void FrmBettor::deleteBettor()
         return;
     }
     guarded([&] {
+        settleLostBets();
         const RefundPlan plan = race().planBettorDelete(ss(name));
         if (!plan.refusal.empty()) {
             tell(plan.refusal, QStringLiteral("Bettors"));

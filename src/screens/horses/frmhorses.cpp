@@ -209,6 +209,7 @@ void FrmHorses::scratch()
     const QString name = qs(card[static_cast<std::size_t>(post - 1)].name);
     if (!ask(QStringLiteral("Scratch ") + name, QStringLiteral("Horses"))) return;
 
+    settleLostBets();
     const RefundPlan plan = race().planScratch(card, post);
     if (!plan.refusal.empty()) {
         tell(plan.refusal, QStringLiteral("Horses"));

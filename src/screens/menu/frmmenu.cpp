@@ -134,6 +134,8 @@ void FrmMenu::load()
     } catch (const FileError&) {
         // Reported by the first bet that cannot be written.
     }
+    showRaceNotices();
+    guarded([this] { settleUnpaidTurn(); });
 }
 
 std::string FrmMenu::askFolder()
@@ -230,6 +232,7 @@ void FrmMenu::clearAllBets()
 {
     if (!ask(QStringLiteral("Clear All Bets?"), QStringLiteral("Bets"))) return;
     guarded([this] {
+        settleLostBets();
         const ClearAllPlan plan = race().planClearAll();
         if (plan.alreadyCleared) {
             tell(QStringLiteral("Bets already cleared"), QStringLiteral("Clear bets"));

@@ -188,10 +188,13 @@ void FrmPayWinners::load()
     for (QLineEdit* total : rowTotals_) total->hide();
     race().resetResults();
     try {
+        settleLostBets();
         race().openForBetting();
+        showRaceNotices();
     } catch (const FileError& e) {
         // Winners are never worked out from a race that could not be read whole.
         reportError(e);
+        showRaceNotices();
         return;
     }
     for (int h = 1; h <= PostCount; ++h) {
