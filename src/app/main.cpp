@@ -100,6 +100,8 @@ int main(int argc, char* argv[])
     stridemark::QtLinePrinter printer(dialogs, [&sessionPtr] { return sessionPtr->race.dataDir(); });
     stridemark::Session session(dialogs, printer, stridemark::Currency(QLocale::system()), folder);
     sessionPtr = &session;
+    stridemark::FolderLock folderLock;
+    session.folderLock = &folderLock;
 
     stridemark::MainWindow window(session, [] { QCoreApplication::exit(0); });
     dialogs.setParent(&window);

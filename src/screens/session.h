@@ -2,6 +2,7 @@
 
 #include "platform/currency.h"
 #include "platform/dialogs.h"
+#include "platform/folderlock.h"
 #include "platform/lineprinter.h"
 #include "race/race.h"
 
@@ -39,6 +40,8 @@ struct Session {
     Currency currency;
     bool timersRun = true; // scripted runs tick the blink timer by hand
     Navigator* navigator = nullptr;
+    // One program per data folder; none in tests that hold no lock.
+    FolderLock* folderLock = nullptr;
 
     // Money on the screens: the regional currency format.
     QString money(double amount) const { return currency.format(amount); }

@@ -233,3 +233,122 @@ TEST_F(Operations, FailedRewriteIsReportedAndKeepsTheOldFile)
 }
 
 } // namespace
+
+// A damaged Bettors file: what could be read is saved to Bettors alone; the
+// backup that can bring the roster back is left as it was, and the damaged
+// file is kept beside it.
+TEST_F(Operations, DamagedRosterNeverOverwritesItsBackup)
+{
+    const std::string backup = "1,\"SMITH-JOHN\"\r\n2,\"JONES-MARY\"\r\n3,\"BROWN-ANN\"\r\n";
+    for (const std::string& damaged : {std::string("1,\"SMITH-JOHN\"\r\n2,"), std::string("garbage\r\n")}) {
+        folder.write("Bettors", damaged);
+        folder.write("Bettorsbackup", backup);
+        EXPECT_NE(failure([&] { race.openRoster(); }), 0);
+        race.saveRoster();
+        EXPECT_EQ(folder.read("Bettorsbackup"), backup);
+        EXPECT_EQ(folder.read("Bettors.damaged"), damaged);
+        const std::vector<std::string> notices = race.takeNotices();
+        ASSERT_EQ(notices.size(), 2u);
+        EXPECT_NE(notices[1].find("Bettorsbackup was left as it was"), std::string::npos);
+    }
+    // Read whole again, the roster is saved to both files.
+    folder.write("Bettors", backup);
+    race.openRoster();
+    race.saveRoster();
+    EXPECT_EQ(folder.read("Bettorsbackup"), backup);
+}
+
+// A missing Bets file is never answered by emptying a backup that holds bets:
+// restored from it, or started afresh with the old backup kept aside.
+TEST_F(Operations, MissingBetsFileKeepsTheBackupsBets)
+{
+    const std::string held = "1,3,1,10\r\n2,4,2,5.5\r\n";
+    folder.write("Betsbackup", held);
+    std::filesystem::remove(folder.path() + "Bets");
+    const std::optional<LostBets> lost = race.lostBets();
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->records, 2);
+    EXPECT_DOUBLE_EQ(lost->money, 15.5);
+    race.recoverLostBets(true);
+    EXPECT_EQ(folder.read("Bets"), held);
+    EXPECT_FALSE(race.lostBets());
+
+    std::filesystem::remove(folder.path() + "Bets");
+    race.recoverLostBets(false);
+    EXPECT_EQ(folder.read("Bets"), "");
+    EXPECT_EQ(folder.read("Betsbackup"), "");
+    EXPECT_EQ(folder.read("Betsbackup.old"), held);
+
+    // Even a screen that never asks cannot empty it: opening for betting
+    // starts afresh beside a kept copy.
+    folder.write("Betsbackup", held);
+    std::filesystem::remove(folder.path() + "Bets");
+    race.openForBetting();
+    EXPECT_EQ(folder.read("Betsbackup.old2"), held);
+}
+
+// A last record without its line end was never acknowledged: it is cut off
+// (kept in Bets.torn) before the next bet, which would otherwise be glued on.
+TEST_F(Operations, TornLastRecordIsCutOffBeforeTheNextBet)
+{
+    const struct {
+        const char* what;
+        std::string bets, backup, torn;
+    } cases[] = {
+        {"Bets without its last line end", "1,3,1,10\r\n1,5,1,7", "1,3,1,10\r\n", "1,5,1,7"},
+        {"Bets with half a line end", "1,3,1,10\r\n1,5,1,7\r", "1,3,1,10\r\n", "1,5,1,7\r"},
+        {"half a record in Betsbackup", "1,3,1,10\r\n", "1,3,1,10\r\n1,", ""},
+    };
+    for (const auto& k : cases) {
+        folder.write("Bets", k.bets);
+        folder.write("Betsbackup", k.backup);
+        std::filesystem::remove(folder.path() + "Bets.torn");
+        race.closeFiles();
+        race.openBackupChannel();
+        EXPECT_EQ(race.takeNotices().size(), 1u) << k.what;
+        race.openForBetting();
+        EXPECT_TRUE(race.takeNotices().empty()) << k.what << ": told twice";
+        race.startTurn("SMITH-JOHN");
+        ASSERT_EQ(race.placeBet(2, Win, 5).outcome, PlacedBet::Outcome::Placed) << k.what;
+        EXPECT_EQ(folder.read("Bets"), "1,3,1,10\r\n1,2,1,5\r\n") << k.what;
+        EXPECT_EQ(folder.read("Betsbackup"), "1,3,1,10\r\n1,2,1,5\r\n") << k.what;
+        if (!k.torn.empty()) {
+            EXPECT_EQ(folder.read("Bets.torn"), k.torn) << k.what;
+        }
+        race.payTurn();
+    }
+}
+
+// The turn's bets survive a restart until they are paid for or cleared.
+TEST_F(Operations, UnpaidTurnIsOfferedAfterARestartUntilPaidOrCleared)
+{
+    bets("2,3,1,10\r\n");
+    race.openBackupChannel();
+    race.openForBetting();
+    race.startTurn("SMITH-JOHN");
+    race.placeBet(4, Board, 2);
+    race.startTurn("JONES-MARY"); // a prior bet cleared in another turn is not money owed
+    ASSERT_EQ(race.clearPriorBet(0).outcome, ClearedBet::Outcome::Cleared);
+
+    Race restarted{folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); }};
+    restarted.setDataDir(folder.path());
+    restarted.openBackupChannel();
+    std::optional<UnpaidTurn> turn = restarted.unpaidTurn();
+    ASSERT_TRUE(turn);
+    EXPECT_EQ(turn->name, "SMITH-JOHN");
+    EXPECT_EQ(turn->bets.size(), 3u);
+    EXPECT_DOUBLE_EQ(turn->total, 6);
+    restarted.clearUnpaidTurn();
+    EXPECT_FALSE(restarted.unpaidTurn());
+    EXPECT_EQ(folder.read("Bets"), "2,3,1,10\r\n1,4,1,2\r\n1,4,2,2\r\n1,4,3,2\r\n2,3,1,-10\r\n"
+                                   "1,4,1,-2\r\n1,4,2,-2\r\n1,4,3,-2\r\n");
+    EXPECT_EQ(folder.read("Betsbackup"), folder.read("Bets"));
+
+    restarted.openForBetting();
+    restarted.startTurn("JONES-MARY");
+    restarted.placeBet(6, Win, 1);
+    EXPECT_TRUE(restarted.unpaidTurn());
+    restarted.payTurn();
+    EXPECT_FALSE(restarted.unpaidTurn());
+    EXPECT_FALSE(folder.exists("Turn"));
+}

@@ -193,3 +193,44 @@ TEST_F(Screens, RefundListIsNeverLostWithThePaper)
     EXPECT_TRUE(pdf.startsWith(QString::fromStdString(folder.path())));
     EXPECT_TRUE(std::filesystem::exists(pdf.toStdString())) << qPrintable(pdf);
 }
+
+// Half a record at the end of Bets (the power went mid-write): one message at
+// the start that says what happened, and betting goes on as before.
+TEST_F(Screens, TornBetsFileIsMendedWithOneMessageAndBettingGoesOn)
+{
+    start("1,3,1,5\r\n");
+    folder.write("Bets", "1,3,1,5\r\n1,4,");
+    run({QStringLiteral("screen"), QStringLiteral("click cmdbet"), QStringLiteral("pick cbobettor SMITH-JOHN"),
+         QStringLiteral("click cmdhorse2"), QStringLiteral("click cmdwin"), QStringLiteral("click cmd100"),
+         QStringLiteral("click cmddone")});
+    const QStringList lines = transcript();
+    EXPECT_EQ(lines.filter(QStringLiteral("MSG ")).size(), 1) << qPrintable(lines.join('\n'));
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("MSG Data files | The last record of Bets was cut off")));
+    EXPECT_EQ(folder.read("Bets"), "1,3,1,5\r\n1,2,1,1\r\n");
+    EXPECT_EQ(folder.read("Betsbackup"), folder.read("Bets"));
+    EXPECT_EQ(folder.read("Bets.torn"), "1,4,");
+}
+
+// A roster that cannot be saved (a full disk) does not keep the operator on
+// the screen: the error report, what the files still hold, and MAIN MENU.
+TEST_F(Screens, RosterThatCannotBeSavedStillLetsTheOperatorLeave)
+{
+    struct FullDisk : FileSystemCalls {
+        long write(int, const char*, std::size_t) override
+        {
+            errno = ENOSPC;
+            return -1;
+        }
+    } disk;
+    start();
+    run({QStringLiteral("click cmdenterbettors"), QStringLiteral("type txtbettorname BROWN-ANN"),
+         QStringLiteral("key txtbettorname Enter")});
+    runner->session().race.channels().useCalls(&disk);
+    run({QStringLiteral("click cmdreturn"), QStringLiteral("screen")});
+    runner->session().race.channels().useCalls(nullptr);
+    const QStringList lines = transcript();
+    EXPECT_TRUE(lines.contains(QStringLiteral("MSG Bettors output |  61 Disk full | OK -> OK"))) << qPrintable(lines.join('\n'));
+    EXPECT_EQ(lines.filter(QStringLiteral("MSG Bettors | The roster was not saved")).size(), 1);
+    EXPECT_EQ(lines.last(), QStringLiteral("SCREEN frmmenu"));
+    EXPECT_EQ(folder.read("Bettors"), "1,\"SMITH-JOHN\"\r\n");
+}

@@ -85,6 +85,7 @@ ScenarioRunner::ScenarioRunner(const QString& dataDir, Transcript::Sink sink)
     session_ = std::make_unique<Session>(dialogs_, tee_, Currency(QLocale(QLocale::English, QLocale::UnitedStates)),
                                          dataDir);
     session_->timersRun = false;
+    session_->folderLock = &folderLock_;
     window_ = std::make_unique<MainWindow>(*session_, [this] { ended_ = true; });
     window_->resize(1366, 768);
 }

@@ -57,6 +57,7 @@ private:
     ScriptedDialogs dialogs_;
     TranscriptPrinter printer_;
     TeePrinter tee_;
+    FolderLock folderLock_;
     std::unique_ptr<Session> session_;
     std::unique_ptr<MainWindow> window_;
     bool started_ = false;

@@ -129,6 +129,14 @@ void FrmMenu::load()
             // Without Init the next start asks for the folder again; the race itself is safe.
         }
     }
+    if (!holdDataFolder(qs(race().dataDir()))) {
+        tell(QStringLiteral("Stridemark is already running on the race in ") + qs(race().dataDir()) +
+                 QStringLiteral(" (look for its window behind this one, or on the task bar). Two copies would "
+                                "overwrite each other's bets and bettors, so this copy ends now."),
+             QStringLiteral("Stridemark"));
+        exitProgram();
+        return;
+    }
     try {
         race().openBackupChannel();
     } catch (const FileError&) {
@@ -194,12 +202,25 @@ void FrmMenu::changeBanner()
 
 void FrmMenu::exitProgram() { navigator().exitProgram(); }
 
+bool FrmMenu::holdDataFolder(const QString& folder)
+{
+    return !session_.folderLock || session_.folderLock->hold(folder);
+}
+
 void FrmMenu::initializeFiles()
 {
     const QString title = QStringLiteral("Initialize");
     if (!ask(QStringLiteral("Setup/Change DRIVE and DIRECTORY?"), title)) return;
     guarded([&] {
-        race().useNewFolder(askFolder());
+        const std::string folder = askFolder();
+        Race::createFolder(folder);
+        if (!holdDataFolder(qs(folder))) {
+            tell(QStringLiteral("Another copy of Stridemark is running on the race in ") + qs(folder) +
+                     QStringLiteral(". Its files are left alone; choose another folder, or end that copy first."),
+                 title);
+            return;
+        }
+        race().useNewFolder(folder);
         Race::FilesToClear clear;
         clear.horses = ask(QStringLiteral("Clear and initialize Horse file?"), title);
         clear.bettors = ask(QStringLiteral("Clear and initialize Bettor file?"), title);

@@ -26,6 +26,8 @@ private:
     void firstRunDialogue();
     // The two questions for the data folder; empty when the answers cannot be used.
     std::string askFolder();
+    // The data folder held for this program; false when another copy holds it.
+    bool holdDataFolder(const QString& folder);
     // The data folder from the two answers; empty when it cannot be used.
     std::string folderFromAnswers(const QString& drive, const QString& directory) const;
 
