@@ -125,6 +125,43 @@ void BM_PlaceBet(benchmark::State& state)
 }
 BENCHMARK(BM_PlaceBet)->Unit(benchmark::kMillisecond);
 
+// A turn from its first bet to its payment: the first bet also starts the
+// turn on disk, the payment ends it. Arg 0 times the first PLACE, arg 1 PAY.
+void BM_TurnOnDisk(benchmark::State& state)
+{
+    const bool timePay = state.range(0) == 1;
+    const std::string folder = raceFolder();
+    const auto betsSize = std::filesystem::file_size(folder + "Bets");
+    ScenarioRunner runner(QString::fromStdString(folder), {});
+    run(runner, "click cmdbet");
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (runner.session().race.state().betCount > MaxBets) {
+            run(runner, "click Command1");
+            std::filesystem::resize_file(runner.session().race.file("Bets"), betsSize);
+            std::filesystem::resize_file(runner.session().race.file("Betsbackup"), betsSize);
+            run(runner, "click cmdbet");
+        }
+        run(runner, "pick cbobettor BETTOR-7");
+        run(runner, "click cmdhorse3");
+        run(runner, "click cmdwin");
+        run(runner, "click cmd100");
+        settle();
+        if (!timePay) state.ResumeTiming();
+        run(runner, "click cmddone");
+        if (!timePay) state.PauseTiming();
+        run(runner, "answer OK");
+        run(runner, "answer Cancel");
+        settle();
+        if (timePay) state.ResumeTiming();
+        run(runner, "click cmdpay");
+        if (timePay) state.PauseTiming();
+        settle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TurnOnDisk)->Arg(0)->Arg(1)->ArgName("pay")->Unit(benchmark::kMillisecond);
+
 void BM_OpenSummary(benchmark::State& state)
 {
     ScenarioRunner runner(QString::fromStdString(raceFolder()), {});

@@ -216,6 +216,24 @@ void FileChannels::appendText(int channel, const std::string& text)
     if (calls_->sync(c.fd, true) != 0) throwForWrite(errno);
 }
 
+void FileChannels::writeSmallFile(const std::string& path, const std::string& text)
+{
+    const bool existed = fileExists(path);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throwForOpen(errno, path, false);
+    try {
+        writeAll(fd, text);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    const bool synced = calls_->sync(fd, true) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!synced) throwForWrite(err);
+    if (!existed) syncFolderOf(path);
+}
+
 long long FileChannels::size(int channel)
 {
     Channel& c = at(channel);

@@ -43,6 +43,10 @@ public:
     void writeRecord(int channel, const std::vector<Field>& fields);
     // Whole records already in file form, appended and synced the same way.
     void appendText(int channel, const std::string& text);
+    // A small file written whole in place and synced (O_TRUNC, one write,
+    // one sync); its folder is synced too when the file is new. For a file
+    // whose readers take a cut-off text as no text at all.
+    void writeSmallFile(const std::string& path, const std::string& text);
     // The size of the file open for appending on the channel.
     long long size(int channel);
     // Cuts the file open on the channel back to size and syncs it: what a

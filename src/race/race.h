@@ -227,7 +227,7 @@ private:
     // beside them, with a notice for the operator.
     void mendBetFiles();
     // The turn file: the bettor and the number of bet records before the
-    // turn's first bet, synced before that bet is written; removed once the
+    // turn's first bet, synced before that bet is written; emptied once the
     // turn is paid or its bets cleared.
     void beginTurnFile();
     void endTurnFile();

@@ -76,22 +76,26 @@ void Race::recoverLostBets(bool restoreFromBackup)
     notify(&RaceListener::moneyChanged);
 }
 
+// The turn file stays in the folder: empty between turns, so that starting
+// and ending a turn is one small write and one sync each. A turn file cut
+// short was being written before the turn's first bet, so it holds no turn.
 void Race::beginTurnFile()
 {
-    rewriteFile(TurnFile, FileOp::BetsAppend,
-                {{Field::numberField(turn_.bettor), Field::textField(turn_.name),
-                  Field::numberField(state_.betCount - 1)}});
+    const std::string record = formatRecord(
+        {Field::numberField(turn_.bettor), Field::textField(turn_.name), Field::numberField(state_.betCount - 1)});
+    during(FileOp::BetsAppend, [&] { files_.writeSmallFile(file(TurnFile), record); });
 }
 
 void Race::endTurnFile()
 {
-    if (!fileExists(file(TurnFile))) return;
-    during(FileOp::BetsAppend, [&] { deleteFile(file(TurnFile)); });
+    if (!fileExists(file(TurnFile)) || readWholeFile(file(TurnFile)).empty()) return;
+    during(FileOp::BetsAppend, [&] { files_.writeSmallFile(file(TurnFile), ""); });
 }
 
 std::optional<UnpaidTurn> Race::unpaidTurn()
 {
     if (!fileExists(file(TurnFile))) return std::nullopt;
+    if (readWholeFile(file(TurnFile)).empty()) return std::nullopt;
     UnpaidTurn turn;
     long long firstRecord = 0;
     try {

@@ -424,7 +424,7 @@ void checkRestart(const fs::path& dir, const fs::path& work, bool cut, const std
     if (offered != (unpaid.empty() ? 0 : 1)) fail("the unpaid turn was not offered once:\n" + out);
     if (messages > (cut ? 1 : 0)) fail("restart after the kill reported:\n" + out);
     if (cut && messages == 0) fail("half a record at the end of Bets went unreported");
-    if (fs::exists(dir / "Turn")) fail("the turn file outlived the restart's answer");
+    if (fs::exists(dir / "Turn") && !readFile(dir / "Turn").empty()) fail("the turn stayed open after the restart's answer");
 }
 
 bool startsWith(const std::vector<BetRecord>& file, const std::vector<BetRecord>& prefix)

@@ -350,5 +350,5 @@ TEST_F(Operations, UnpaidTurnIsOfferedAfterARestartUntilPaidOrCleared)
     EXPECT_TRUE(restarted.unpaidTurn());
     restarted.payTurn();
     EXPECT_FALSE(restarted.unpaidTurn());
-    EXPECT_FALSE(folder.exists("Turn"));
+    EXPECT_EQ(folder.read("Turn"), "");
 }
