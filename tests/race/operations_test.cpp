@@ -157,6 +157,12 @@ TEST_F(Operations, DamagedCardIsKeptAndRecoveredWithANotice)
             EXPECT_EQ(race.state().horseTable(p).name, expected) << c.what << " post " << p;
         }
         EXPECT_TRUE(folder.exists("Horses")) << c.what;
+        // Saving the card read from a damaged file leaves the backup that
+        // could bring it back as it was.
+        folder.write("Horsesbackup", card());
+        ASSERT_EQ(race.updateCard(cardRows()), 0) << c.what;
+        EXPECT_EQ(folder.read("Horsesbackup") == card(), c.notice || c.what == std::string("whole")) << c.what;
+        EXPECT_EQ(race.takeNotices().size(), c.notice ? 1u : 0u) << c.what;
     }
 }
 
