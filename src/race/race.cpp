@@ -221,6 +221,21 @@ void Race::reopenBetsForAppend()
     });
 }
 
+void Race::readForDisplay()
+{
+    const FileRead<HorseRow> card = readCard(file("Horses"), FileOp::HorsesRead);
+    for (std::size_t i = 0; i < card.records.size(); ++i) state_.horseTable(static_cast<int>(i) + 1) = card.records[i];
+    const FileRead<BetRecord> ledger = readLedger(file("Bets"));
+    try {
+        fillLedger(state_, ledger.records);
+    } catch (const FileError&) {
+        // A record for a post outside the card: the totals stop there, as
+        // the betting screen's would; it reports the error when it opens.
+    }
+    notify(&RaceListener::cardChanged);
+    notify(&RaceListener::moneyChanged);
+}
+
 void Race::openForBetting()
 {
     loadCard(FileOp::HorsesRead);

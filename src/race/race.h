@@ -187,6 +187,12 @@ public:
     // bet files afresh.
     void openForBetting();
 
+    // The card and the money as the files hold them, for a view that opens
+    // while no screen has read them (the room's board). Nothing is written;
+    // what a damaged file still holds is shown, and the screens that act on
+    // the race report the damage.
+    void readForDisplay();
+
     // The betting turn.
     const BettingTurn& turn() const { return turn_; }
     void startTurn(const std::string& name);
@@ -204,6 +210,8 @@ public:
     void enterFinisher(int place, int post) { finishers_.at(static_cast<std::size_t>(place)) = post; }
     const PayoffResult& settle(const PayoffInput& input);
     const PayoffResult& payoff() const { return payoff_; }
+    // A payoff has been calculated and the operator is still on the results.
+    bool settled() const { return settled_; }
     std::vector<WinnerLine> winners() const;
     // Nothing when no bettor of that name is on the roster.
     std::optional<WinnerPayment> payWinner(const std::string& name);
@@ -244,6 +252,7 @@ private:
     CurrencyFormat currency_;
     BettingTurn turn_;
     PayoffResult payoff_;
+    bool settled_ = false;
     std::array<int, 3> finishers_{}; // win, place, show posts
     std::vector<RaceListener*> listeners_;
     std::vector<std::string> notices_;

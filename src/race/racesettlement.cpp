@@ -15,6 +15,7 @@ const PayoffResult& Race::settle(const PayoffInput& input)
         throw *read.failure;
     }
     payoff_ = during(FileOp::BetsOpen, [&] { return calculatePayoffs(input, state_, read.records); });
+    settled_ = true;
     notify(&RaceListener::resultsChanged);
     return payoff_;
 }
@@ -22,6 +23,7 @@ const PayoffResult& Race::settle(const PayoffInput& input)
 void Race::resetResults()
 {
     payoff_ = PayoffResult{};
+    settled_ = false;
     notify(&RaceListener::resultsChanged);
 }
 

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "betting/frmaltbet.h"
+#include "board/frmboard.h"
 #include "bettors/frmbettor.h"
 #include "horses/frmhorses.h"
 #include "menu/frmmenu.h"
@@ -87,10 +88,30 @@ Screen* MainWindow::findScreen(const QString& name) const
 
 Screen* MainWindow::frontScreen() const { return order_.empty() ? nullptr : order_.back(); }
 
+MainWindow::~MainWindow() = default;
+
+void MainWindow::toggleBoard()
+{
+    // A closed board stops listening: it costs the operator nothing.
+    if (board_ && board_->isVisible()) {
+        board_->hide();
+        session_.race.removeListener(board_.get());
+        return;
+    }
+    if (!board_) board_ = std::make_unique<FrmBoard>(session_, this);
+    session_.race.addListener(board_.get());
+    session_.race.readForDisplay();
+    board_->redraw();
+    board_->showForTheRoom();
+}
+
+FrmBoard* MainWindow::board() const { return board_ && board_->isVisible() ? board_.get() : nullptr; }
+
 void MainWindow::exitProgram()
 {
     if (ended_) return;
     ended_ = true;
+    if (board_) board_->hide();
     session_.race.closeFiles();
     if (onExit_) onExit_();
 }

@@ -6,11 +6,14 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class QStackedLayout;
 
 namespace stridemark {
+
+class FrmBoard;
 
 // The one frameless full-screen window. It holds the stack of screens: the
 // main menu at the bottom for the whole run, the screen in front on top.
@@ -20,6 +23,7 @@ public:
     using ExitHandler = std::function<void()>;
 
     MainWindow(Session& session, ExitHandler onExit, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Creates the main menu and runs its Load: the program's start-up.
     void start();
@@ -30,6 +34,9 @@ public:
     Screen* findScreen(const QString& name) const;
     Screen* frontScreen() const override;
     void exitProgram() override;
+    void toggleBoard() override;
+    // The room's board while it is open, else null.
+    FrmBoard* board() const;
     bool ended() const { return ended_; }
 
 protected:
@@ -44,6 +51,7 @@ private:
     std::vector<Screen*> order_; // the open screens; back() is in front
     std::vector<Screen*> built_; // every screen built so far, open or not
     bool ended_ = false;
+    std::unique_ptr<FrmBoard> board_;
 };
 
 } // namespace stridemark

@@ -23,6 +23,8 @@ public:
     virtual Screen* frontScreen() const = 0;
     // Every channel closed, and the program ends.
     virtual void exitProgram() = 0;
+    // Opens the room's board, or closes it when it is open.
+    virtual void toggleBoard() = 0;
 };
 
 // What the screens share for the whole run: the race, and the desktop's

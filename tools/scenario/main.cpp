@@ -3,6 +3,7 @@
 #include "scenario/scenariorunner.h"
 
 #include "platform/datafolder.h"
+#include "screens/board/frmboard.h"
 #include "screens/controls.h"
 #include "screens/screen.h"
 
@@ -68,6 +69,14 @@ int main(int argc, char* argv[])
                                             .arg(snapshots)
                                             .arg(++shot, 2, 10, QLatin1Char('0'))
                                             .arg(runner.window().frontScreen()->objectName()));
+            // The room's board, while it is open, at STRIDEMARK_BOARD_SIZE (default 1280x720).
+            if (QWidget* board = runner.window().board()) {
+                const QStringList boardSize =
+                    qEnvironmentVariable("STRIDEMARK_BOARD_SIZE", QStringLiteral("1280x720")).split(QLatin1Char('x'));
+                if (boardSize.size() == 2) board->resize(boardSize[0].toInt(), boardSize[1].toInt());
+                QApplication::processEvents();
+                board->grab().save(QStringLiteral("%1/%2-frmboard.png").arg(snapshots).arg(++shot, 2, 10, QLatin1Char('0')));
+            }
         }
     }
     if (!runner.finish()) {

@@ -1,5 +1,7 @@
 #include "scenariorunner.h"
 
+#include "screens/board/frmboard.h"
+
 #include "screens/controls.h"
 #include "screens/screen.h"
 
@@ -143,6 +145,19 @@ QObject* ScenarioRunner::control(const QString& qualified, QString& why) const
     QString name = qualified;
     Screen* screen = window_->frontScreen();
     const int dot = qualified.indexOf(QLatin1Char('.'));
+    if (dot > 0 && qualified.left(dot) == QLatin1String("frmboard")) {
+        FrmBoard* board = window_->board();
+        if (!board) {
+            why = QStringLiteral("the screen frmboard is not open");
+            return nullptr;
+        }
+        // The board redraws once the handler that changed the race returns.
+        QCoreApplication::sendPostedEvents(board, QEvent::MetaCall);
+        name = qualified.mid(dot + 1);
+        QObject* found = board->findChild<QWidget*>(name);
+        if (!found) why = QStringLiteral("no control %1 on frmboard").arg(name);
+        return found;
+    }
     if (dot > 0 && qualified.startsWith(QLatin1String("frm"))) {
         screen = window_->findScreen(qualified.left(dot));
         name = qualified.mid(dot + 1);

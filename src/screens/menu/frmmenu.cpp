@@ -68,6 +68,10 @@ FrmMenu::FrmMenu(Session& session, QWidget* parent) : Screen(session, QStringLit
          "Selectively replace \"Bets, Horses, and/or Bettors\" files with their backup file - use your "
          "wordprocessor software to compare file contents",
          "", [this] { useBackupFiles(); }},
+        {"cmdroomboard", "Room Board", "Open or close the board for the room", "lblroomboard",
+         "Show the odds and the results on a projector or second screen for the room - opens and closes "
+         "the ROOM BOARD",
+         "", [this] { navigator().toggleBoard(); }},
         {"cmdexit", "Exit Program", "Sayonara, asta la vista, see ya", "lblexit", "", "",
          [this] { exitProgram(); }},
     };

@@ -309,6 +309,11 @@ void FrmPayWinners::payWinner()
     lstwinners_->clearSelection();
 }
 
-void FrmPayWinners::returnToMenu() { backToMenu(); }
+void FrmPayWinners::returnToMenu()
+{
+    // The result stays on the room's board until the operator leaves it here.
+    race().resetResults();
+    backToMenu();
+}
 
 } // namespace stridemark

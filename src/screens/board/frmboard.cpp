@@ -1,0 +1,386 @@
+#include "frmboard.h"
+
+#include "core/money.h"
+#include "screens/controls.h"
+#include "screens/screen.h"
+
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace stridemark {
+
+namespace {
+
+// The board is laid out in rows of one unit: the banner takes two, the
+// heading, the 21 lines and the total one each. At 1280x720 a unit is 28
+// pixels and the text 20; at 1920x1080, 43 and 31.
+constexpr int UnitsHigh = 25;
+constexpr double TextOfUnit = 0.72;
+constexpr int ResultUnits = 3;         // a finisher's row on the result page
+constexpr double ResultTextScale = 1.6; // its text, against a line's
+constexpr int WindowedWidth = 1280, WindowedHeight = 720;
+const char* const Favourite = "\u2605"; // a star
+
+std::string trimmed(const std::string& s)
+{
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+void setTextIfChanged(QLabel* label, const QString& text)
+{
+    if (label->text() != text) label->setText(text);
+}
+
+QLabel* boardLabel(QWidget* parent, const QString& name, const QColor& back, Qt::Alignment align = Qt::AlignLeft)
+{
+    QLabel* l = makeLabel(parent, name, QString(), back);
+    l->setAlignment(align | Qt::AlignVCenter);
+    l->setFocusPolicy(Qt::NoFocus);
+    l->setIndent(6);
+    l->setWordWrap(false);
+    return l;
+}
+
+} // namespace
+
+void ShareBar::setShare(double share, const QColor& colour)
+{
+    share = std::clamp(share, 0.0, 1.0);
+    if (share == share_ && colour == colour_) return;
+    share_ = share;
+    colour_ = colour;
+    update();
+}
+
+void ShareBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), colours::Blue);
+    const int filled = static_cast<int>(width() * share_ + 0.5);
+    if (filled > 0) p.fillRect(QRect(0, 2, filled, height() - 4), colour_);
+    p.setFont(font());
+    p.setPen(filled > width() / 2 ? colours::Black : colours::White);
+    p.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignVCenter | (filled > width() / 2 ? Qt::AlignLeft : Qt::AlignRight),
+               text());
+}
+
+std::vector<BoardLine> boardLines(const RaceState& race)
+{
+    std::vector<BoardLine> lines;
+    std::array<int, 10> lineOfPool;
+    lineOfPool.fill(-1);
+    for (int h = 1; h <= PostCount; ++h) {
+        const HorseRow& horse = race.horseTable(h);
+        const std::string name = trimmed(horse.name);
+        if (name.empty()) continue; // an empty post, or a scratched horse
+        const int pool = poolValue(horse.pool);
+        if (pool > 0 && lineOfPool[static_cast<std::size_t>(pool)] >= 0) {
+            BoardLine& mates = lines[static_cast<std::size_t>(lineOfPool[static_cast<std::size_t>(pool)])];
+            mates.saddles += " / " + trimmed(horse.saddle);
+            mates.names += " / " + name;
+            continue;
+        }
+        BoardLine line;
+        line.saddles = trimmed(horse.saddle);
+        line.names = name;
+        line.odds = race.horseTotals(h).odds;
+        line.money = pool > 0 ? race.poolTable(pool).money : race.horseTotals(h).total;
+        line.pool = pool;
+        if (pool > 0) lineOfPool[static_cast<std::size_t>(pool)] = static_cast<int>(lines.size());
+        lines.push_back(line);
+    }
+    double most = 0;
+    for (const BoardLine& l : lines) most = std::max(most, l.money);
+    if (most > 0)
+        for (BoardLine& l : lines) l.favourite = l.money == most;
+    return lines;
+}
+
+FrmBoard::FrmBoard(Session& session, QWidget* operatorWindow)
+    : QWidget(nullptr, Qt::Window), session_(session), operatorWindow_(operatorWindow)
+{
+    setObjectName(QStringLiteral("frmboard"));
+    setWindowTitle(QStringLiteral("Stridemark - Room Board"));
+    // Shown and redrawn without ever taking the keyboard from the operator.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colours::Blue);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(12, 8, 12, 8);
+    outer->setSpacing(4);
+    lblbanner_ = boardLabel(this, QStringLiteral("lblbanner"), colours::Cyan, Qt::AlignHCenter);
+    setForeColour(lblbanner_, colours::Red);
+    outer->addWidget(lblbanner_);
+    pages_ = new QStackedLayout;
+    outer->addLayout(pages_, 1);
+
+    oddsPage_ = new QWidget(this);
+    auto* grid = new QGridLayout(oddsPage_);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(2);
+    const char* headings[][2] = {{"lblheadpost", "HORSE"}, {"lblheadname", ""}, {"lblheadodds", "ODDS"},
+                                 {"lblheadmoney", "SHARE OF THE MONEY"}, {"lblheadfavourite", ""}};
+    for (int c = 0; c < 5; ++c) {
+        QLabel* h = boardLabel(oddsPage_, QString::fromLatin1(headings[c][0]), QColor());
+        h->setText(QString::fromLatin1(headings[c][1]));
+        setForeColour(h, colours::White);
+        grid->addWidget(h, 0, c);
+        headings_.push_back(h);
+    }
+    for (int k = 0; k < MaxLines; ++k) {
+        LineControls& line = lines_[static_cast<std::size_t>(k)];
+        line.saddles = boardLabel(oddsPage_, arrayName(QStringLiteral("lblsaddles"), k), colours::Cyan);
+        line.names = boardLabel(oddsPage_, arrayName(QStringLiteral("lblnames"), k), colours::Cyan);
+        line.odds = boardLabel(oddsPage_, arrayName(QStringLiteral("lblodds"), k), colours::White);
+        line.bar = new ShareBar(oddsPage_);
+        line.bar->setObjectName(arrayName(QStringLiteral("barshare"), k));
+        setForeColour(line.bar, colours::White);
+        line.favourite = boardLabel(oddsPage_, arrayName(QStringLiteral("lblfavourite"), k), QColor(), Qt::AlignHCenter);
+        setForeColour(line.favourite, colours::Yellow);
+        grid->addWidget(line.saddles, k + 1, 0);
+        grid->addWidget(line.names, k + 1, 1);
+        grid->addWidget(line.odds, k + 1, 2);
+        grid->addWidget(line.bar, k + 1, 3);
+        grid->addWidget(line.favourite, k + 1, 4);
+    }
+    lbltotal_ = boardLabel(oddsPage_, QStringLiteral("lbltotal"), QColor(), Qt::AlignRight);
+    setForeColour(lbltotal_, colours::White);
+    grid->addWidget(lbltotal_, MaxLines + 1, 0, 1, 5);
+    grid->setRowStretch(MaxLines + 2, 1);
+    const int stretch[] = {12, 44, 12, 28, 4};
+    for (int c = 0; c < 5; ++c) grid->setColumnStretch(c, stretch[c]);
+    pages_->addWidget(oddsPage_);
+
+    resultPage_ = new QWidget(this);
+    auto* resultOuter = new QVBoxLayout(resultPage_);
+    resultOuter->setContentsMargins(0, 0, 0, 0);
+    resultOuter->setSpacing(4);
+    // Under the banner, the money raised: the house's share of the pools.
+    lblraised_ = boardLabel(resultPage_, QStringLiteral("lblraised"), colours::Yellow, Qt::AlignHCenter);
+    lblraised_->hide();
+    resultOuter->addWidget(lblraised_);
+    auto* result = new QGridLayout;
+    resultOuter->addLayout(result, 1);
+    result->setContentsMargins(0, 0, 0, 0);
+    result->setHorizontalSpacing(8);
+    result->setVerticalSpacing(6);
+    const char* resultHeadings[] = {"", "RESULT", "WIN", "PLACE", "SHOW"};
+    for (int c = 0; c < 5; ++c) {
+        QLabel* h = boardLabel(resultPage_, QStringLiteral("lblresulthead%1").arg(c), QColor(),
+                               c >= 2 ? Qt::AlignRight : Qt::AlignLeft);
+        h->setText(QString::fromLatin1(resultHeadings[c]));
+        setForeColour(h, colours::White);
+        result->addWidget(h, 0, c);
+        headings_.push_back(h);
+    }
+    const char* places[] = {"1ST", "2ND", "3RD"};
+    const QColor placeColours[] = {colours::Yellow, colours::Red, colours::Cyan}; // as the results screen marks them
+    for (int f = 0; f < 3; ++f) {
+        QLabel* place = boardLabel(resultPage_, arrayName(QStringLiteral("lblplace"), f), placeColours[f], Qt::AlignHCenter);
+        place->setText(QString::fromLatin1(places[f]));
+        result->addWidget(place, f + 1, 0);
+        headings_.push_back(place);
+        finishers_[static_cast<std::size_t>(f)] =
+            boardLabel(resultPage_, arrayName(QStringLiteral("lblfinisher"), f), colours::Cyan);
+        result->addWidget(finishers_[static_cast<std::size_t>(f)], f + 1, 1);
+    }
+    // The rates in the places the results screen shows them: the winner's
+    // row has WIN, PLACE and SHOW, the second's PLACE and SHOW, the third's SHOW.
+    const struct {
+        const char* name;
+        int row, column;
+    } rates[] = {{"lblwinwin", 1, 2},     {"lblwinplace", 1, 3},   {"lblwinshow", 1, 4},
+                 {"lblplaceplace", 2, 3}, {"lblplaceshow", 2, 4}, {"lblshowshow", 3, 4}};
+    for (std::size_t i = 0; i < rates_.size(); ++i) {
+        rates_[i] = boardLabel(resultPage_, QString::fromLatin1(rates[i].name), colours::White, Qt::AlignRight);
+        result->addWidget(rates_[i], rates[i].row, rates[i].column);
+    }
+    result->setRowStretch(4, 1);
+    const int resultStretch[] = {8, 56, 12, 12, 12};
+    for (int c = 0; c < 5; ++c) result->setColumnStretch(c, resultStretch[c]);
+    pages_->addWidget(resultPage_);
+
+    connect(qApp, &QGuiApplication::screenAdded, this, [this] {
+        if (isVisible()) showForTheRoom();
+    });
+    redraw();
+}
+
+FrmBoard::~FrmBoard() { session_.race.removeListener(this); }
+
+void FrmBoard::showForTheRoom()
+{
+    QScreen* operatorScreen = operatorWindow_ ? operatorWindow_->screen() : QGuiApplication::primaryScreen();
+    QScreen* room = nullptr;
+    for (QScreen* s : QGuiApplication::screens())
+        if (s != operatorScreen) {
+            room = s;
+            break;
+        }
+    if (room) {
+        winId(); // the native window, to place on the room's display
+        if (windowHandle()) windowHandle()->setScreen(room);
+        setGeometry(room->geometry());
+        showFullScreen();
+    } else if (!isVisible()) {
+        resize(WindowedWidth, WindowedHeight);
+        showNormal();
+    }
+    if (operatorWindow_) operatorWindow_->activateWindow();
+}
+
+void FrmBoard::redrawSoon()
+{
+    // Many changes in one handler (a scratch's refunds, a BOARD bet) make one
+    // redraw, after the handler has returned.
+    if (redrawPending_) return;
+    redrawPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            redrawPending_ = false;
+            redraw();
+        },
+        Qt::QueuedConnection);
+}
+
+void FrmBoard::redraw()
+{
+    setTextIfChanged(lblbanner_, qs(session_.race.state().bannerText));
+    if (session_.race.settled()) drawResult();
+    else drawOdds();
+}
+
+void FrmBoard::drawOdds()
+{
+    pages_->setCurrentWidget(oddsPage_);
+    const RaceState& race = session_.race.state();
+    const std::vector<BoardLine> lines = boardLines(race);
+    const double total = race.horseTotals(RaceTotalRow).total;
+    for (int k = 0; k < MaxLines; ++k) {
+        LineControls& c = lines_[static_cast<std::size_t>(k)];
+        const bool shown = k < static_cast<int>(lines.size());
+        for (QWidget* w : {static_cast<QWidget*>(c.saddles), static_cast<QWidget*>(c.names),
+                           static_cast<QWidget*>(c.odds), static_cast<QWidget*>(c.bar),
+                           static_cast<QWidget*>(c.favourite)})
+            if (w->isHidden() == shown) w->setVisible(shown);
+        if (!shown) continue;
+        const BoardLine& line = lines[static_cast<std::size_t>(k)];
+        const QColor colour = line.pool > 0 ? toQColor(race.poolColours[static_cast<std::size_t>(line.pool)]) : colours::Cyan;
+        setTextIfChanged(c.saddles, qs(line.saddles));
+        setTextIfChanged(c.names, qs(line.names));
+        setTextIfChanged(c.odds, qs(line.odds));
+        setBackColour(c.saddles, colour);
+        setBackColour(c.names, colour);
+        const double share = total > 0 ? line.money / total : 0;
+        c.bar->setShare(share, colour);
+        setTextIfChanged(c.bar, total > 0 ? QStringLiteral("%1%").arg(static_cast<int>(share * 100 + 0.5)) : QString());
+        setTextIfChanged(c.favourite, line.favourite ? QString::fromUtf8(Favourite) : QString());
+    }
+    setTextIfChanged(lbltotal_, QStringLiteral("TOTAL BET  ") + session_.money(total));
+}
+
+void FrmBoard::drawResult()
+{
+    pages_->setCurrentWidget(resultPage_);
+    const RaceState& race = session_.race.state();
+    const PayoffResult& payoff = session_.race.payoff();
+    const std::array<int, 3>& posts = session_.race.finishers();
+    for (std::size_t f = 0; f < posts.size(); ++f) {
+        const int post = posts[f];
+        std::string saddles, names;
+        if (post >= 1 && post <= PostCount) {
+            // A finisher that runs in a pool finishes with its pool mates.
+            const int pool = poolValue(race.horseTable(post).pool);
+            for (int h = 1; h <= PostCount; ++h) {
+                const bool mate = pool > 0 ? poolValue(race.horseTable(h).pool) == pool : h == post;
+                if (!mate || trimmed(race.horseTable(h).name).empty()) continue;
+                saddles += (saddles.empty() ? "" : " / ") + trimmed(race.horseTable(h).saddle);
+                names += (names.empty() ? "" : " / ") + trimmed(race.horseTable(h).name);
+            }
+        }
+        setTextIfChanged(finishers_[f], qs(saddles + "  " + names));
+    }
+    for (std::size_t i = 0; i < rates_.size(); ++i)
+        setTextIfChanged(rates_[i], payoff.noWinners ? QString() : session_.money(payoff.rates[i]));
+    const bool raised = payoff.houseAmount > 0;
+    lblraised_->setVisible(raised);
+    if (raised)
+        setTextIfChanged(lblraised_, QStringLiteral("RAISED FOR THE CAUSE  ") +
+                                         qs(formatMoney(payoff.houseAmount, DollarsGrouped)));
+}
+
+void FrmBoard::sizeText()
+{
+    const int unit = std::max(12, height() / UnitsHigh);
+    QFont text = font();
+    text.setBold(true);
+    text.setPixelSize(std::max(10, static_cast<int>(unit * TextOfUnit)));
+    QFont banner = text;
+    banner.setItalic(true);
+    banner.setPixelSize(text.pixelSize() * 3 / 2);
+    QFont result = text;
+    result.setPixelSize(static_cast<int>(text.pixelSize() * ResultTextScale));
+    lblbanner_->setFont(banner);
+    lblbanner_->setFixedHeight(2 * unit);
+    lblraised_->setFont(banner);
+    lblraised_->setFixedHeight(2 * unit);
+    for (LineControls& c : lines_)
+        for (QWidget* w : {static_cast<QWidget*>(c.saddles), static_cast<QWidget*>(c.names),
+                           static_cast<QWidget*>(c.odds), static_cast<QWidget*>(c.bar),
+                           static_cast<QWidget*>(c.favourite)}) {
+            w->setFont(text);
+            w->setFixedHeight(unit - 2);
+        }
+    for (QLabel* h : headings_) {
+        h->setFont(h->parentWidget() == resultPage_ ? result : text);
+        h->setFixedHeight(h->parentWidget() == resultPage_ ? ResultUnits * unit : unit - 2);
+    }
+    lbltotal_->setFont(text);
+    lbltotal_->setFixedHeight(unit - 2);
+    for (QLabel* l : finishers_) {
+        l->setFont(result);
+        l->setFixedHeight(ResultUnits * unit);
+    }
+    for (QLabel* l : rates_) {
+        l->setFont(result);
+        l->setFixedHeight(ResultUnits * unit);
+    }
+}
+
+void FrmBoard::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    sizeText();
+}
+
+void FrmBoard::toggleFullScreen()
+{
+    if (isFullScreen()) showNormal();
+    else showFullScreen();
+}
+
+void FrmBoard::mouseDoubleClickEvent(QMouseEvent*) { toggleFullScreen(); }
+
+void FrmBoard::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F11) toggleFullScreen();
+    else QWidget::keyPressEvent(event);
+}
+
+} // namespace stridemark
