@@ -279,7 +279,11 @@ void FrmBoard::drawOdds()
                            static_cast<QWidget*>(c.odds), static_cast<QWidget*>(c.bar),
                            static_cast<QWidget*>(c.favourite)})
             if (w->isHidden() == shown) w->setVisible(shown);
-        if (!shown) continue;
+        if (!shown) {
+            for (QLabel* l : {c.saddles, c.names, c.odds, static_cast<QLabel*>(c.bar), c.favourite})
+                setTextIfChanged(l, QString());
+            continue;
+        }
         const BoardLine& line = lines[static_cast<std::size_t>(k)];
         const QColor colour = line.pool > 0 ? toQColor(race.poolColours[static_cast<std::size_t>(line.pool)]) : colours::Cyan;
         setTextIfChanged(c.saddles, qs(line.saddles));
