@@ -1,11 +1,13 @@
 // The screens through the real widgets, driven as the operator would.
 
 #include "scenario/scenariorunner.h"
+#include "screens/board/frmboard.h"
 #include "screens/screen.h"
 
 #include "../core/tempfolder.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 
@@ -233,4 +235,36 @@ TEST_F(Screens, RosterThatCannotBeSavedStillLetsTheOperatorLeave)
     EXPECT_EQ(lines.filter(QStringLiteral("MSG Bettors | The roster was not saved")).size(), 1);
     EXPECT_EQ(lines.last(), QStringLiteral("SCREEN frmmenu"));
     EXPECT_EQ(folder.read("Bettors"), "1,\"SMITH-JOHN\"\r\n");
+}
+
+// Readable from the back of the hall: on a full race every line fits, with
+// text at least 20 pixels high at 1280x720 and 30 at 1920x1080.
+TEST_F(Screens, BoardShowsAllTwentyOnePostsLargeEnoughForTheRoom)
+{
+    start("1,3,1,10\r\n");
+    run({QStringLiteral("click cmdroomboard")});
+    FrmBoard* board = runner->window().board();
+    ASSERT_NE(board, nullptr);
+    const struct {
+        int width, height, smallestText;
+    } sizes[] = {{1280, 720, 20}, {1920, 1080, 30}};
+    for (const auto& s : sizes) {
+        board->resize(s.width, s.height);
+        QApplication::processEvents();
+        ASSERT_EQ(board->height(), s.height) << s.width;
+        for (int k = 0; k < 21; ++k) {
+            const auto* name = board->findChild<QLabel*>(QStringLiteral("lblnames(%1)").arg(k));
+            ASSERT_NE(name, nullptr);
+            EXPECT_TRUE(name->isVisible()) << k;
+            EXPECT_GE(name->font().pixelSize(), s.smallestText) << s.width << " line " << k;
+            const QPoint bottom = name->mapTo(board, QPoint(0, name->height()));
+            EXPECT_LE(bottom.y(), s.height) << s.width << " line " << k;
+        }
+        const auto* total = board->findChild<QLabel*>(QStringLiteral("lbltotal"));
+        EXPECT_LE(total->mapTo(board, QPoint(0, total->height())).y(), s.height) << s.width;
+    }
+    // The board never takes the keyboard from the operator's screen.
+    EXPECT_FALSE(board->isActiveWindow());
+    run({QStringLiteral("click cmdroomboard")});
+    EXPECT_EQ(runner->window().board(), nullptr);
 }

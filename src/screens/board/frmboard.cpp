@@ -6,7 +6,6 @@
 
 #include <QGridLayout>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStackedLayout>
@@ -20,10 +19,13 @@ namespace stridemark {
 namespace {
 
 // The board is laid out in rows of one unit: the banner takes two, the
-// heading, the 21 lines and the total one each. At 1280x720 a unit is 28
-// pixels and the text 20; at 1920x1080, 43 and 31.
+// heading, the 21 lines and the total one each; what is left of the height
+// after the margins and the gaps between rows is shared out. At 1280x720 a
+// unit is 27 pixels and the text 20; at 1920x1080, 41 and 30.
 constexpr int UnitsHigh = 25;
-constexpr double TextOfUnit = 0.72;
+constexpr double TextOfUnit = 0.75;
+constexpr int Margin = 4, RowGap = 1, BannerGap = 4;
+constexpr int RowGaps = PostCount + 1; // between the heading, the lines and the total
 constexpr int ResultUnits = 3;         // a finisher's row on the result page
 constexpr double ResultTextScale = 1.6; // its text, against a line's
 constexpr int WindowedWidth = 1280, WindowedHeight = 720;
@@ -113,6 +115,7 @@ FrmBoard::FrmBoard(Session& session, QWidget* operatorWindow)
     setWindowTitle(QStringLiteral("Stridemark - Room Board"));
     // Shown and redrawn without ever taking the keyboard from the operator.
     setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     setFocusPolicy(Qt::NoFocus);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, colours::Blue);
@@ -120,8 +123,8 @@ FrmBoard::FrmBoard(Session& session, QWidget* operatorWindow)
     setAutoFillBackground(true);
 
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(12, 8, 12, 8);
-    outer->setSpacing(4);
+    outer->setContentsMargins(12, Margin, 12, Margin);
+    outer->setSpacing(BannerGap);
     lblbanner_ = boardLabel(this, QStringLiteral("lblbanner"), colours::Cyan, Qt::AlignHCenter);
     setForeColour(lblbanner_, colours::Red);
     outer->addWidget(lblbanner_);
@@ -132,7 +135,7 @@ FrmBoard::FrmBoard(Session& session, QWidget* operatorWindow)
     auto* grid = new QGridLayout(oddsPage_);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(2);
+    grid->setVerticalSpacing(RowGap);
     const char* headings[][2] = {{"lblheadpost", "HORSE"}, {"lblheadname", ""}, {"lblheadodds", "ODDS"},
                                  {"lblheadmoney", "SHARE OF THE MONEY"}, {"lblheadfavourite", ""}};
     for (int c = 0; c < 5; ++c) {
@@ -331,7 +334,7 @@ void FrmBoard::drawResult()
 
 void FrmBoard::sizeText()
 {
-    const int unit = std::max(12, height() / UnitsHigh);
+    const int unit = std::max(12, (height() - 2 * Margin - BannerGap - RowGaps * RowGap) / UnitsHigh);
     QFont text = font();
     text.setBold(true);
     text.setPixelSize(std::max(10, static_cast<int>(unit * TextOfUnit)));
@@ -349,14 +352,14 @@ void FrmBoard::sizeText()
                            static_cast<QWidget*>(c.odds), static_cast<QWidget*>(c.bar),
                            static_cast<QWidget*>(c.favourite)}) {
             w->setFont(text);
-            w->setFixedHeight(unit - 2);
+            w->setFixedHeight(unit - RowGap);
         }
     for (QLabel* h : headings_) {
         h->setFont(h->parentWidget() == resultPage_ ? result : text);
-        h->setFixedHeight(h->parentWidget() == resultPage_ ? ResultUnits * unit : unit - 2);
+        h->setFixedHeight(h->parentWidget() == resultPage_ ? ResultUnits * unit : unit - RowGap);
     }
     lbltotal_->setFont(text);
-    lbltotal_->setFixedHeight(unit - 2);
+    lbltotal_->setFixedHeight(unit - RowGap);
     for (QLabel* l : finishers_) {
         l->setFont(result);
         l->setFixedHeight(ResultUnits * unit);
@@ -379,12 +382,8 @@ void FrmBoard::toggleFullScreen()
     else showFullScreen();
 }
 
+// A double-click is the board's only control: it never takes the keyboard,
+// so F11 stays the operator's.
 void FrmBoard::mouseDoubleClickEvent(QMouseEvent*) { toggleFullScreen(); }
-
-void FrmBoard::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F11) toggleFullScreen();
-    else QWidget::keyPressEvent(event);
-}
 
 } // namespace stridemark
