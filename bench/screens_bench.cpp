@@ -5,7 +5,9 @@
 // time, which for a bet includes waiting for the disk).
 
 #include "scenario/scenariorunner.h"
+#include "screens/board/frmboard.h"
 #include "screens/controls.h"
+#include "screens/mainwindow.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -20,7 +22,7 @@ using namespace stridemark;
 
 namespace {
 
-std::string raceFolder()
+std::string raceFolder(int records = 998)
 {
     const auto dir = std::filesystem::temp_directory_path() / "stridemark-screens-bench";
     std::filesystem::remove_all(dir);
@@ -32,7 +34,7 @@ std::string raceFolder()
     std::ofstream bettors(dir / "Bettors", std::ios::binary);
     for (int b = 1; b <= 200; ++b) bettors << b << ",\"BETTOR-" << b << "\"\r\n";
     std::ofstream bets(dir / "Bets", std::ios::binary);
-    for (int i = 0; i < 998; ++i) bets << (1 + i % 200) << ',' << (1 + i % 21) << ',' << (1 + i % 3) << ",2\r\n";
+    for (int i = 0; i < records; ++i) bets << (1 + i % 200) << ',' << (1 + i % 21) << ',' << (1 + i % 3) << ",2\r\n";
     return path;
 }
 
@@ -95,11 +97,15 @@ void BM_PickBettor(benchmark::State& state)
 }
 BENCHMARK(BM_PickBettor)->Unit(benchmark::kMillisecond);
 
+// Arg 1: with the room's board open, its redraw (run once the click has
+// returned) counted in.
 void BM_PlaceBet(benchmark::State& state)
 {
+    const bool withBoard = state.range(0) == 1;
     const std::string folder = raceFolder();
     const auto betsSize = std::filesystem::file_size(folder + "Bets");
     ScenarioRunner runner(QString::fromStdString(folder), {});
+    if (withBoard) run(runner, "click cmdroomboard");
     run(runner, "click cmdbet");
     run(runner, "pick cbobettor BETTOR-7");
     for (auto _ : state) {
@@ -121,9 +127,37 @@ void BM_PlaceBet(benchmark::State& state)
         settle();
         state.ResumeTiming();
         run(runner, "click cmddone");
+        if (withBoard) QCoreApplication::sendPostedEvents(runner.window().board(), QEvent::MetaCall);
     }
 }
-BENCHMARK(BM_PlaceBet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlaceBet)->Arg(0)->Arg(1)->ArgName("board")->Unit(benchmark::kMillisecond);
+
+// One redraw of the board on a full race after a bet changed the money:
+// the texts, colours and bars set, and the whole board painted.
+void BM_BoardRedraw(benchmark::State& state)
+{
+    ScenarioRunner runner(QString::fromStdString(raceFolder(700)), {});
+    run(runner, "click cmdroomboard");
+    FrmBoard* board = runner.window().board();
+    board->resize(1920, 1080);
+    run(runner, "click cmdbet");
+    run(runner, "pick cbobettor BETTOR-7");
+    int post = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string horse = "click cmdhorse" + std::to_string(1 + post++ % 21);
+        run(runner, horse.c_str());
+        run(runner, "click cmdwin");
+        run(runner, "click cmd100");
+        run(runner, "click cmddone");
+        if (runner.session().race.state().betCount > MaxBets) state.SkipWithError("the race is full");
+        settle();
+        state.ResumeTiming();
+        board->redraw();
+        board->repaint();
+    }
+}
+BENCHMARK(BM_BoardRedraw)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // A turn from its first bet to its payment: the first bet also starts the
 // turn on disk, the payment ends it. Arg 0 times the first PLACE, arg 1 PAY.
