@@ -40,6 +40,8 @@ const char* fileOpTitle(FileOp op)
     case FileOp::BettorsbackupWrite: return "Bettorsbackup output";
     case FileOp::Initialize: return "Initialize";
     case FileOp::Restore: return "Backup";
+    case FileOp::ResultsWrite: return "Results output";
+    case FileOp::PaymentsWrite: return "Payments output";
     }
     return "";
 }

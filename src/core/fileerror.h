@@ -23,6 +23,8 @@ enum class FileOp {
     BettorsbackupWrite,
     Initialize,
     Restore,
+    ResultsWrite,
+    PaymentsWrite,
 };
 
 // The title of the error report for a failure in that step; empty for None

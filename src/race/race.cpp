@@ -123,6 +123,7 @@ void Race::initializeFiles(const FilesToClear& clear)
             empty(BackupChannel, "Betsbackup");
             files_.openAppend(BackupChannel, file("Betsbackup"));
             endTurnFile();
+            endPayments();
             notify(&RaceListener::moneyChanged);
         }
         files_.close(InitChannel);

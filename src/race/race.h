@@ -91,6 +91,23 @@ struct LostBets {
     double money = 0;
 };
 
+// A winner paid, as the payments file keeps it.
+struct Payment {
+    int bettor = 0;
+    std::string name;
+    double amount = 0;
+    std::string when; // "2026-12-15 21:04"
+};
+
+// What paying a winner did: the payment, or why it was refused.
+struct WinnerPaid {
+    std::optional<WinnerPayment> payment;
+    std::string refusal;
+};
+
+// The house percentage as kept: the typed text without its blanks.
+std::string housePercentText(const std::string& typed);
+
 struct AddedBettor {
     bool added = false;
     std::string message;
@@ -208,13 +225,29 @@ public:
     // The settlement. The finishers entered stay in force for the whole run.
     const std::array<int, 3>& finishers() const { return finishers_; }
     void enterFinisher(int place, int post) { finishers_.at(static_cast<std::size_t>(place)) = post; }
+    // Why the payoff cannot be calculated from these finishers and house
+    // percentage (winners are paid on another result), or empty.
+    std::string settleRefusal(const PayoffInput& input) const;
+    // Calculates the payoff, keeps the result in the results file and reads
+    // the payments already made on it.
     const PayoffResult& settle(const PayoffInput& input);
+    // The result kept for this race (finishers and house percentage), so
+    // that reopening the results or a restart brings it back.
+    std::optional<PayoffInput> keptResult() const;
+    const std::vector<Payment>& payments() const { return payments_; }
+    // Winners have been paid on the kept result.
+    bool winnersPaid() const { return !readPayments().empty(); }
+    // The payment made to this bettor on the current result, if any.
+    const Payment* paymentTo(int bettorNumber) const;
     const PayoffResult& payoff() const { return payoff_; }
     // A payoff has been calculated and the operator is still on the results.
     bool settled() const { return settled_; }
     std::vector<WinnerLine> winners() const;
-    // Nothing when no bettor of that name is on the roster.
-    std::optional<WinnerPayment> payWinner(const std::string& name);
+    // Nothing when no bettor of that name is on the roster; a refusal when
+    // the bettor was paid already. The payment is on disk before it returns.
+    WinnerPaid payWinner(const std::string& name);
+    // The race's result and payments end (all bets cleared, a new race).
+    void endPayments();
     void resetResults();
 
 private:
@@ -245,6 +278,7 @@ private:
     // Throws when none could be written; a failure after the first is returned.
     Committed appendMinusBets(const std::vector<BetRecord>& minusBets);
     Document refundDocument(const std::string& title, int post) const;
+    std::vector<Payment> readPayments() const;
 
     RaceState state_;
     FileChannels files_;
@@ -253,6 +287,7 @@ private:
     BettingTurn turn_;
     PayoffResult payoff_;
     bool settled_ = false;
+    std::vector<Payment> payments_;
     std::array<int, 3> finishers_{}; // win, place, show posts
     std::vector<RaceListener*> listeners_;
     std::vector<std::string> notices_;

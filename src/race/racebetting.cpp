@@ -164,6 +164,7 @@ Committed Race::commitClearAll()
     ComputeOdds(state_);
     try {
         endTurnFile();
+        endPayments();
         during(FileOp::BetsOpen, [&] {
             files_.close(BackupChannel);
             deleteFile(file("Betsbackup"));

@@ -72,6 +72,7 @@ void Race::recoverLostBets(bool restoreFromBackup)
     } else {
         during(FileOp::BetsOpen, [&] { createBetFiles(state_, files_); });
         endTurnFile();
+        endPayments();
     }
     notify(&RaceListener::moneyChanged);
 }

@@ -358,3 +358,41 @@ TEST_F(Operations, UnpaidTurnIsOfferedAfterARestartUntilPaidOrCleared)
     EXPECT_FALSE(restarted.unpaidTurn());
     EXPECT_EQ(folder.read("Turn"), "");
 }
+
+// A winner is paid once: the payment is kept on disk, a restart brings it
+// back, a second payment is refused with when and how much, and the result
+// cannot change under a payment (the same result recalculates the same).
+TEST_F(Operations, AWinnerIsPaidOnceAcrossRestarts)
+{
+    bets("1,3,1,10\r\n2,4,1,10\r\n1,3,2,5\r\n2,5,3,5\r\n");
+    race.openForBetting();
+    for (int place = 0; place < 3; ++place) race.enterFinisher(place, 3 + place);
+    const PayoffInput result{3, 4, 5, "10"};
+    ASSERT_EQ(race.settleRefusal(result), "");
+    const float rate = race.settle(result).rates[0];
+    const WinnerPaid first = race.payWinner("SMITH-JOHN");
+    ASSERT_TRUE(first.payment);
+    EXPECT_EQ(race.payWinner("SMITH-JOHN").refusal.find("SMITH-JOHN was paid "), 0u);
+
+    Race restarted{folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); }};
+    restarted.setDataDir(folder.path());
+    restarted.openForBetting();
+    ASSERT_TRUE(restarted.keptResult());
+    EXPECT_TRUE(restarted.winnersPaid());
+    EXPECT_NE(restarted.settleRefusal({4, 3, 5, "10"}), "");
+    EXPECT_NE(restarted.settleRefusal({3, 4, 5, "5"}), "");
+    EXPECT_EQ(restarted.settleRefusal({3, 4, 5, " 10 "}), "");
+    EXPECT_EQ(restarted.settle({3, 4, 5, "10"}).rates[0], rate);
+    const WinnerPaid again = restarted.payWinner("SMITH-JOHN");
+    EXPECT_FALSE(again.payment);
+    EXPECT_NE(again.refusal.find(formatMoney(first.payment->amountToPay, DollarsGrouped)), std::string::npos)
+        << again.refusal;
+    EXPECT_TRUE(restarted.payWinner("JONES-MARY").payment);
+    EXPECT_EQ(restarted.payments().size(), 2u);
+
+    // Clearing all bets ends the race's payments: a new result can be worked out.
+    restarted.planClearAll();
+    restarted.commitClearAll();
+    EXPECT_FALSE(restarted.keptResult());
+    EXPECT_FALSE(restarted.winnersPaid());
+}

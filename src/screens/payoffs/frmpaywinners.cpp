@@ -201,6 +201,25 @@ void FrmPayWinners::load()
         const HorseRow& horse = table().horseTable(h);
         lstwinners_->addItem(qs(padLeft(horse.saddle, 3) + " " + horse.name));
     }
+    bringBackPaidResult();
+}
+
+void FrmPayWinners::bringBackPaidResult()
+{
+    // Winners already paid on this race's result: the result comes back as
+    // it was calculated, with the paid winners off the list, so that nobody
+    // is paid twice across screen changes and restarts.
+    const std::optional<PayoffInput> kept = race().keptResult();
+    if (!kept || !finishersEntered(*kept)) return;
+    if (!race().winnersPaid()) return;
+    const int posts[] = {kept->winPost, kept->placePost, kept->showPost};
+    for (int place = 0; place < 3; ++place) {
+        lstwinners_->setCurrentRow(posts[place] - 1);
+        enterFinisher(place);
+    }
+    lstwinners_->clearSelection();
+    txthousepct_->setText(qs(kept->housePercent));
+    calculate(false);
 }
 
 void FrmPayWinners::enterFinisher(int place)
@@ -241,11 +260,17 @@ void FrmPayWinners::showPayingLayout()
         "cents because of rounding, when all bettors have been paid"));
 }
 
-void FrmPayWinners::calculatePayoff()
+void FrmPayWinners::calculatePayoff() { calculate(true); }
+
+void FrmPayWinners::calculate(bool offerReport)
 {
     const auto& [win, second, third] = race().finishers();
     const PayoffInput input{win, second, third, ss(txthousepct_->text())};
     if (!finishersEntered(input)) return;
+    if (const std::string refusal = race().settleRefusal(input); !refusal.empty()) {
+        tell(refusal, QStringLiteral("Payoff"));
+        return;
+    }
     showPayingLayout();
     guarded([&] {
         const PayoffResult& payoff = race().settle(input);
@@ -262,20 +287,23 @@ void FrmPayWinners::calculatePayoff()
         cmdpay_->show();
         txtbet_->setText(session_.money(table().horseTotals(RaceTotalRow).total));
         txtpaid_->setText(session_.money(payoff.paidTotal));
-        listAndPrintWinners();
+        listAndPrintWinners(offerReport);
     });
 }
 
-void FrmPayWinners::listAndPrintWinners()
+void FrmPayWinners::listAndPrintWinners(bool offerReport)
 {
     lstwinners_->clear();
     WinnersReport report;
     report.winners = race().winners();
     float paid = 0;
     for (const WinnerLine& w : report.winners) {
-        lstwinners_->addItem(qs(w.name));
+        // A winner paid already is off the list: PAY WINNER cannot reach them.
+        const int row = race().findBettor(w.name);
+        if (row == 0 || !race().paymentTo(table().bettorList(row).number)) lstwinners_->addItem(qs(w.name));
         paid += w.payoff;
     }
+    if (!offerReport) return;
     if (!ask(QStringLiteral("Print Winners?"), QStringLiteral("Payoff"))) return;
     for (std::size_t f = 0; f < report.finishers.size(); ++f) report.finishers[f] = ss(finisherBoxes_[f]->toPlainText());
     report.rates = race().payoff().rates;
@@ -288,7 +316,18 @@ void FrmPayWinners::payWinner()
 {
     QListWidgetItem* item = lstwinners_->currentItem();
     const QString name = item && item->isSelected() ? item->text() : QString();
-    const std::optional<WinnerPayment> pay = race().payWinner(ss(name));
+    WinnerPaid paid;
+    try {
+        paid = race().payWinner(ss(name));
+    } catch (const FileError& e) {
+        reportError(e); // not on disk: not shown as paid
+        return;
+    }
+    if (!paid.refusal.empty()) {
+        tell(paid.refusal, QStringLiteral("Pay winners"));
+        return;
+    }
+    const std::optional<WinnerPayment>& pay = paid.payment;
     if (!pay) {
         tell(QStringLiteral("Bettor name not found"), QStringLiteral("Pay winners"));
         return;

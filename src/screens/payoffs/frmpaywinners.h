@@ -32,7 +32,11 @@ private slots:
 private:
     void enterFinisher(int place);
     void showPayingLayout();
-    void listAndPrintWinners();
+    void listAndPrintWinners(bool offerReport);
+    // The payoff from the finishers and house percentage on the screen;
+    // offerReport asks whether to print the winners report.
+    void calculate(bool offerReport);
+    void bringBackPaidResult();
 
     std::array<QPlainTextEdit*, 3> finisherBoxes_{};
     std::array<QLineEdit*, 6> rateBoxes_{};
