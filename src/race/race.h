@@ -105,6 +105,24 @@ struct WinnerPaid {
     std::string refusal;
 };
 
+// One race of the night, as the night report shows it.
+struct RaceSummary {
+    int number = 0;
+    std::string banner;
+    bool refunded = false; // called off: every bet given back
+    double bet = 0;        // money taken on bets
+    double returned = 0;   // money given back (scratches, deletes, cleared bets, a race called off)
+    double paid = 0;       // paid to winners
+    double owed = 0;       // still owed to winners not yet paid
+    double house = 0;      // the house's share: the money raised
+};
+
+// Next Race asked for: refused (with why), or the winners not yet paid.
+struct NextRacePlan {
+    std::string refusal;
+    std::vector<WinnerLine> unpaid;
+};
+
 // The house percentage as kept: the typed text without its blanks.
 std::string housePercentText(const std::string& typed);
 
@@ -248,6 +266,25 @@ public:
     WinnerPaid payWinner(const std::string& name);
     // The race's result and payments end (all bets cleared, a new race).
     void endPayments();
+
+    // The night: races kept in the night's record, one folder each in the
+    // data folder ("Race 01 - banner") with copies of the race's files and
+    // its summary; the number of the race in progress.
+    int raceNumber() const;
+    NextRacePlan planNextRace();
+    // Keeps the race in the night's record, empties both bet files (no
+    // refund list: the race was run), keeps the card and the roster, and
+    // counts the race number up.
+    void commitNextRace();
+    // The summary of the race in progress, from its files.
+    RaceSummary currentSummary();
+    // The night report: every race and the night's totals, in print zones.
+    Document nightReport();
+    // Every race of the night in the record, by number.
+    std::vector<RaceSummary> night() const;
+    // A Next Race or a refunded race cut off after its record was made is
+    // finished: the record stands, the bet files are emptied. Run at start-up.
+    void finishRecordedRace();
     void resetResults();
 
 private:
@@ -279,6 +316,10 @@ private:
     Committed appendMinusBets(const std::vector<BetRecord>& minusBets);
     Document refundDocument(const std::string& title, int post) const;
     std::vector<Payment> readPayments() const;
+    // Copies the race's files and its summary into the night's record and
+    // counts the race number up; the bet files are emptied by the caller.
+    void recordRace(bool refunded);
+    std::string recordFolder(int number) const;
 
     RaceState state_;
     FileChannels files_;

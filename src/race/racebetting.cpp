@@ -154,6 +154,9 @@ ClearAllPlan Race::planClearAll()
 Committed Race::commitClearAll()
 {
     Committed done;
+    // A race called off is kept in the night's record as refunded before
+    // its bets go.
+    recordRace(true);
     during(FileOp::BetsOpen, [&] {
         files_.close(BetsChannel);
         deleteFile(file("Bets"));

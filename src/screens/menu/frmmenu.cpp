@@ -3,6 +3,7 @@
 #include "screens/controls.h"
 
 #include "platform/datafolder.h"
+#include "platform/qtlineprinter.h"
 
 #include <QDir>
 #include <QGridLayout>
@@ -68,6 +69,15 @@ FrmMenu::FrmMenu(Session& session, QWidget* parent) : Screen(session, QStringLit
          "Selectively replace \"Bets, Horses, and/or Bettors\" files with their backup file - use your "
          "wordprocessor software to compare file contents",
          "", [this] { useBackupFiles(); }},
+        {"cmdnextrace", "Next Race", "Keep this race in the night's record and start the next one",
+         "lblnextrace",
+         "After the race is run and its winners paid: keep it in the night's record and empty the bets for "
+         "the next race - the horses and bettors stay for editing",
+         "", [this] { nextRace(); }},
+        {"cmdnightreport", "Night Report", "Show and print what every race of the night took, paid and raised",
+         "lblnightreport",
+         "Show and print every race of the night: money bet, refunded, paid, still owed and raised for the cause",
+         "", [this] { nightReport(); }},
         {"cmdroomboard", "Room Board", "Open or close the board for the room", "lblroomboard",
          "Show the odds and the results on a projector or second screen for the room - opens and closes "
          "the ROOM BOARD",
@@ -147,7 +157,10 @@ void FrmMenu::load()
         // Reported by the first bet that cannot be written.
     }
     showRaceNotices();
-    guarded([this] { settleUnpaidTurn(); });
+    guarded([this] {
+        race().finishRecordedRace();
+        settleUnpaidTurn();
+    });
 }
 
 std::string FrmMenu::askFolder()
@@ -205,6 +218,50 @@ void FrmMenu::changeBanner()
 }
 
 void FrmMenu::exitProgram() { navigator().exitProgram(); }
+
+void FrmMenu::nextRace()
+{
+    const QString title = QStringLiteral("Next Race");
+    guarded([&] {
+        const NextRacePlan plan = race().planNextRace();
+        if (!plan.refusal.empty()) {
+            tell(plan.refusal, title);
+            return;
+        }
+        const int number = race().raceNumber();
+        QString text = QStringLiteral("Keep race %1 in the night's record and start race %2?\n\nThe bets are emptied "
+                                      "(no refund list is printed); the horses and the bettors stay.")
+                           .arg(number)
+                           .arg(number + 1);
+        if (!plan.unpaid.empty()) {
+            text += QStringLiteral("\n\nWinners not yet paid:");
+            for (const WinnerLine& w : plan.unpaid)
+                text += QStringLiteral("\n") + qs(w.name) + QStringLiteral("  ") + session_.money(w.payoff);
+        }
+        if (!ask(text, title)) return;
+        race().commitNextRace();
+        tell(QStringLiteral("Race %1 is kept in the night's record. Race %2 can take bets.").arg(number).arg(number + 1),
+             title);
+    });
+}
+
+void FrmMenu::nightReport()
+{
+    const QString title = QStringLiteral("Night Report");
+    guarded([&] {
+        const Document lines = race().nightReport();
+        QStringList shown;
+        for (const std::string& line : lines) shown << qs(line);
+        if (ask(shown.join(QLatin1Char('\n')) + QStringLiteral("\n\nPrint the night report?"), title))
+            printDocument(lines, FileOp::Initialize);
+        if (ask(QStringLiteral("Save the night report as a PDF in the data folder?"), title)) {
+            const QString pdf = QtLinePrinter::saveAsPdf(race().dataDir(), lines);
+            tell(pdf.isEmpty() ? QStringLiteral("The PDF could not be saved in the data folder.")
+                               : QStringLiteral("The night report was saved as ") + pdf,
+                 title);
+        }
+    });
+}
 
 bool FrmMenu::holdDataFolder(const QString& folder)
 {

@@ -21,6 +21,8 @@ private slots:
     void clearAllBets();
     void useBackupFiles();
     void exitProgram();
+    void nextRace();
+    void nightReport();
 
 private:
     void firstRunDialogue();
