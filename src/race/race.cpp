@@ -93,6 +93,7 @@ void Race::useNewFolder(const std::string& folder)
 void Race::initializeFiles(const FilesToClear& clear)
 {
     during(FileOp::Initialize, [&] {
+        keepBeforeClearing(clear);
         auto empty = [this](int channel, const char* name) {
             files_.close(channel);
             files_.openOutput(channel, file(name));

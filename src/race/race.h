@@ -166,7 +166,17 @@ public:
     void useNewFolder(const std::string& folder);
     struct FilesToClear {
         bool horses = false, bettors = false, bets = false;
+        bool night = false; // the night's record (Race folders and the race number)
     };
+    // What the data folder holds, told before Initialize Files clears it.
+    struct FolderContents {
+        int raceNumber = 1;
+        int horses = 0, bettors = 0, bets = 0;
+        double money = 0;
+        int recordedRaces = 0;
+        bool holdsRace() const { return horses + bettors + bets + recordedRaces > 0; }
+    };
+    FolderContents folderContents();
     void initializeFiles(const FilesToClear& clear);
     enum class Backup { Bets, Horses, Bettors };
     void restoreFromBackup(Backup which);
@@ -320,6 +330,9 @@ private:
     // counts the race number up; the bet files are emptied by the caller.
     void recordRace(bool refunded);
     std::string recordFolder(int number) const;
+    // Before Initialize Files empties anything: the seven files copied, and
+    // the night's record moved, into a "Kept ..." folder in the data folder.
+    void keepBeforeClearing(const FilesToClear& clear);
 
     RaceState state_;
     FileChannels files_;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 
 namespace stridemark {
@@ -273,6 +274,53 @@ Document Race::nightReport()
     lines.push_back(" ");
     lines.push_back("RAISED TONIGHT " + money(total.house));
     return lines;
+}
+
+} // namespace stridemark
+
+namespace stridemark {
+
+Race::FolderContents Race::folderContents()
+{
+    FolderContents c;
+    c.raceNumber = raceNumber();
+    const FileRead<HorseRow> card = readCard(file("Horses"), FileOp::CardRead);
+    for (const HorseRow& h : card.records)
+        if (h.name.find_first_not_of(' ') != std::string::npos) ++c.horses;
+    c.bettors = static_cast<int>(readRoster(file("Bettors"), FileOp::RosterRead).records.size());
+    const FileRead<BetRecord> ledger = readLedger(file("Bets"));
+    c.bets = static_cast<int>(ledger.records.size());
+    for (const BetRecord& b : ledger.records) c.money += b.amount;
+    c.recordedRaces = static_cast<int>(night().size());
+    return c;
+}
+
+void Race::keepBeforeClearing(const FilesToClear& clear)
+{
+    const bool filesToKeep = (clear.horses && fileHoldsRecords(file("Horses"))) ||
+                             (clear.bettors && fileHoldsRecords(file("Bettors"))) ||
+                             (clear.bets && fileHoldsRecords(file("Bets")));
+    const std::vector<RaceSummary> races = clear.night ? night() : std::vector<RaceSummary>{};
+    if (!filesToKeep && races.empty()) return;
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "Kept %Y-%m-%d %H.%M.%S", &local);
+    const std::string kept = keptAsidePath(state_.dataDir + stamp, "");
+    createDirectory(kept);
+    for (const char* name : {"Init", "Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Bets", "Betsbackup",
+                             "Results", "Payments", NightFile})
+        if (fileExists(file(name))) copyFile(file(name), kept + "/" + name);
+    if (!clear.night) return;
+    // The night's record moves whole into the kept folder: nothing of it is
+    // destroyed, and the next race is race 1 of a new night.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(state_.dataDir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory() && name.rfind("Race ", 0) == 0) renameFile(entry.path().string(), kept + "/" + name);
+    }
+    if (fileExists(file(NightFile))) deleteFile(file(NightFile));
 }
 
 } // namespace stridemark

@@ -28,6 +28,13 @@ public:
         s << in.rdbuf();
         return s.str();
     }
+    static std::string readPath(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
     bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
 
 private:

@@ -396,3 +396,64 @@ TEST_F(Operations, AWinnerIsPaidOnceAcrossRestarts)
     EXPECT_FALSE(restarted.keptResult());
     EXPECT_FALSE(restarted.winnersPaid());
 }
+
+// Next Race cut off after its record was made: the next start finishes it
+// (the bets emptied, the race number counted up); new bets are never taken
+// for the recorded race's.
+TEST_F(Operations, NextRaceCutOffIsFinishedAtStartUp)
+{
+    bets("1,3,1,10\r\n2,4,1,10\r\n");
+    race.openForBetting();
+    race.settle({3, 4, 5, "0"});
+    ASSERT_EQ(race.planNextRace().refusal, "");
+    race.commitNextRace();
+    EXPECT_EQ(race.raceNumber(), 2);
+    EXPECT_EQ(folder.read("Bets"), "");
+    ASSERT_EQ(race.night().size(), 1u);
+    EXPECT_DOUBLE_EQ(race.night()[0].bet, 20);
+
+    // As if the power went after the record was made, before the bets were emptied.
+    bets("1,3,1,10\r\n2,4,1,10\r\n");
+    Race restarted{folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); }};
+    restarted.setDataDir(folder.path());
+    restarted.finishRecordedRace();
+    EXPECT_EQ(folder.read("Bets"), "");
+    EXPECT_EQ(folder.read("Betsbackup"), "");
+    // Bets of the new race are left alone.
+    bets("1,2,1,5\r\n");
+    restarted.finishRecordedRace();
+    EXPECT_EQ(folder.read("Bets"), "1,2,1,5\r\n");
+    EXPECT_EQ(restarted.raceNumber(), 2);
+    // Next Race is refused before a payoff is calculated.
+    EXPECT_NE(restarted.planNextRace().refusal, "");
+}
+
+// Initialize Files destroys nothing without a copy: what it empties, and the
+// night's record when the operator clears it, go to a "Kept" folder.
+TEST_F(Operations, InitializeKeepsWhatItClears)
+{
+    bets("1,3,1,10\r\n");
+    race.openForBetting();
+    race.settle({3, 4, 5, "0"});
+    race.commitNextRace();
+    bets("1,4,1,7\r\n");
+    const Race::FolderContents before = race.folderContents();
+    EXPECT_EQ(before.bets, 1);
+    EXPECT_EQ(before.recordedRaces, 1);
+    Race::FilesToClear clear;
+    clear.bets = clear.bettors = clear.night = true;
+    race.initializeFiles(clear);
+    EXPECT_EQ(folder.read("Bets"), "");
+    EXPECT_EQ(race.raceNumber(), 1);
+    EXPECT_TRUE(race.night().empty());
+    std::string kept;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        if (entry.path().filename().string().rfind("Kept ", 0) == 0) kept = entry.path().string() + "/";
+    ASSERT_NE(kept, "");
+    EXPECT_EQ(TempFolder::readPath(kept + "Bets"), "1,4,1,7\r\n");
+    EXPECT_EQ(TempFolder::readPath(kept + "Bettors"), "1,\"SMITH-JOHN\"\r\n2,\"JONES-MARY\"\r\n");
+    bool raceKept = false;
+    for (const auto& entry : std::filesystem::directory_iterator(kept))
+        raceKept |= entry.path().filename().string().rfind("Race 01", 0) == 0;
+    EXPECT_TRUE(raceKept);
+}

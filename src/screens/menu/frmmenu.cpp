@@ -219,6 +219,27 @@ void FrmMenu::changeBanner()
 
 void FrmMenu::exitProgram() { navigator().exitProgram(); }
 
+void FrmMenu::tellWhatTheFolderHolds(const QString& title)
+{
+    Race::FolderContents c;
+    try {
+        c = race().folderContents();
+    } catch (const FileError&) {
+        return; // the questions and the copy still come; the files speak for themselves
+    }
+    if (!c.holdsRace()) return;
+    tell(QStringLiteral("This data folder holds race %1: %2 horses, %3 bettors and %4 bet records (%5), and %6 races "
+                        "in the night's record.\n\nWhatever you clear next is copied first into a \"Kept\" "
+                        "folder in the data folder.")
+             .arg(c.raceNumber)
+             .arg(c.horses)
+             .arg(c.bettors)
+             .arg(c.bets)
+             .arg(session_.money(c.money))
+             .arg(c.recordedRaces),
+         title);
+}
+
 void FrmMenu::nextRace()
 {
     const QString title = QStringLiteral("Next Race");
@@ -271,6 +292,7 @@ bool FrmMenu::holdDataFolder(const QString& folder)
 void FrmMenu::initializeFiles()
 {
     const QString title = QStringLiteral("Initialize");
+    tellWhatTheFolderHolds(title);
     if (!ask(QStringLiteral("Setup/Change DRIVE and DIRECTORY?"), title)) return;
     guarded([&] {
         const std::string folder = askFolder();
@@ -286,6 +308,11 @@ void FrmMenu::initializeFiles()
         clear.horses = ask(QStringLiteral("Clear and initialize Horse file?"), title);
         clear.bettors = ask(QStringLiteral("Clear and initialize Bettor file?"), title);
         clear.bets = ask(QStringLiteral("Clear and initialize Bets file?"), title);
+        if (const int races = race().folderContents().recordedRaces; races > 0)
+            clear.night = ask(QStringLiteral("Clear the night's record (%1 races) and start a new night at race 1? "
+                                             "Cancel keeps it.")
+                                  .arg(races),
+                              title);
         race().initializeFiles(clear);
         tell(QStringLiteral("Selected files cleared and initialized"), title);
     });

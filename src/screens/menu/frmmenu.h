@@ -22,6 +22,8 @@ private slots:
     void useBackupFiles();
     void exitProgram();
     void nextRace();
+    // Before Initialize Files: what the folder holds, and that a copy is kept.
+    void tellWhatTheFolderHolds(const QString& title);
     void nightReport();
 
 private:
