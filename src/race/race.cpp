@@ -225,6 +225,8 @@ void Race::reopenBetsForAppend()
 
 void Race::readForDisplay()
 {
+    raisedBefore_ = 0;
+    for (const RaceSummary& s : night()) raisedBefore_ += s.house;
     const FileRead<HorseRow> card = readCard(file("Horses"), FileOp::HorsesRead);
     for (std::size_t i = 0; i < card.records.size(); ++i) state_.horseTable(static_cast<int>(i) + 1) = card.records[i];
     const FileRead<BetRecord> ledger = readLedger(file("Bets"));

@@ -292,6 +292,9 @@ public:
     Document nightReport();
     // Every race of the night in the record, by number.
     std::vector<RaceSummary> night() const;
+    // The money raised by the races in the night's record, as last read
+    // (when the board opened, or a race was recorded).
+    double raisedBefore() const { return raisedBefore_; }
     // A Next Race or a refunded race cut off after its record was made is
     // finished: the record stands, the bet files are emptied. Run at start-up.
     void finishRecordedRace();
@@ -342,6 +345,7 @@ private:
     PayoffResult payoff_;
     bool settled_ = false;
     std::vector<Payment> payments_;
+    double raisedBefore_ = 0;
     std::array<int, 3> finishers_{}; // win, place, show posts
     std::vector<RaceListener*> listeners_;
     std::vector<std::string> notices_;

@@ -146,6 +146,7 @@ void Race::recordRace(bool refunded)
         renameFile(building, finalFolder);
     });
     rewriteFile(NightFile, FileOp::Initialize, {{Field::numberField(number + 1)}});
+    raisedBefore_ += s.house;
 }
 
 void Race::finishRecordedRace()

@@ -327,9 +327,14 @@ void FrmBoard::drawResult()
         setTextIfChanged(rates_[i], payoff.noWinners ? QString() : session_.money(payoff.rates[i]));
     const bool raised = payoff.houseAmount > 0;
     lblraised_->setVisible(raised);
-    if (raised)
-        setTextIfChanged(lblraised_, QStringLiteral("RAISED FOR THE CAUSE  ") +
-                                         qs(formatMoney(payoff.houseAmount, DollarsGrouped)));
+    if (raised) {
+        // The night's total too, once an earlier race of the night raised money.
+        QString text = QStringLiteral("RAISED FOR THE CAUSE  ") + qs(formatMoney(payoff.houseAmount, DollarsGrouped));
+        if (session_.race.raisedBefore() > 0)
+            text += QStringLiteral("   TONIGHT  ") +
+                    qs(formatMoney(session_.race.raisedBefore() + payoff.houseAmount, DollarsGrouped));
+        setTextIfChanged(lblraised_, text);
+    }
 }
 
 void FrmBoard::sizeText()
