@@ -71,8 +71,10 @@ PlacedBet Race::placeBet(int post, int position, double amount)
         state_.betLedger(state_.betCount) = bet;
         ++state_.betCount;
         addToTotals(state_, bet);
-        const std::string name = state_.horseTable(post).name;
-        turn_.lines.push_back({bet, betListLine(" " + std::to_string(post), name, amount, positionWord(bet.code))});
+        // The number the horse wears, as on the prior bets' lines and the
+        // race card: after a coupled entry ("1A") it is not the post.
+        const HorseRow& horse = state_.horseTable(post);
+        turn_.lines.push_back({bet, betListLine(horse.saddle, horse.name, amount, positionWord(bet.code))});
         turn_.newTotal += amount;
     }
     ComputeOdds(state_);

@@ -457,3 +457,22 @@ TEST_F(Operations, InitializeKeepsWhatItClears)
         raceKept |= entry.path().filename().string().rfind("Race 01", 0) == 0;
     EXPECT_TRUE(raceKept);
 }
+
+// Bet lines name the horse by the number it wears: after a coupled entry
+// ("1A" at post 2) post 3 wears 2, on this turn's lines as on earlier ones.
+TEST_F(Operations, BetLinesShowTheSaddleNumberAfterACoupledEntry)
+{
+    const std::string rest = card().substr(card().find("\"4\","));
+    folder.write("Horses", "\"1\",\"1\",\"1 \",\"RED ROVER\"\r\n\"2\",\"1\",\"1A\",\"NIGHT OWL\"\r\n"
+                           "\"3\",\"0\",\"2 \",\"THUNDERBOLT\"\r\n" + rest);
+    bets("1,3,1,5\r\n");
+    race.openForBetting();
+    race.startTurn("SMITH-JOHN");
+    race.placeBet(3, Place, 2);
+    race.placeBet(2, Win, 1);
+    const std::vector<SlipLine>& lines = race.turn().lines;
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].text.substr(0, 15), "2  -THUNDERBOLT");
+    EXPECT_EQ(lines[2].text.substr(0, 15), "2  -THUNDERBOLT");
+    EXPECT_EQ(lines[3].text.substr(0, 13), "1A -NIGHT OWL");
+}
