@@ -144,6 +144,19 @@ double housePercent(const std::string& text)
     return value;
 }
 
+std::optional<std::string> typedHousePercent(const std::string& typed)
+{
+    std::string text = typed;
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    if (!text.empty() && text.back() == '%') text.pop_back();
+    const auto first = text.find_first_not_of(' ');
+    text = first == std::string::npos ? std::string("0") : text.substr(first);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    double value = 0;
+    if (!parseNumber(text, value) || !(value >= 0 && value <= 100)) return std::nullopt;
+    return text;
+}
+
 PayoffResult calculatePayoffs(const PayoffInput& in, const RaceState& race,
                               const std::vector<BetRecord>& bets)
 {

@@ -3,6 +3,7 @@
 #include "core/racestate.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,11 @@ PayoffResult calculatePayoffs(const PayoffInput& input, const RaceState& race,
 
 // The house percentage typed by the operator; error 13 when it is not a number.
 double housePercent(const std::string& text);
+
+// The house percentage as the operator may type it: a number from 0 to 100,
+// blanks around it and a trailing "%" allowed ("10%", " 12.5 "); an empty box
+// is 0. The number alone, or nothing when the text is not such a percentage.
+std::optional<std::string> typedHousePercent(const std::string& typed);
 
 // A winning bettor: the six stakes summed in single precision are not 0.
 bool isWinningBettor(const WinningStakesRow& row);

@@ -231,3 +231,22 @@ TEST(Payoffs, PaidOutEqualsMoneyBetLessTheHouse)
     }
     EXPECT_GT(settled, 50);
 }
+
+TEST(HousePercent, TypedAsTheOperatorWouldOrRefused)
+{
+    const struct {
+        const char* typed;
+        const char* number; // nullptr: refused
+    } cases[] = {{"10", "10"}, {"10%", "10"}, {" 12.5 % ", "12.5"}, {"", "0"}, {"%", "0"}, {"0", "0"},
+                 {"100", "100"}, {"ten", nullptr}, {"-5", nullptr}, {"101", nullptr}, {"10%%", nullptr},
+                 {"1 0", nullptr}};
+    for (const auto& c : cases) {
+        const std::optional<std::string> got = typedHousePercent(c.typed);
+        if (c.number) {
+            ASSERT_TRUE(got) << c.typed;
+            EXPECT_EQ(*got, c.number) << c.typed;
+        } else {
+            EXPECT_FALSE(got) << c.typed << " gave " << got.value_or("");
+        }
+    }
+}

@@ -268,3 +268,20 @@ TEST_F(Screens, BoardShowsAllTwentyOnePostsLargeEnoughForTheRoom)
     run({QStringLiteral("click cmdroomboard")});
     EXPECT_EQ(runner->window().board(), nullptr);
 }
+
+// A house percentage that is not one is refused before the screen changes;
+// corrected (a trailing % allowed), the payoff is calculated.
+TEST_F(Screens, HousePercentCanBeCorrectedAndTakesAPercentSign)
+{
+    start("1,3,1,10\r\n1,4,2,10\r\n1,5,3,10\r\n");
+    run({QStringLiteral("click cmdpay"), QStringLiteral("pick lstwinners #2"), QStringLiteral("click cmdwinner"),
+         QStringLiteral("pick lstwinners #3"), QStringLiteral("click cmdplace"), QStringLiteral("pick lstwinners #4"),
+         QStringLiteral("click cmdshow"), QStringLiteral("type txthousepct ten"), QStringLiteral("click cmdpayoff"),
+         QStringLiteral("show cmdpayoff")});
+    EXPECT_TRUE(transcript().contains(QStringLiteral(
+        "MSG Payoff | The house percentage must be a number from 0 to 100, for example 10 or 10%. | OK -> OK")));
+    EXPECT_TRUE(transcript().last().contains(QStringLiteral("| visible |")));
+    run({QStringLiteral("type txthousepct 10%"), QStringLiteral("answer Cancel"), QStringLiteral("click cmdpayoff"),
+         QStringLiteral("show txthousetot")});
+    EXPECT_EQ(transcript().last(), QStringLiteral("SHOW txthousetot | $3.00 | visible | #FFFFFF"));
+}

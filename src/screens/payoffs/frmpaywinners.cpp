@@ -265,8 +265,16 @@ void FrmPayWinners::calculatePayoff() { calculate(true); }
 void FrmPayWinners::calculate(bool offerReport)
 {
     const auto& [win, second, third] = race().finishers();
-    const PayoffInput input{win, second, third, ss(txthousepct_->text())};
-    if (!finishersEntered(input)) return;
+    if (!finishersEntered({win, second, third, {}})) return;
+    // Checked before the screen changes, so the operator can correct it and
+    // calculate again.
+    const std::optional<std::string> house = typedHousePercent(ss(txthousepct_->text()));
+    if (!house) {
+        tell(QStringLiteral("The house percentage must be a number from 0 to 100, for example 10 or 10%."),
+             QStringLiteral("Payoff"));
+        return;
+    }
+    const PayoffInput input{win, second, third, *house};
     if (const std::string refusal = race().settleRefusal(input); !refusal.empty()) {
         tell(refusal, QStringLiteral("Payoff"));
         return;
