@@ -73,6 +73,13 @@ void setTextOf(QWidget* w, const QString& text)
 
 void Screen::rememberOpeningState()
 {
+    // A control that is hidden keeps its place: showing or hiding one never
+    // moves another under the operator's pointer (PLACE and PAY above all).
+    for (QWidget* w : findChildren<QWidget*>()) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
     openingState_.clear();
     for (QWidget* w : findChildren<QWidget*>())
         openingState_.push_back({w, textOf(w), w->isHidden(), w->isEnabled(), w->property("backColour").value<QColor>(),

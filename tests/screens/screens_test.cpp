@@ -285,3 +285,28 @@ TEST_F(Screens, HousePercentCanBeCorrectedAndTakesAPercentSign)
          QStringLiteral("show txthousetot")});
     EXPECT_EQ(transcript().last(), QStringLiteral("SHOW txthousetot | $3.00 | visible | #FFFFFF"));
 }
+
+// PLACE and PAY stay where they are whether other controls are shown or
+// hidden: for a bettor's first bet and later ones, before and after PAY.
+TEST_F(Screens, BettingButtonsStayPutWhenOthersShowOrHide)
+{
+    start("1,3,1,10\r\n");
+    runner->window().resize(1366, 768);
+    auto where = [this](const char* name) {
+        QApplication::processEvents();
+        auto* w = runner->window().frontScreen()->findChild<QWidget*>(QString::fromLatin1(name));
+        return w ? QRect(w->mapTo(&runner->window(), QPoint(0, 0)), w->size()) : QRect();
+    };
+    run({QStringLiteral("click cmdbet"), QStringLiteral("pick cbobettor SMITH-JOHN"), QStringLiteral("click cmdhorse1"),
+         QStringLiteral("click cmdwin"), QStringLiteral("click cmd100")});
+    const QRect place = where("cmddone"), pay = where("cmdpay");
+    run({QStringLiteral("click cmddone")}); // PLACE hides, PAY shows
+    EXPECT_EQ(where("cmdpay"), pay);
+    run({QStringLiteral("click cmdhorse2"), QStringLiteral("click cmdwin"), QStringLiteral("click cmd100")});
+    EXPECT_EQ(where("cmddone"), place);
+    EXPECT_EQ(where("cmdpay"), pay);
+    run({QStringLiteral("click cmddone"), QStringLiteral("answer OK"), QStringLiteral("answer Cancel"),
+         QStringLiteral("click cmdpay"), QStringLiteral("pick cbobettor SMITH-JOHN"), QStringLiteral("click cmdhorse3"),
+         QStringLiteral("click cmdwin"), QStringLiteral("click cmd100")});
+    EXPECT_EQ(where("cmddone"), place);
+}
