@@ -111,6 +111,7 @@ void MainWindow::exitProgram()
 {
     if (ended_) return;
     ended_ = true;
+    for (Screen* screen : std::vector<Screen*>(order_)) screen->programEnding();
     if (board_) board_->hide();
     session_.race.closeFiles();
     if (onExit_) onExit_();

@@ -30,6 +30,9 @@ public:
 
     // Runs when the screen is opened.
     virtual void load() = 0;
+    // Runs when the program ends (the window closed, or Exit Program) while
+    // the screen is open.
+    virtual void programEnding() {}
 
     // The texts, visibility, enabled state, colours and fonts of the controls as built, and
     // putting them back before the screen is opened again.

@@ -310,3 +310,20 @@ TEST_F(Screens, BettingButtonsStayPutWhenOthersShowOrHide)
          QStringLiteral("click cmdwin"), QStringLiteral("click cmd100")});
     EXPECT_EQ(where("cmddone"), place);
 }
+
+// Names typed back to back, each ended with Enter: none waits behind a box
+// that would take the next Enter, and closing the window saves them all.
+TEST_F(Screens, BettorsTypedBackToBackAreAllKeptWhenTheWindowCloses)
+{
+    start();
+    run({QStringLiteral("click cmdenterbettors")});
+    const QStringList names{QStringLiteral("ADAMS-BOB"), QStringLiteral("BROWN-ANN"), QStringLiteral("CLARK-TOM")};
+    for (const QString& name : names)
+        run({QStringLiteral("type txtbettorname ") + name, QStringLiteral("key txtbettorname Enter")});
+    EXPECT_TRUE(transcript().filter(QStringLiteral("MSG ")).isEmpty()) << qPrintable(transcript().join('\n'));
+    run({QStringLiteral("show lbladded")});
+    EXPECT_TRUE(transcript().last().startsWith(QStringLiteral("SHOW lbladded | CLARK-TOM added | visible")));
+    runner->window().close();
+    EXPECT_EQ(folder.read("Bettors"),
+              "1,\"SMITH-JOHN\"\r\n2,\"ADAMS-BOB\"\r\n3,\"BROWN-ANN\"\r\n4,\"CLARK-TOM\"\r\n");
+}

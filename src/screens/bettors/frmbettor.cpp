@@ -57,6 +57,12 @@ FrmBettor::FrmBettor(Session& session, QWidget* parent)
     txtbettorname_->setFont(buttonFont);
     txtbettorname_->installEventFilter(this);
     left->addWidget(txtbettorname_);
+    // Each name added is confirmed here, not in a box: a box would take the
+    // Enter that ends the next name typed, and that name would be lost.
+    lbladded_ = makeLabel(body(), QStringLiteral("lbladded"), QString(), colours::Yellow);
+    lbladded_->setFont(buttonFont);
+    lbladded_->hide();
+    left->addWidget(lbladded_);
     left->addStretch(1);
     left->addWidget(button("cmdreturn", "MAIN MENU", "Return to main menu", &FrmBettor::saveAndReturn));
 
@@ -138,8 +144,13 @@ void FrmBettor::addBettor()
 {
     const QString title = QStringLiteral("Bettors");
     const AddedBettor added = race().addBettor(ss(txtbettorname_->text().trimmed()));
-    tell(added.message, title);
-    if (added.added) txtbettorname_->clear();
+    if (!added.added) {
+        tell(added.message, title);
+        return;
+    }
+    lbladded_->setText(qs(added.message));
+    lbladded_->show();
+    txtbettorname_->clear();
 }
 
 void FrmBettor::refuseTyping()
@@ -161,7 +172,15 @@ void FrmBettor::clearBettors()
     });
 }
 
+void FrmBettor::programEnding() { saveRoster(); }
+
 void FrmBettor::saveAndReturn()
+{
+    saveRoster();
+    backToMenu();
+}
+
+void FrmBettor::saveRoster()
 {
     try {
         race().saveRoster();
@@ -177,7 +196,6 @@ void FrmBettor::saveAndReturn()
              QStringLiteral("Bettors"));
     }
     showRaceNotices();
-    backToMenu();
 }
 
 void FrmBettor::deleteBettor()

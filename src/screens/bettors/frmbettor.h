@@ -15,6 +15,8 @@ class FrmBettor : public Screen {
 public:
     FrmBettor(Session& session, QWidget* parent = nullptr);
     void load() override;
+    // Closing the window saves the roster as MAIN MENU would.
+    void programEnding() override;
     void rosterChanged() override;
 
 protected:
@@ -28,11 +30,14 @@ private slots:
     void saveAndReturn();
 
 private:
+    // Saves the roster; a failure is reported with what the files still hold.
+    void saveRoster();
     void showRoster();
 
     QLineEdit* txtbettorname_;
     QComboBox* cbobettornames_;
     QLabel* lblenter_;
+    QLabel* lbladded_;
     QLabel* lblcombo_;
 };
 
