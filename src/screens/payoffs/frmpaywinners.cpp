@@ -54,6 +54,12 @@ FrmPayWinners::FrmPayWinners(Session& session, QWidget* parent)
         grid->addWidget(l, 0, c + 1);
         if (c == 4) lbltotal_ = l;
     }
+    // The rates are paid per 1.00 staked: a winner holding $5 on the horse
+    // gets five times the figure (the pools are divided without returning
+    // the stakes first, so a figure can be below $1.00).
+    QLabel* perDollar = makeLabel(body(), QStringLiteral("lblperdollar"), QStringLiteral("per $1.00 bet"));
+    setForeColour(perDollar, colours::White);
+    grid->addWidget(perDollar, 4, 2, 1, 3, Qt::AlignLeft);
     const QColor finisherColours[] = {colours::Yellow, colours::Red, colours::Cyan};
     const char* rowLabels[] = {"Label2", "Label3", "Label4"};
     const char* finisherNames[] = {"txtwinhorse", "txtplacehorse", "txtshowhorse"};
