@@ -57,14 +57,45 @@ QStringList listLines(QObject* o)
     return lines;
 }
 
-bool keyFor(const QString& name, int& key, QString& text)
+bool keyFor(const QString& keyName, int& key, QString& text, Qt::KeyboardModifiers& modifiers)
 {
     static const std::map<QString, std::pair<int, QString>> named{
         {QStringLiteral("Enter"), {Qt::Key_Return, QStringLiteral("\r")}},
         {QStringLiteral("Backspace"), {Qt::Key_Backspace, QStringLiteral("\b")}},
         {QStringLiteral("Escape"), {Qt::Key_Escape, QStringLiteral("\x1b")}},
         {QStringLiteral("Tab"), {Qt::Key_Tab, QStringLiteral("\t")}},
+        {QStringLiteral("Space"), {Qt::Key_Space, QStringLiteral(" ")}},
+        {QStringLiteral("Up"), {Qt::Key_Up, QString()}},
+        {QStringLiteral("Down"), {Qt::Key_Down, QString()}},
+        {QStringLiteral("Left"), {Qt::Key_Left, QString()}},
+        {QStringLiteral("Right"), {Qt::Key_Right, QString()}},
+        {QStringLiteral("Home"), {Qt::Key_Home, QString()}},
+        {QStringLiteral("End"), {Qt::Key_End, QString()}},
+        {QStringLiteral("PageUp"), {Qt::Key_PageUp, QString()}},
+        {QStringLiteral("PageDown"), {Qt::Key_PageDown, QString()}},
     };
+    QString name = keyName;
+    modifiers = Qt::NoModifier;
+    const std::pair<const char*, Qt::KeyboardModifier> prefixes[] = {
+        {"Ctrl+", Qt::ControlModifier}, {"Alt+", Qt::AltModifier}, {"Shift+", Qt::ShiftModifier}};
+    for (bool more = true; more && name.size() > 1;) {
+        more = false;
+        for (const auto& [prefix, modifier] : prefixes)
+            if (name.startsWith(QLatin1String(prefix)) && name.size() > static_cast<int>(qstrlen(prefix))) {
+                modifiers |= modifier;
+                name = name.mid(static_cast<int>(qstrlen(prefix)));
+                more = true;
+            }
+    }
+    if (name.size() >= 2 && name.at(0) == QLatin1Char('F')) {
+        bool ok = false;
+        const int n = name.mid(1).toInt(&ok);
+        if (ok && n >= 1 && n <= 12) {
+            key = Qt::Key_F1 + (n - 1);
+            text.clear();
+            return true;
+        }
+    }
     if (const auto it = named.find(name); it != named.end()) {
         key = it->second.first;
         text = it->second.second;
@@ -72,7 +103,7 @@ bool keyFor(const QString& name, int& key, QString& text)
     }
     if (name.size() != 1) return false;
     const QChar c = name.at(0);
-    text = name;
+    text = modifiers & (Qt::ControlModifier | Qt::AltModifier) ? QString() : name;
     key = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : c.unicode();
     if (c.isLetter() && (c.toUpper().unicode() < 'A' || c.toUpper().unicode() > 'Z')) key = Qt::Key_unknown;
     return true;
@@ -197,12 +228,27 @@ bool ScenarioRunner::execute(const QString& command, const QString& rest, QStrin
         transcript_.add(QStringLiteral("SCREEN ") + window_->frontScreen()->objectName());
         return true;
     }
-    const auto [name, argument] = split(rest);
+    auto [name, argument] = split(rest);
     if (name.isEmpty()) {
         why = QStringLiteral("a control name is missing");
         return false;
     }
-    QObject* target = control(name, why);
+    QObject* target = nullptr;
+    if (command == QLatin1String("key") && argument.isEmpty()) {
+        // "key KEY": to whatever control has the keyboard focus on the screen
+        // in front, as the operator's keyboard would send it.
+        argument = name;
+        Screen* front = window_->frontScreen();
+        QWidget* focused = front ? front->focusWidget() : nullptr;
+        target = focused ? static_cast<QObject*>(focused) : static_cast<QObject*>(front);
+        name = target ? target->objectName() : QString();
+        if (!target) {
+            why = QStringLiteral("no screen is open");
+            return false;
+        }
+    } else {
+        target = control(name, why);
+    }
     if (!target) return false;
     auto* widget = qobject_cast<QWidget*>(target);
     const QWidget* screen = widget ? widget->window() : nullptr;
@@ -242,13 +288,14 @@ bool ScenarioRunner::execute(const QString& command, const QString& rest, QStrin
     } else if (command == QLatin1String("key")) {
         int key = 0;
         QString text;
-        if (!widget || !keyFor(argument, key, text)) {
+        Qt::KeyboardModifiers modifiers;
+        if (!widget || !keyFor(argument, key, text, modifiers)) {
             why = QStringLiteral("unknown key %1").arg(argument);
             return false;
         }
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
         QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
         QApplication::sendEvent(widget, &release);
     } else if (command == QLatin1String("pick")) {
         const QStringList lines = listLines(target);

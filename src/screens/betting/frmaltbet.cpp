@@ -256,6 +256,22 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
                                    QStringLiteral("Return to main menu"), colours::Yellow);
     connect(menu, &QPushButton::clicked, this, &FrmAltBet::returnToMenu);
     right->addWidget(menu);
+    // The keyboard path, shown where the operator looks, in the steps' style.
+    QLabel* keys = makeLabel(body(), QStringLiteral("lblkeys"),
+                             QStringLiteral("KEYS: bettor name or number, Enter - horse number - W P S B - "
+                                            "amount - Enter places - F9 pays"),
+                             colours::White);
+    QFont keysFont = keys->font();
+    keysFont.setPointSize(9);
+    keys->setFont(keysFont);
+    keys->setWordWrap(true);
+    right->addWidget(keys);
+
+    // Every key typed anywhere on the screen reaches the keyboard path.
+    body()->setFocusPolicy(Qt::StrongFocus);
+    body()->installEventFilter(this);
+    for (QWidget* w : body()->findChildren<QWidget*>())
+        if (w != cbobettor_) w->installEventFilter(this);
 
     timer_ = new QTimer(this);
     timer_->setObjectName(QStringLiteral("Timer1"));
@@ -286,6 +302,8 @@ void FrmAltBet::load()
     cbobettor_->clear();
     cbobettor_->addItems(names);
     cbobettor_->setCurrentIndex(-1);
+    typed_.clear();
+    cbobettor_->setFocus(); // the keyboard path starts with the bettor's name
 }
 
 void FrmAltBet::cardChanged()
@@ -322,11 +340,118 @@ void FrmAltBet::colourHorseButtons()
 
 bool FrmAltBet::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == cbobettor_ && event->type() == QEvent::KeyPress && typesText(static_cast<QKeyEvent*>(event))) {
-        refuseTyping();
-        return true;
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == cbobettor_ ? findBettorByTyping(key) : composeByKeys(key)) return true;
     }
     return Screen::eventFilter(watched, event);
+}
+
+bool FrmAltBet::findBettorByTyping(QKeyEvent* key)
+{
+    if (isEnterKey(key)) {
+        typed_.clear();
+        if (cbobettor_->currentIndex() < 0) {
+            refuseTyping();
+            return true;
+        }
+        emit cbobettor_->activated(cbobettor_->currentIndex()); // as a pick with the mouse
+        body()->setFocus();
+        return true;
+    }
+    if (key->key() == Qt::Key_Escape) {
+        typed_.clear();
+        return true;
+    }
+    if (key->key() == Qt::Key_Backspace) typed_.chop(1);
+    else if (!key->text().isEmpty() && key->text().at(0).isPrint()) typed_ += key->text().toUpper();
+    else return false; // arrows, Tab, F4: the list's own keys
+    // A number finds the bettor of that number, letters the first name
+    // that begins with them, as the list is sorted.
+    int found = -1;
+    bool number = false;
+    const int wanted = typed_.toInt(&number);
+    for (int i = 0; i < cbobettor_->count() && found < 0 && !typed_.isEmpty(); ++i) {
+        const QString name = cbobettor_->itemText(i);
+        if (number) {
+            const int row = race().findBettor(ss(name));
+            if (row != 0 && table().bettorList(row).number == wanted) found = i;
+        } else if (name.startsWith(typed_, Qt::CaseInsensitive)) {
+            found = i;
+        }
+    }
+    if (found >= 0) cbobettor_->setCurrentIndex(found);
+    return true;
+}
+
+bool FrmAltBet::composeByKeys(QKeyEvent* key)
+{
+    if (key->key() == Qt::Key_F9) {
+        if (cmdpay_->isVisible()) cmdpay_->click();
+        return true;
+    }
+    if (txtbettor_->text().isEmpty()) return false; // no bettor yet: nothing to compose
+    if (isEnterKey(key)) {
+        if (selectedPost_ == 0 || txthorse_->text() == Blank) chooseTypedHorse(true);
+        else if (cmddone_->isVisible()) cmddone_->click();
+        typed_.clear();
+        return true;
+    }
+    if (key->key() == Qt::Key_Escape) {
+        typed_.clear();
+        return false;
+    }
+    const QString text = key->text().toUpper();
+    if (text.size() != 1) return false;
+    const QChar c = text.at(0);
+    const bool horseChosen = txthorse_->text() != Blank;
+    const bool positionChosen = txtwps_->text() != Blank;
+    static const QString positions = QStringLiteral("WPSB");
+    const qsizetype position = positions.indexOf(c);
+    // A letter that goes on a saddle number being typed ("2B") is part of it.
+    bool partOfSaddle = false;
+    for (int h = 1; h <= PostCount && !horseChosen && !typed_.isEmpty(); ++h)
+        partOfSaddle |= qs(table().horseTable(h).saddle).trimmed().toUpper().startsWith(typed_ + c);
+    if (position >= 0 && !partOfSaddle && (horseChosen || chooseTypedHorse(true))) {
+        static const char* buttons[] = {"cmdwin", "cmdplace", "cmdshow", "cmdboard"};
+        if (auto* b = body()->findChild<QPushButton*>(QString::fromLatin1(buttons[position]))) b->click();
+        typed_.clear();
+        return true;
+    }
+    if (!horseChosen || !positionChosen) {
+        if (!c.isLetterOrNumber()) return false;
+        typed_ += c;
+        chooseTypedHorse(false);
+        return true;
+    }
+    // The amount, typed as it reads: "5", "2.50".
+    if (c.isDigit() || c == QLatin1Char('.')) {
+        typed_ += c;
+        double amount = 0;
+        if (parseNumber(ss(typed_), amount)) {
+            txtamount_->setText(qs(plainAmount(amount)));
+            cmddone_->show();
+        }
+        return true;
+    }
+    return false;
+}
+
+bool FrmAltBet::chooseTypedHorse(bool typingDone)
+{
+    // The horse by the number it wears: chosen as soon as no other saddle
+    // number begins with what was typed, or when the typing is done.
+    int exact = 0, starting = 0;
+    for (int h = 1; h <= PostCount; ++h) {
+        const QString saddle = qs(table().horseTable(h).saddle).trimmed().toUpper();
+        if (saddle.isEmpty() || qs(table().horseTable(h).name).trimmed().isEmpty()) continue;
+        if (saddle == typed_) exact = h;
+        if (saddle.startsWith(typed_)) ++starting;
+    }
+    if (exact == 0 || (starting > 1 && !typingDone)) return false;
+    horseButtons_[static_cast<std::size_t>(exact - 1)]->click();
+    typed_.clear();
+    return true;
 }
 
 void FrmAltBet::refuseTyping()
@@ -492,6 +617,8 @@ void FrmAltBet::endTurn()
     txtbettor_->clear();
     whitenStepLabels(false);
     cbobettor_->setCurrentIndex(-1);
+    typed_.clear();
+    cbobettor_->setFocus(); // ready for the next bettor
 }
 
 void FrmAltBet::clearPriorBet()

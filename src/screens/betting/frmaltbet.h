@@ -49,6 +49,13 @@ private:
     void endTurn();
     bool refuseWhileUnpaid();
     void whitenStepLabels(bool stepOneToo);
+    // The keyboard path: a bettor found by typing in the list, then the
+    // horse by its saddle number, the position by W, P, S or B, the amount,
+    // Enter to place and F9 to pay. Each returns true when it used the key.
+    bool findBettorByTyping(QKeyEvent* key);
+    bool composeByKeys(QKeyEvent* key);
+    bool chooseTypedHorse(bool typingDone);
+    QString typed_;
 
     int selectedPost_ = 0;
     int selectedPosition_ = 0;
