@@ -26,6 +26,18 @@ public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override
     {
+        if (element == PE_FrameFocusRect) {
+            // The keyboard focus seen from arm's length: a thick black frame
+            // with a white edge, on every colour the controls take.
+            constexpr int frame = 3;
+            painter->save();
+            painter->setPen(QPen(Qt::white, 1));
+            painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+            painter->setPen(QPen(Qt::black, frame, Qt::DashLine));
+            painter->drawRect(option->rect.adjusted(frame - 1, frame - 1, -frame, -frame));
+            painter->restore();
+            return;
+        }
         if (element != PE_PanelButtonCommand) {
             QProxyStyle::drawPrimitive(element, option, painter, widget);
             return;

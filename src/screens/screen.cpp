@@ -6,6 +6,9 @@
 #include "platform/qtlineprinter.h"
 
 #include <QAbstractButton>
+#include <QResizeEvent>
+
+#include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -84,6 +87,32 @@ void Screen::rememberOpeningState()
     for (QWidget* w : findChildren<QWidget*>())
         openingState_.push_back({w, textOf(w), w->isHidden(), w->isEnabled(), w->property("backColour").value<QColor>(),
                                  w->property("foreColour").value<QColor>(), w->font()});
+    fitFontsToHeight();
+}
+
+namespace {
+// The screens are laid out for 768 pixels high; fonts grow with the height
+// above that, up to 1.5 times (2160 pixels and more get the same).
+constexpr double DesignHeight = 768, LargestFontScale = 1.5;
+} // namespace
+
+void Screen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitFontsToHeight();
+}
+
+void Screen::fitFontsToHeight()
+{
+    const double scale = std::clamp(height() / DesignHeight, 1.0, LargestFontScale);
+    if (scale == fontScale_ || openingState_.empty()) return;
+    fontScale_ = scale;
+    for (const ControlState& c : openingState_) {
+        QFont f = c.font;
+        if (f.pointSizeF() > 0) f.setPointSizeF(f.pointSizeF() * scale);
+        else if (f.pixelSize() > 0) f.setPixelSize(static_cast<int>(f.pixelSize() * scale));
+        c.control->setFont(f);
+    }
 }
 
 void Screen::restoreOpeningState()
@@ -97,6 +126,8 @@ void Screen::restoreOpeningState()
             setForeColour(c.control, c.fore);
         if (c.control->font() != c.font) c.control->setFont(c.font);
     }
+    fontScale_ = 1;
+    fitFontsToHeight();
 }
 
 void Screen::showBannerAndNotice()

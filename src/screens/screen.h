@@ -38,8 +38,12 @@ public:
     // putting them back before the screen is opened again.
     void rememberOpeningState();
     void restoreOpeningState();
+    // The controls' fonts grown with the display: as built up to 768 pixels
+    // high, larger above it, so text is read at arm's length on a big screen.
+    void fitFontsToHeight();
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     QWidget* body() const { return body_; }
     BannerBox* banner() const { return banner_; }
     Race& race() { return session_.race; }
@@ -88,6 +92,7 @@ private:
         QFont font;
     };
     std::vector<ControlState> openingState_;
+    double fontScale_ = 1;
     BannerBox* banner_;
     QLabel* notice_;
     QWidget* body_;

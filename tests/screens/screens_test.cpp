@@ -7,7 +7,10 @@
 #include "../core/tempfolder.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFontInfo>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QRegularExpression>
 
@@ -326,4 +329,24 @@ TEST_F(Screens, BettorsTypedBackToBackAreAllKeptWhenTheWindowCloses)
     runner->window().close();
     EXPECT_EQ(folder.read("Bettors"),
               "1,\"SMITH-JOHN\"\r\n2,\"ADAMS-BOB\"\r\n3,\"BROWN-ANN\"\r\n4,\"CLARK-TOM\"\r\n");
+}
+
+// Readable at every size: the horse captions grow to 16 pixels and more at
+// 1920x1080, and a long bettor name fits the list at 1024x768.
+TEST_F(Screens, BettingScreenReadsAtEverySize)
+{
+    start();
+    run({QStringLiteral("click cmdbet")});
+    Screen* betting = runner->window().frontScreen();
+    runner->window().resize(1920, 1080);
+    QApplication::processEvents();
+    auto* horse = betting->findChild<QPushButton*>(QStringLiteral("cmdhorse1"));
+    ASSERT_NE(horse, nullptr);
+    EXPECT_GE(QFontInfo(horse->font()).pixelSize(), 16);
+    runner->window().resize(1024, 768);
+    QApplication::processEvents();
+    auto* bettor = betting->findChild<QComboBox*>(QStringLiteral("cbobettor"));
+    ASSERT_NE(bettor, nullptr);
+    EXPECT_GE(bettor->width(), bettor->fontMetrics().horizontalAdvance(QStringLiteral("OCONNOR-KATHLEEN")));
+    EXPECT_LE(bettor->mapTo(&runner->window(), QPoint(bettor->width(), 0)).x(), 1024);
 }

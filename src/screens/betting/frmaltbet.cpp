@@ -90,6 +90,9 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
     cbobettor_->setObjectName(QStringLiteral("cbobettor"));
     cbobettor_->setToolTip(QStringLiteral("Click the down arrow to select a bettor name  to place a bet"));
     cbobettor_->setMaxVisibleItems(25);
+    // A long name (OCONNOR-KATHLEEN) fits whole, down to 1024x768.
+    cbobettor_->setMinimumContentsLength(16);
+    cbobettor_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cbobettor_->installEventFilter(this);
     connect(cbobettor_, &QComboBox::activated, this, [this](int) { pickBettor(); });
     top->addWidget(cbobettor_, 2, 0);
@@ -116,6 +119,8 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
     }
     top->setColumnStretch(0, 2);
     top->setColumnStretch(1, 3);
+    top->setColumnStretch(2, 1);
+    top->setColumnStretch(3, 1);
 
     // Step 2: the horses.
     lbltwo_ = stepBox(body(), "lbltwo", "2. Click on a new horse from the list below",
@@ -126,7 +131,7 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
     horses->setSpacing(4);
     left->addLayout(horses, 1);
     QFont horseFont = base;
-    horseFont.setPointSizeF(8.25);
+    horseFont.setPointSizeF(9); // 12 pixels at 768 high, 16 and more from 1080
     for (int post = 1; post <= PostCount; ++post) {
         QPushButton* b = makeButton(body(), QStringLiteral("cmdhorse%1").arg(post), QString(), QString(),
                                     colours::Cyan);
