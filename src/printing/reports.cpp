@@ -4,13 +4,17 @@
 
 namespace stridemark {
 
-std::vector<std::string> receiptLines(const std::string& bettorName,
+std::vector<std::string> receiptLines(const ReceiptHead& head, double collected, const std::string& bettorName,
                                       const std::vector<std::string>& betList, double total)
 {
-    std::vector<std::string> lines{"BET SUMMARY FOR " + bettorName, " ", "HORSE              BET"};
+    std::vector<std::string> lines{head.banner, "RECEIPT " + std::to_string(head.number) + "   " + head.when, " ",
+                                   "BET SUMMARY FOR " + bettorName, " ", "HORSE              BET"};
     lines.insert(lines.end(), betList.begin(), betList.end());
     lines.push_back(" ");
-    lines.push_back("TOTAL BETS " + formatMoney(total, DollarsPlain));
+    // What was collected now beside the bettor's whole stake: the two differ
+    // when the bettor had bets from an earlier turn.
+    lines.push_back("TOTAL BETS " + formatMoney(total, DollarsPlain) + "   PAID NOW " +
+                    formatMoney(collected, DollarsPlain));
     return lines;
 }
 

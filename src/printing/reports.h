@@ -9,7 +9,14 @@
 namespace stridemark {
 
 // The receipt of a betting turn: every line of the bet list and the total.
-std::vector<std::string> receiptLines(const std::string& bettorName,
+// What heads a receipt: the event, the receipt's number and when it was made.
+struct ReceiptHead {
+    std::string banner;
+    int number = 0;
+    std::string when;
+};
+
+std::vector<std::string> receiptLines(const ReceiptHead& head, double collected, const std::string& bettorName,
                                       const std::vector<std::string>& betList, double total);
 
 struct WinnerLine {

@@ -9,6 +9,7 @@
 #include "printing/reports.h"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -145,6 +146,12 @@ public:
     std::string file(const char* name) const { return state_.dataDir + name; }
     // The file channels, for tests that take a file away under an open screen.
     FileChannels& channels() { return files_; }
+
+    // The date and time written on receipts and payments: the computer's
+    // clock, or a fixed one for scripted runs.
+    using Clock = std::function<std::string()>;
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+    static std::string localTime();
 
     void addListener(RaceListener* listener);
     void removeListener(RaceListener* listener);
@@ -348,6 +355,7 @@ private:
     double raisedBefore_ = 0;
     std::array<int, 3> finishers_{}; // win, place, show posts
     std::vector<RaceListener*> listeners_;
+    Clock clock_ = &Race::localTime;
     std::vector<std::string> notices_;
     // The card or roster in memory came from a file that could not be read
     // whole: saving it must not overwrite the backup that could restore it.

@@ -119,7 +119,20 @@ TurnPayment Race::payTurn()
     payment.collect = turn_.newTotal;
     std::vector<std::string> list;
     for (const SlipLine& l : turn_.lines) list.push_back(l.text);
-    payment.receipt = receiptLines(turn_.name, list, turn_.priorTotal + turn_.newTotal);
+    // Receipts are numbered through the night, across restarts.
+    int number = 1;
+    try {
+        if (fileExists(file("Receipts"))) number = RecordReader(readWholeFile(file("Receipts"))).readWhole() + 1;
+    } catch (const FileError&) {
+        // A number file cut short: the count goes on from 1 rather than stop the payment.
+    }
+    try {
+        files_.writeSmallFile(file("Receipts"), formatRecord({Field::numberField(number)}));
+    } catch (const FileError&) {
+        // The money is collected all the same; the next receipt may repeat the number.
+    }
+    payment.receipt = receiptLines({state_.bannerText, number, clock_()}, turn_.newTotal, turn_.name, list,
+                                   turn_.priorTotal + turn_.newTotal);
     turn_ = BettingTurn{};
     try {
         endTurnFile();

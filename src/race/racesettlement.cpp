@@ -16,7 +16,15 @@ namespace {
 const char* const ResultsFile = "Results";
 const char* const PaymentsFile = "Payments";
 
-std::string now()
+bool sameResult(const PayoffInput& a, const PayoffInput& b)
+{
+    return a.winPost == b.winPost && a.placePost == b.placePost && a.showPost == b.showPost &&
+           housePercentText(a.housePercent) == housePercentText(b.housePercent);
+}
+
+} // namespace
+
+std::string Race::localTime()
 {
     const std::time_t t = std::time(nullptr);
     std::tm local{};
@@ -25,14 +33,6 @@ std::string now()
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
     return text;
 }
-
-bool sameResult(const PayoffInput& a, const PayoffInput& b)
-{
-    return a.winPost == b.winPost && a.placePost == b.placePost && a.showPost == b.showPost &&
-           housePercentText(a.housePercent) == housePercentText(b.housePercent);
-}
-
-} // namespace
 
 std::string housePercentText(const std::string& typed)
 {
@@ -166,7 +166,7 @@ WinnerPaid Race::payWinner(const std::string& name)
         return paid;
     }
     const WinnerPayment pay = stridemark::payWinner(payoff_.winningStakes(bettor), payoff_.rates);
-    Payment payment{bettor, name, pay.amountToPay, now()};
+    Payment payment{bettor, name, pay.amountToPay, clock_()};
     // On disk, synced, before the screen shows the winner paid; a payment
     // cut off by a power cut was never shown, and nothing is glued onto it.
     during(FileOp::PaymentsWrite, [&] {

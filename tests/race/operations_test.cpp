@@ -476,3 +476,22 @@ TEST_F(Operations, BetLinesShowTheSaddleNumberAfterACoupledEntry)
     EXPECT_EQ(lines[2].text.substr(0, 15), "2  -THUNDERBOLT");
     EXPECT_EQ(lines[3].text.substr(0, 13), "1A -NIGHT OWL");
 }
+
+// Receipts are numbered through the night, across restarts.
+TEST_F(Operations, ReceiptNumbersGoOnAcrossRestarts)
+{
+    race.openForBetting();
+    race.setClock([] { return std::string("2026-12-15 20:00"); });
+    race.startTurn("SMITH-JOHN");
+    race.placeBet(2, Win, 5);
+    EXPECT_EQ(race.payTurn().receipt.at(1), "RECEIPT 1   2026-12-15 20:00");
+    Race restarted{folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); }};
+    restarted.setDataDir(folder.path());
+    restarted.setClock([] { return std::string("2026-12-15 21:30"); });
+    restarted.openForBetting();
+    restarted.startTurn("JONES-MARY");
+    restarted.placeBet(3, Show, 2);
+    const Document receipt = restarted.payTurn().receipt;
+    EXPECT_EQ(receipt.at(1), "RECEIPT 2   2026-12-15 21:30");
+    EXPECT_EQ(receipt.back(), "TOTAL BETS $2.00   PAID NOW $2.00");
+}

@@ -142,7 +142,8 @@ TEST_F(Screens, CancelledClearPrintsNoRefundList)
          QStringLiteral("answer OK"), QStringLiteral("answer OK"), QStringLiteral("click cmdpay")});
     const QStringList printed = transcript().filter(QRegularExpression(QStringLiteral("^(PRINT|ENDDOC)")));
     ASSERT_FALSE(printed.isEmpty());
-    EXPECT_EQ(printed.first(), QStringLiteral("PRINT BET SUMMARY FOR SMITH-JOHN"));
+    EXPECT_EQ(printed.first(), QStringLiteral("PRINT Night")); // the receipt's head, not a refund list
+    EXPECT_TRUE(printed.contains(QStringLiteral("PRINT BET SUMMARY FOR SMITH-JOHN")));
     EXPECT_EQ(printed.count(QStringLiteral("ENDDOC")), 1);
 }
 

@@ -118,6 +118,8 @@ ScenarioRunner::ScenarioRunner(const QString& dataDir, Transcript::Sink sink)
     session_ = std::make_unique<Session>(dialogs_, tee_, Currency(QLocale(QLocale::English, QLocale::UnitedStates)),
                                          dataDir);
     session_->timersRun = false;
+    // Transcripts do not depend on the day they are made.
+    session_->race.setClock([] { return std::string("2026-12-15 20:00"); });
     session_->folderLock = &folderLock_;
     window_ = std::make_unique<MainWindow>(*session_, [this] { ended_ = true; });
     window_->resize(1366, 768);
