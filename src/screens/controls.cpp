@@ -27,15 +27,7 @@ public:
                        const QWidget* widget) const override
     {
         if (element == PE_FrameFocusRect) {
-            // The keyboard focus seen from arm's length: a thick black frame
-            // with a white edge, on every colour the controls take.
-            constexpr int frame = 3;
-            painter->save();
-            painter->setPen(QPen(Qt::white, 1));
-            painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
-            painter->setPen(QPen(Qt::black, frame, Qt::DashLine));
-            painter->drawRect(option->rect.adjusted(frame - 1, frame - 1, -frame, -frame));
-            painter->restore();
+            drawFocus(option->rect, painter);
             return;
         }
         if (element != PE_PanelButtonCommand) {
@@ -45,6 +37,21 @@ public:
         const bool sunken = (option->state & (State_Sunken | State_On)) != 0;
         constexpr int edge = 2;
         qDrawShadePanel(painter, option->rect, option->palette, sunken, edge, &option->palette.brush(QPalette::Button));
+        if (option->state & State_HasFocus) drawFocus(option->rect.adjusted(edge, edge, -edge, -edge), painter);
+    }
+
+private:
+    // The keyboard focus seen from arm's length: a thick dashed black frame
+    // with a white edge, on every colour the controls take.
+    static void drawFocus(const QRect& rect, QPainter* painter)
+    {
+        constexpr int frame = 3;
+        painter->save();
+        painter->setPen(QPen(Qt::white, 1));
+        painter->drawRect(rect.adjusted(0, 0, -1, -1));
+        painter->setPen(QPen(Qt::black, frame, Qt::DashLine));
+        painter->drawRect(rect.adjusted(frame - 1, frame - 1, -frame, -frame));
+        painter->restore();
     }
 };
 
