@@ -313,14 +313,16 @@ bool fileHoldsRecords(const std::string& path)
     }
 }
 
-void copyFile(const std::string& from, const std::string& to)
+namespace {
+
+// The text written to the file opened with these flags, and synced.
+void writeSynced(const std::string& path, const std::string& text, int flags)
 {
-    const std::string data = readWholeFile(from);
-    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throwForOpen(errno, to, false);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
+    if (fd < 0) throwForOpen(errno, path, false);
     try {
         FileSystemCalls system;
-        writeAllTo(system, fd, data);
+        writeAllTo(system, fd, text);
     } catch (...) {
         ::close(fd);
         throw;
@@ -330,6 +332,10 @@ void copyFile(const std::string& from, const std::string& to)
     ::close(fd);
     if (!synced) throwForWrite(err);
 }
+
+} // namespace
+
+void copyFile(const std::string& from, const std::string& to) { writeSynced(to, readWholeFile(from), O_TRUNC); }
 
 void deleteFile(const std::string& path)
 {
@@ -348,22 +354,7 @@ void renameFile(const std::string& from, const std::string& to)
     syncFolderOf(to);
 }
 
-void appendToFile(const std::string& path, const std::string& text)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) throwForOpen(errno, path, false);
-    try {
-        FileSystemCalls system;
-        writeAllTo(system, fd, text);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    const bool synced = ::fsync(fd) == 0;
-    const int err = errno;
-    ::close(fd);
-    if (!synced) throwForWrite(err);
-}
+void appendToFile(const std::string& path, const std::string& text) { writeSynced(path, text, O_APPEND); }
 
 void truncateFile(const std::string& path, long long size)
 {

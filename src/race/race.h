@@ -340,6 +340,7 @@ private:
     // counts the race number up; the bet files are emptied by the caller.
     void recordRace(bool refunded);
     std::string recordFolder(int number) const;
+    void emptyBetFiles();
     // Before Initialize Files empties anything: the seven files copied, and
     // the night's record moved, into a "Kept ..." folder in the data folder.
     void keepBeforeClearing(const FilesToClear& clear);

@@ -162,21 +162,7 @@ void Race::finishRecordedRace()
     if (last.empty() || !fileExists(file("Bets")) || !fileExists(last + "Bets")) return;
     const std::string bets = readWholeFile(file("Bets"));
     if (bets.empty() || bets != readWholeFile(last + "Bets")) return;
-    files_.close(BetsChannel);
-    files_.close(BackupChannel);
-    during(FileOp::Initialize, [&] {
-        for (const char* name : {"Bets", "Betsbackup"}) {
-            files_.openOutput(BetsChannel, file(name));
-            files_.close(BetsChannel);
-        }
-        files_.openAppend(BackupChannel, file("Betsbackup"));
-    });
-    endPayments();
-    state_.clearLedger();
-    state_.clearHorseTotals();
-    state_.betCount = 1;
-    ComputeOdds(state_);
-    notify(&RaceListener::moneyChanged);
+    emptyBetFiles();
 }
 
 NextRacePlan Race::planNextRace()
@@ -212,6 +198,14 @@ NextRacePlan Race::planNextRace()
 void Race::commitNextRace()
 {
     recordRace(false);
+    resetResults();
+    emptyBetFiles();
+}
+
+void Race::emptyBetFiles()
+{
+    // Both bet files emptied for the next race, the backup held open again;
+    // the race's payments end with its bets.
     during(FileOp::Initialize, [&] {
         files_.close(BetsChannel);
         files_.close(BackupChannel);
@@ -222,7 +216,6 @@ void Race::commitNextRace()
         files_.openAppend(BackupChannel, file("Betsbackup"));
     });
     endPayments();
-    resetResults();
     state_.clearLedger();
     state_.clearHorseTotals();
     state_.betCount = 1;
