@@ -132,8 +132,14 @@ void Race::recordRace(bool refunded)
                                     (folderSafe(s.banner).empty() ? "" : " - " + folderSafe(s.banner));
     const std::string building = finalFolder + ".new";
     during(FileOp::Initialize, [&] {
+        // What a Next Race cut off half-way left of this race's record goes
+        // (the banner may have changed since); it was never the record.
         std::error_code ec;
-        std::filesystem::remove_all(building, ec);
+        for (const auto& entry : std::filesystem::directory_iterator(state_.dataDir, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_directory() && name.rfind(racePrefix(number), 0) == 0 && name.ends_with(".new"))
+                std::filesystem::remove_all(entry.path(), ec);
+        }
         createDirectory(building);
         for (const char* name : RecordedFiles)
             if (fileExists(file(name))) copyFile(file(name), building + "/" + name);

@@ -495,3 +495,28 @@ TEST_F(Operations, ReceiptNumbersGoOnAcrossRestarts)
     EXPECT_EQ(receipt.at(1), "RECEIPT 2   2026-12-15 21:30");
     EXPECT_EQ(receipt.back(), "TOTAL BETS $2.00   PAID NOW $2.00");
 }
+
+// Next Race cut off while its record was being made: the half-made folder
+// (".new") is no record; the race stays current and untouched, and the next
+// Next Race makes its record whole.
+TEST_F(Operations, NextRaceCutOffBeforeItsRecordLeavesTheRaceCurrent)
+{
+    bets("1,3,1,10\r\n");
+    race.openForBetting();
+    race.settle({3, 4, 5, "0"});
+    std::filesystem::create_directory(folder.path() + "Race 01 - Stridemark.new");
+    folder.write("Race 01 - Stridemark.new/Horses", "\"1\",");
+    Race restarted{folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); }};
+    restarted.setDataDir(folder.path());
+    restarted.finishRecordedRace();
+    EXPECT_EQ(restarted.raceNumber(), 1);
+    EXPECT_TRUE(restarted.night().empty());
+    EXPECT_EQ(folder.read("Bets"), "1,3,1,10\r\n");
+    restarted.openForBetting();
+    ASSERT_EQ(restarted.planNextRace().refusal, "");
+    restarted.commitNextRace();
+    ASSERT_EQ(restarted.night().size(), 1u);
+    EXPECT_DOUBLE_EQ(restarted.night()[0].bet, 10);
+    EXPECT_FALSE(folder.exists("Race 01 - Stridemark.new"));
+    EXPECT_EQ(folder.read("Bets"), "");
+}
