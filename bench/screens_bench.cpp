@@ -54,6 +54,16 @@ void run(ScenarioRunner& runner, const char* line)
     std::abort();
 }
 
+// Back on the betting screen with the Bets file at its first size: the race
+// is kept short of full, so every iteration places a bet.
+void restartBets(ScenarioRunner& runner, std::uintmax_t betsSize)
+{
+    run(runner, "click Command1");
+    std::filesystem::resize_file(runner.session().race.file("Bets"), betsSize);
+    std::filesystem::resize_file(runner.session().race.file("Betsbackup"), betsSize);
+    run(runner, "click cmdbet");
+}
+
 void BM_OpenBettingScreen(benchmark::State& state)
 {
     ScenarioRunner runner(QString::fromStdString(raceFolder()), {});
@@ -111,14 +121,10 @@ void BM_PlaceBet(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         if (runner.session().race.state().betCount > MaxBets) {
-            // Keep the race short of full: the Bets file back to its 998 records.
             run(runner, "answer OK");
             run(runner, "answer Cancel");
             run(runner, "click cmdpay");
-            run(runner, "click Command1");
-            std::filesystem::resize_file(runner.session().race.file("Bets"), betsSize);
-            std::filesystem::resize_file(runner.session().race.file("Betsbackup"), betsSize);
-            run(runner, "click cmdbet");
+            restartBets(runner, betsSize);
             run(runner, "pick cbobettor BETTOR-7");
         }
         run(runner, "click cmdhorse3");
@@ -170,12 +176,7 @@ void BM_TurnOnDisk(benchmark::State& state)
     run(runner, "click cmdbet");
     for (auto _ : state) {
         state.PauseTiming();
-        if (runner.session().race.state().betCount > MaxBets) {
-            run(runner, "click Command1");
-            std::filesystem::resize_file(runner.session().race.file("Bets"), betsSize);
-            std::filesystem::resize_file(runner.session().race.file("Betsbackup"), betsSize);
-            run(runner, "click cmdbet");
-        }
+        if (runner.session().race.state().betCount > MaxBets) restartBets(runner, betsSize);
         run(runner, "pick cbobettor BETTOR-7");
         run(runner, "click cmdhorse3");
         run(runner, "click cmdwin");

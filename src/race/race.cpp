@@ -227,8 +227,11 @@ void Race::readForDisplay()
 {
     raisedBefore_ = 0;
     for (const RaceSummary& s : night()) raisedBefore_ += s.house;
-    const FileRead<HorseRow> card = readCard(file("Horses"), FileOp::HorsesRead);
-    for (std::size_t i = 0; i < card.records.size(); ++i) state_.horseTable(static_cast<int>(i) + 1) = card.records[i];
+    try {
+        loadCard(FileOp::HorsesRead);
+    } catch (const FileError&) {
+        // The posts read before the damage are shown; Update Horses reports it.
+    }
     const FileRead<BetRecord> ledger = readLedger(file("Bets"));
     try {
         fillLedger(state_, ledger.records);
