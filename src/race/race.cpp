@@ -10,27 +10,24 @@
 namespace stridemark {
 
 Race::Race(std::string defaultFolder, CurrencyFormat currency)
-    : defaultFolder_(std::move(defaultFolder)), currency_(std::move(currency))
-{
+    : defaultFolder_(std::move(defaultFolder)), currency_(std::move(currency)) {}
+
+void Race::addListener(RaceListener* listener) {
+    listeners_.push_back(listener);
 }
 
-void Race::addListener(RaceListener* listener) { listeners_.push_back(listener); }
-
-void Race::removeListener(RaceListener* listener)
-{
+void Race::removeListener(RaceListener* listener) {
     listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
 }
 
-void Race::notify(void (RaceListener::*change)())
-{
+void Race::notify(void (RaceListener::*change)()) {
     // A listener may stop listening while it is told (a screen closing).
     const std::vector<RaceListener*> listeners = listeners_;
     for (RaceListener* l : listeners)
         if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end()) (l->*change)();
 }
 
-bool Race::readInit()
-{
+bool Race::readInit() {
     fillPoolColours(state_);
     files_.close(InitChannel);
     state_.bannerText = "Stridemark";
@@ -40,8 +37,7 @@ bool Race::readInit()
     return true;
 }
 
-void Race::createFolder(const std::string& folder)
-{
+void Race::createFolder(const std::string& folder) {
     try {
         if (folder.empty()) throwFileError(errc::PathNotFound);
         createDirectory(folder);
@@ -50,12 +46,15 @@ void Race::createFolder(const std::string& folder)
     }
 }
 
-void Race::setDataDir(const std::string& folder) { state_.dataDir = folder; }
+void Race::setDataDir(const std::string& folder) {
+    state_.dataDir = folder;
+}
 
-void Race::writeInit() { writeInitFiles(InitChannel); }
+void Race::writeInit() {
+    writeInitFiles(InitChannel);
+}
 
-void Race::writeInitFiles(int channel)
-{
+void Race::writeInitFiles(int channel) {
     writeInitFile(state_, files_, channel, file("Init"));
     if (state_.dataDir == defaultFolder_) return;
     try {
@@ -66,21 +65,18 @@ void Race::writeInitFiles(int channel)
     }
 }
 
-void Race::openBackupChannel()
-{
+void Race::openBackupChannel() {
     mendBetFiles();
     files_.close(BackupChannel);
     ensureBackupChannel(state_, files_);
 }
 
-void Race::changeBanner(const std::string& text)
-{
+void Race::changeBanner(const std::string& text) {
     state_.bannerText = text;
     writeInitFiles(WorkChannel);
 }
 
-void Race::useNewFolder(const std::string& folder)
-{
+void Race::useNewFolder(const std::string& folder) {
     during(FileOp::Initialize, [&] {
         createFolder(folder);
         state_.dataDir = folder;
@@ -90,50 +86,7 @@ void Race::useNewFolder(const std::string& folder)
     });
 }
 
-void Race::initializeFiles(const FilesToClear& clear)
-{
-    during(FileOp::Initialize, [&] {
-        keepBeforeClearing(clear);
-        auto empty = [this](int channel, const char* name) {
-            files_.close(channel);
-            files_.openOutput(channel, file(name));
-            files_.close(channel);
-        };
-        if (clear.horses) {
-            empty(WorkChannel, "Horses");
-            empty(WorkChannel, "Horsesbackup");
-            // A new race's card: the blank rows, ready for the race card screen.
-            std::vector<HorseRow> card;
-            for (int post = 1; post <= PostCount; ++post) card.push_back(blankCardRow(post));
-            writeCardFile("Horses", FileOp::HorsesWrite, card, false);
-            for (int post = 1; post <= PostCount; ++post) state_.horseTable(post) = card[post - 1];
-            notify(&RaceListener::cardChanged);
-        }
-        if (clear.bettors) {
-            empty(WorkChannel, "Bettors");
-            empty(WorkChannel, "Bettorsbackup");
-            state_.clearBettorList();
-            state_.bettorCount = 1;
-            notify(&RaceListener::rosterChanged);
-        }
-        if (clear.bets) {
-            empty(BetsChannel, "Bets");
-            state_.clearLedger();
-            state_.clearHorseTotals();
-            state_.betCount = 1;
-            empty(BackupChannel, "Betsbackup");
-            files_.openAppend(BackupChannel, file("Betsbackup"));
-            endTurnFile();
-            endPayments();
-            notify(&RaceListener::moneyChanged);
-        }
-        files_.close(InitChannel);
-        writeInit();
-    });
-}
-
-void Race::restoreFromBackup(Backup which)
-{
+void Race::restoreFromBackup(Backup which) {
     during(FileOp::Restore, [&] {
         switch (which) {
         case Backup::Bets:
@@ -159,19 +112,29 @@ void Race::restoreFromBackup(Backup which)
             copyFile(file("Bettorsbackup"), file("Bettors"));
             notify(&RaceListener::rosterChanged);
             break;
+        case Backup::Settlement:
+            for (const char* name : {"Results", "Payments"}) {
+                const std::string backup = file(name) + "backup";
+                if (fileExists(backup)) copyFile(backup, file(name));
+            }
+            notify(&RaceListener::resultsChanged);
+            break;
         }
     });
 }
 
-void Race::closeFiles() { files_.closeAll(); }
+void Race::closeFiles() {
+    files_.closeAll();
+}
 
-void Race::rewriteFile(const char* name, FileOp op, const std::vector<std::vector<Field>>& records)
-{
+void Race::rewriteFile(const char* name, FileOp op,
+                       const std::vector<std::vector<Field>>& records) {
     during(op, [&] {
         files_.close(WorkChannel);
         files_.openOutput(WorkChannel, file(name));
         try {
-            for (const std::vector<Field>& record : records) files_.writeRecord(WorkChannel, record);
+            for (const std::vector<Field>& record : records)
+                files_.writeRecord(WorkChannel, record);
         } catch (const FileError&) {
             files_.close(WorkChannel); // drops the half-written new file; the old one stays
             throw;
@@ -180,15 +143,13 @@ void Race::rewriteFile(const char* name, FileOp op, const std::vector<std::vecto
     });
 }
 
-bool Race::betsOnFile() const
-{
+bool Race::betsOnFile() const {
     // Judged from the file: right after start-up the ledger in memory is empty
     // although the race may hold bets.
     return fileHoldsRecords(file("Bets"));
 }
 
-bool Race::loadLedger()
-{
+bool Race::loadLedger() {
     files_.close(BetsChannel);
     mendBetFiles();
     FileRead<BetRecord> read = readLedger(file("Bets"));
@@ -214,8 +175,7 @@ bool Race::loadLedger()
     return existed;
 }
 
-void Race::reopenBetsForAppend()
-{
+void Race::reopenBetsForAppend() {
     during(FileOp::BetsAppend, [&] {
         files_.close(BetsChannel);
         files_.openAppend(BetsChannel, file("Bets"));
@@ -223,10 +183,7 @@ void Race::reopenBetsForAppend()
     });
 }
 
-void Race::readForDisplay()
-{
-    raisedBefore_ = 0;
-    for (const RaceSummary& s : night()) raisedBefore_ += s.house;
+void Race::readForDisplay() {
     try {
         loadCard(FileOp::HorsesRead);
     } catch (const FileError&) {
@@ -243,8 +200,7 @@ void Race::readForDisplay()
     notify(&RaceListener::moneyChanged);
 }
 
-void Race::openForBetting()
-{
+void Race::openForBetting() {
     loadCard(FileOp::HorsesRead);
     loadRoster(FileOp::BettorsRead, MissingRoster::Empty);
     loadLedger();

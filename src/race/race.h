@@ -1,7 +1,11 @@
 #pragma once
 
 #include "payoffcalculation.h"
+#include "racebook.h"
+#include "raceidentity.h"
 #include "racelistener.h"
+#include "settlementfiles.h"
+#include "transition.h"
 
 #include "core/filechannels.h"
 #include "core/racestate.h"
@@ -31,20 +35,23 @@ struct BettingTurn {
     int bettor = 0;
     std::string name;
     std::vector<SlipLine> lines;
-    double priorTotal = 0; // prior bets, as they stood when the bettor was picked, less cleared ones
-    double newTotal = 0;   // this turn's bets: the money to collect
+    double priorTotal =
+        0;               // prior bets, as they stood when the bettor was picked, less cleared ones
+    double newTotal = 0; // this turn's bets: the money to collect
 
     bool unpaid() const { return newTotal != 0; }
 };
 
 struct PlacedBet {
-    enum class Outcome { Placed, Incomplete, RaceFull, Failed } outcome = Outcome::Placed;
+    enum class Outcome { Placed, Incomplete, RaceFull, Failed, Refused } outcome = Outcome::Placed;
     std::optional<FileError> failure; // Failed: what stopped the write (records before it stand)
+    std::string refusal;              // Refused: why the race takes no bet now
 };
 
 struct ClearedBet {
-    enum class Outcome { Cleared, NotABet, RaceFull } outcome = Outcome::Cleared;
+    enum class Outcome { Cleared, NotABet, RaceFull, Refused } outcome = Outcome::Cleared;
     double refund = 0;
+    std::string refusal; // Refused: why no bet can be cleared now
 };
 
 struct TurnPayment {
@@ -55,17 +62,18 @@ struct TurnPayment {
 // A refund the operator has asked for, worked out but not yet written: the
 // minus bets and the refund list that goes with them.
 struct RefundPlan {
-    std::string name;     // the horse or the bettor
-    int post = 0;         // the scratched post, or 0
-    int bettor = 0;       // the deleted bettor's number, or 0
+    std::string name; // the horse or the bettor
+    int post = 0;     // the scratched post, or 0
+    int bettor = 0;   // the deleted bettor's number, or 0
     std::vector<BetRecord> minusBets;
-    Document document;    // empty when there is nothing to print
-    std::string refusal;  // set when the refund cannot be made at all
+    Document document;          // empty when there is nothing to print
+    std::string refusal;        // set when the refund cannot be made at all
     std::vector<HorseRow> card; // a scratch: the card with the post emptied
 };
 
 // All bets of the race, read whole, ready to be cleared.
 struct ClearAllPlan {
+    std::string refusal; // the race cannot be called off now
     bool alreadyCleared = false;
     Document document;
 };
@@ -92,30 +100,28 @@ struct LostBets {
     double money = 0;
 };
 
-// A winner paid, as the payments file keeps it.
-struct Payment {
-    int bettor = 0;
-    std::string name;
-    double amount = 0;
-    std::string when; // "2026-12-15 21:04"
-};
-
 // What paying a winner did: the payment, or why it was refused.
 struct WinnerPaid {
     std::optional<WinnerPayment> payment;
     std::string refusal;
 };
 
-// One race of the night, as the night report shows it.
-struct RaceSummary {
-    int number = 0;
+// A race kept in the night's record: its folder holds copies of its files.
+struct RecordedRace {
+    RaceIdentity race;
     std::string banner;
-    bool refunded = false; // called off: every bet given back
-    double bet = 0;        // money taken on bets
-    double returned = 0;   // money given back (scratches, deletes, cleared bets, a race called off)
-    double paid = 0;       // paid to winners
-    double owed = 0;       // still owed to winners not yet paid
-    double house = 0;      // the house's share: the money raised
+    bool calledOff = false;
+    std::string folder; // ending in '/'
+
+    // Worked out from the files in its folder, late payments included.
+    RaceBook book() const;
+};
+
+// A race of the night's record with winners still owed (or whose record
+// cannot be read whole, which stops paying it).
+struct LateRace {
+    RecordedRace record;
+    RaceBook book;
 };
 
 // Next Race asked for: refused (with why), or the winners not yet paid.
@@ -137,7 +143,7 @@ struct AddedBettor {
 // the files and the tables, tells the listeners, and returns what the screen
 // shows or prints. Failures are FileError marked with their file step.
 class Race {
-public:
+  public:
     Race(std::string defaultFolder, CurrencyFormat currency);
 
     const RaceState& state() const { return state_; }
@@ -185,7 +191,10 @@ public:
     };
     FolderContents folderContents();
     void initializeFiles(const FilesToClear& clear);
-    enum class Backup { Bets, Horses, Bettors };
+    enum class Backup { Bets, Horses, Bettors, Settlement };
+    // Results or Payments cannot be paid from while their backups are whole
+    // and of this race.
+    bool settlementBackupHelps() const;
     void restoreFromBackup(Backup which);
     void closeFiles();
 
@@ -259,7 +268,9 @@ public:
 
     // The settlement. The finishers entered stay in force for the whole run.
     const std::array<int, 3>& finishers() const { return finishers_; }
-    void enterFinisher(int place, int post) { finishers_.at(static_cast<std::size_t>(place)) = post; }
+    void enterFinisher(int place, int post) {
+        finishers_.at(static_cast<std::size_t>(place)) = post;
+    }
     // Why the payoff cannot be calculated from these finishers and house
     // percentage (winners are paid on another result), or empty.
     std::string settleRefusal(const PayoffInput& input) const;
@@ -271,7 +282,7 @@ public:
     std::optional<PayoffInput> keptResult() const;
     const std::vector<Payment>& payments() const { return payments_; }
     // Winners have been paid on the kept result.
-    bool winnersPaid() const { return !readPayments().empty(); }
+    bool winnersPaid() const { return !paymentsOfRace(inProgress().race).empty(); }
     // The payment made to this bettor on the current result, if any.
     const Payment* paymentTo(int bettorNumber) const;
     const PayoffResult& payoff() const { return payoff_; }
@@ -281,40 +292,76 @@ public:
     // Nothing when no bettor of that name is on the roster; a refusal when
     // the bettor was paid already. The payment is on disk before it returns.
     WinnerPaid payWinner(const std::string& name);
-    // The race's result and payments end (all bets cleared, a new race).
-    void endPayments();
 
-    // The night: races kept in the night's record, one folder each in the
-    // data folder ("Race 01 - banner") with copies of the race's files and
-    // its summary; the number of the race in progress.
-    int raceNumber() const;
+    // The night. The race in progress, with its identity and phase, is
+    // kept in the Night file; the races before it are in the night's record.
+    RaceInProgress inProgress() const;
+    int raceNumber() const { return inProgress().race.number; }
+    Phase phase() const { return inProgress().phase; }
+    // What the operator can ask of the race; refusal() says why the race's
+    // phase (or its files) does not allow it now, or is empty.
+    enum class Act {
+        PlaceBet,
+        ClearPriorBet,
+        Scratch,
+        DeleteBettorWithBets,
+        CloseBetting,
+        ReopenBetting,
+        Calculate,
+        PayWinner,
+        ClearAll,
+        NextRace
+    };
+    std::string refusal(Act act) const;
+    // The off: no more bets. Reopened (a mistaken off) while no result is
+    // official. Each returns the refusal, or empty once it is done.
+    std::string closeBetting();
+    std::string reopenBetting();
     NextRacePlan planNextRace();
     // Keeps the race in the night's record, empties both bet files (no
     // refund list: the race was run), keeps the card and the roster, and
-    // counts the race number up.
+    // begins the next race.
     void commitNextRace();
-    // The summary of the race in progress, from its files.
-    RaceSummary currentSummary();
-    // The night report: every race and the night's totals, in print zones.
-    Document nightReport();
-    // Every race of the night in the record, by number.
-    std::vector<RaceSummary> night() const;
-    // The money raised by the races in the night's record, as last read
-    // (when the board opened, or a race was recorded).
-    double raisedBefore() const { return raisedBefore_; }
-    // A Next Race or a refunded race cut off after its record was made is
-    // finished: the record stands, the bet files are emptied. Run at start-up.
-    void finishRecordedRace();
+    // The race in progress's book and the races of the night's record, from
+    // their files.
+    RaceBook currentBook() const;
+    std::vector<RecordedRace> recordedRaces() const;
+    // The night report: every race with its winners still owed, and the
+    // night's totals, in print zones.
+    Document nightReport() const;
+    // The money raised by the races in the night's record.
+    double raisedBefore() const;
+    // Run at start-up: a transition cut off is finished, the Night file made
+    // when missing, a result kept but not yet official made official, the
+    // backups of Results and Payments brought up to date. What was finished
+    // is told to the operator.
+    std::vector<std::string> recover();
+    // A transition (Next Race, a race called off, Initialize Files) that
+    // was cut off is finished; the text tells the operator what was done,
+    // empty when none was waiting.
+    std::string finishInterrupted();
     void resetResults();
 
-private:
+    // Late winners: the races of the night's record with winners still owed,
+    // and paying one of them from that race's own record, once.
+    std::vector<LateRace> racesOwingWinners() const;
+    WinnerPaid payLateWinner(const RaceIdentity& race, const std::string& name);
+
+    // Tests stop an operation at a named file step (a kill, a full disk):
+    // the hook runs before each step of the night's transitions and of the
+    // settlement, and may throw.
+    using StepHook = std::function<void(const std::string& step)>;
+    void setStepHook(StepHook hook) { stepHook_ = std::move(hook); }
+
+  private:
     void notify(void (RaceListener::*change)());
     enum class MissingRoster { Create, Empty, Fail };
     void loadCard(FileOp op);
     void loadRoster(FileOp op, MissingRoster missing);
     // False when Bets was missing and both bet files were started afresh.
     bool loadLedger();
-    void writeCardFile(const char* name, FileOp op, const std::vector<HorseRow>& card, bool padSaddle);
+    void writeCardFile(const char* name, FileOp op, const std::vector<HorseRow>& card,
+                       bool padSaddle);
     void writeRosterFile(const char* name, FileOp op);
     // Writes the file beside the old one and renames it over it: the old file
     // stays whole when any step fails.
@@ -335,15 +382,32 @@ private:
     // Throws when none could be written; a failure after the first is returned.
     Committed appendMinusBets(const std::vector<BetRecord>& minusBets);
     Document refundDocument(const std::string& title, int post) const;
-    std::vector<Payment> readPayments() const;
-    // Copies the race's files and its summary into the night's record and
-    // counts the race number up; the bet files are emptied by the caller.
-    void recordRace(bool refunded);
-    std::string recordFolder(int number) const;
+    void passStep(const std::string& step) const {
+        if (stepHook_) stepHook_(step);
+    }
+    void writeNight(const RaceInProgress& night);
+    bool turnUnpaid() const;
+    // This race's payments, from Payments (or its backup when Payments has none).
+    std::vector<Payment> paymentsOfRace(const RaceIdentity& race) const;
+    // Why the race's Results and Payments cannot be trusted to pay from, or empty.
+    std::string settlementProblem() const;
+    void catchUpSettlementBackups();
+    void appendPayment(const std::string& folder, const Payment& payment, bool withBackup);
+    // Copies the race's files and its summary into the night's record, whole
+    // or not at all.
+    void recordRace(const RaceIdentity& race, bool calledOff);
+    std::string recordFolderOf(const RaceIdentity& race) const;
+    void beginTransition(Transition t);
+    void runTransition(const Transition& t);
+    void runInitialize(const Transition& t);
+    void removeSettlementFiles();
     void emptyBetFiles();
-    // Before Initialize Files empties anything: the seven files copied, and
-    // the night's record moved, into a "Kept ..." folder in the data folder.
-    void keepBeforeClearing(const FilesToClear& clear);
+    void deleteBetFiles();
+    void clearLedgerInMemory();
+    // Before Initialize Files empties anything: what it clears is copied
+    // into a "Kept ..." folder in the data folder, made whole beside and
+    // renamed; its name, or empty when there was nothing to keep.
+    std::string keepBeforeClearing(const FilesToClear& clear);
 
     RaceState state_;
     FileChannels files_;
@@ -353,7 +417,7 @@ private:
     PayoffResult payoff_;
     bool settled_ = false;
     std::vector<Payment> payments_;
-    double raisedBefore_ = 0;
+    StepHook stepHook_;
     std::array<int, 3> finishers_{}; // win, place, show posts
     std::vector<RaceListener*> listeners_;
     Clock clock_ = &Race::localTime;

@@ -1,4 +1,6 @@
-// The night: races kept in the night's record, Next Race and the night report.
+// The night: the race in progress and its phase, the night's record, the
+// transitions from one race to the next (Next Race, a race called off,
+// Initialize Files) and the night report.
 
 #include "race.h"
 
@@ -19,199 +21,380 @@ namespace stridemark {
 namespace {
 
 const char* const NightFile = "Night";
+const char* const TransitionFile = "Transition";
 const char* const SummaryFile = "Summary";
-const char* const RecordedFiles[] = {"Horses", "Bettors", "Bets", "Results", "Payments"};
+// What the night's record keeps of a race: enough to work out its book and
+// to pay its late winners from it.
+const char* const RecordedFiles[] = {"Horses",   "Bettors",       "Bets",          "Results",
+                                     "Payments", "Resultsbackup", "Paymentsbackup"};
+const char* const SettlementFiles[] = {"Results", "Resultsbackup", "Payments", "Paymentsbackup"};
 constexpr std::size_t BannerInFolderName = 40;
 
 // The banner as part of a folder name: the operator's text never becomes a
 // path of its own (no slash, no dots leading out of the folder).
-std::string folderSafe(const std::string& banner)
-{
+std::string folderSafe(const std::string& banner) {
     std::string safe;
     for (const char c : banner) {
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
-                          c == '-' || c == '_';
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                          (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '_';
         safe += keep ? c : '_';
         if (safe.size() == BannerInFolderName) break;
     }
-    while (!safe.empty() && safe.back() == ' ') safe.pop_back();
+    while (!safe.empty() && safe.back() == ' ')
+        safe.pop_back();
     return safe;
 }
 
-std::string racePrefix(int number)
-{
+std::string racePrefix(int number) {
     char text[16];
     std::snprintf(text, sizeof text, "Race %02d", number);
     return text;
 }
 
-RaceSummary readSummary(const std::string& path)
-{
+// The Summary of a race in the record: number, banner, called off (1 or 0),
+// the book's figures when the race was recorded, and the race's stamp.
+struct SummaryRecord {
+    RaceIdentity race;
+    std::string banner;
+    bool calledOff = false;
+};
+
+SummaryRecord readSummary(const std::string& path) {
     RecordReader r(readWholeFile(path));
-    RaceSummary s;
-    s.number = r.readWhole();
+    SummaryRecord s;
+    s.race.number = r.readWhole();
     s.banner = r.readText();
-    s.refunded = r.readWhole() != 0;
-    s.bet = r.readNumber();
-    s.returned = r.readNumber();
-    s.paid = r.readNumber();
-    s.owed = r.readNumber();
-    s.house = r.readNumber();
+    s.calledOff = r.readWhole() != 0;
+    for (int figure = 0; figure < 5; ++figure)
+        r.readNumber();
+    if (!r.atEnd()) s.race.stamp = r.readText();
     return s;
+}
+
+// A folder name in the data folder that nothing holds yet.
+std::string freeFolderName(const std::string& path) {
+    std::string name = path;
+    for (int n = 2; directoryExists(name) || fileExists(name) || directoryExists(name + ".new");
+         ++n)
+        name = path + " (" + std::to_string(n) + ")";
+    return name;
+}
+
+void removeBuildingFolders(const std::string& dataDir) {
+    // A record or a Kept folder cut off while it was made was never used.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dataDir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory() && name.ends_with(".new") &&
+            (name.rfind("Race ", 0) == 0 || name.rfind("Kept ", 0) == 0))
+            std::filesystem::remove_all(entry.path(), ec);
+    }
 }
 
 } // namespace
 
-int Race::raceNumber() const
-{
-    if (!fileExists(file(NightFile))) return 1;
+// ---- The race in progress and its phase ----
+
+RaceInProgress Race::inProgress() const {
     try {
-        RecordReader r(readWholeFile(file(NightFile)));
-        return std::max(1, r.readWhole());
+        if (std::optional<RaceInProgress> night = readNightFile(file(NightFile))) return *night;
     } catch (const FileError&) {
         // Rewritten beside and renamed, the file is whole or absent; a file
         // edited by hand counts from the races in the record.
-        int highest = 0;
-        for (const RaceSummary& s : night()) highest = std::max(highest, s.number);
-        return highest + 1;
+    }
+    RaceInProgress now;
+    for (const RecordedRace& r : recordedRaces())
+        now.race.number = std::max(now.race.number, r.race.number + 1);
+    // A folder of a race begun before races had stamps: its result, if one
+    // was kept, made it official.
+    const ResultsRead results = readResultsFile(file("Results"));
+    if (results.result && results.result->race.stamp.empty()) now.phase = Phase::Official;
+    return now;
+}
+
+void Race::writeNight(const RaceInProgress& night) {
+    passStep("Night");
+    rewriteFile(NightFile, FileOp::Initialize,
+                {{Field::numberField(night.race.number), Field::textField(night.race.stamp),
+                  Field::textField(phaseName(night.phase))}});
+}
+
+bool Race::turnUnpaid() const {
+    if (turn_.unpaid()) return true;
+    try {
+        return fileExists(file("Turn")) && !readWholeFile(file("Turn")).empty();
+    } catch (const FileError&) {
+        return true;
     }
 }
 
-std::string Race::recordFolder(int number) const
-{
-    const std::string prefix = racePrefix(number);
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(state_.dataDir, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.is_directory() && name.rfind(prefix, 0) == 0 && !name.ends_with(".new") &&
-            fileExists(entry.path().string() + "/" + SummaryFile))
-            return entry.path().string() + "/";
+std::string Race::refusal(Act act) const {
+    const RaceInProgress now = inProgress();
+    const std::string race = "race " + std::to_string(now.race.number);
+    const std::string closed = now.phase == Phase::Official
+                                   ? "The result of " + race + " is official: "
+                                   : "The betting on " + race + " is closed (the off): ";
+    const std::string unpaid = "A bettor's bets are not paid for yet: open Place a Bet and collect "
+                               "the money (or clear those bets) first.";
+    switch (act) {
+    case Act::PlaceBet:
+        if (now.phase == Phase::Betting) return {};
+        return closed + "no bet is taken after the off." +
+               (now.phase == Phase::Closed
+                    ? " If the off was a mistake, Reopen Betting on the main menu."
+                    : "");
+    case Act::ClearPriorBet:
+        if (now.phase == Phase::Betting) return {};
+        return closed + "a bet cannot be cleared and refunded after the off.";
+    case Act::Scratch:
+        if (now.phase == Phase::Betting) return {};
+        return closed + "a horse cannot be scratched now; its bets stay in the pools.";
+    case Act::DeleteBettorWithBets:
+        if (now.phase == Phase::Betting) return {};
+        return closed + "a bettor who holds bets on it cannot be deleted until the next race.";
+    case Act::CloseBetting:
+        if (now.phase == Phase::Closed) return "The betting on " + race + " is closed already.";
+        if (now.phase == Phase::Official)
+            return "The result of " + race + " is official: its betting is over.";
+        if (turnUnpaid()) return unpaid;
+        return {};
+    case Act::ReopenBetting:
+        if (now.phase == Phase::Betting) return "The betting on " + race + " is open.";
+        if (now.phase == Phase::Official)
+            return "The result of " + race + " is official: the betting cannot be reopened.";
+        return {};
+    case Act::Calculate:
+        if (now.phase == Phase::Betting && turnUnpaid()) return unpaid;
+        return {};
+    case Act::PayWinner:
+        if (now.phase == Phase::Official) return settlementProblem();
+        return "No result of " + race + " is official yet: CALCULATE PAYOFF first.";
+    case Act::ClearAll: {
+        const std::string problem = settlementProblem();
+        if (!problem.empty() && now.phase == Phase::Official) return problem;
+        if (!paymentsOfRace(now.race).empty())
+            return "Winners of " + race +
+                   " have been paid: the race can no longer be called off and its bets "
+                   "refunded. Pay the other winners, then Next Race.";
+        return {};
+    }
+    case Act::NextRace: {
+        if (now.phase != Phase::Official)
+            return "No payoff has been calculated for " + race +
+                   ": enter the first three and CALCULATE PAYOFF at Pay Winners first. A race that "
+                   "was called "
+                   "off is refunded with Clear/Refund All Bets.";
+        if (turnUnpaid()) return unpaid;
+        const RaceBook book = currentBook();
+        if (!book.problem.empty())
+            return "The book of " + race + " cannot be made: " + book.problem;
+        if (book.noWinners)
+            return "Nobody backed the first three of " + race +
+                   " (no winners): the money cannot be paid out. Call the race off with "
+                   "Clear/Refund All Bets, "
+                   "which refunds every bet.";
+        return {};
+    }
     }
     return {};
 }
 
-RaceSummary Race::currentSummary()
-{
-    RaceSummary s;
-    s.number = raceNumber();
-    s.banner = state_.bannerText;
-    const FileRead<BetRecord> ledger = readLedger(file("Bets"));
-    for (const BetRecord& bet : ledger.records) (bet.amount > 0 ? s.bet : s.returned) += std::abs(bet.amount);
-    const std::optional<PayoffInput> kept = keptResult();
-    if (!kept || !finishersEntered(*kept) || ledger.failure) return s;
-    try {
-        loadCard(FileOp::HorsesRead);
-        loadRoster(FileOp::BettorsRead, MissingRoster::Empty);
-        const PayoffResult payoff = calculatePayoffs(*kept, state_, ledger.records);
-        s.house = payoff.houseAmount;
-        const std::vector<Payment> paid = readPayments();
-        for (const Payment& p : paid) s.paid += p.amount;
-        for (const WinningStakesRow& row : payoff.winningStakes) {
-            if (!isWinningBettor(row)) continue;
-            const bool isPaid = std::any_of(paid.begin(), paid.end(),
-                                            [&](const Payment& p) { return p.bettor == static_cast<int>(row.bettor); });
-            if (!isPaid) s.owed += bettorPayoff(row, payoff.rates);
-        }
-    } catch (const FileError&) {
-        // The money taken stands; the settlement's figures stay 0 until the
-        // results screen can work them out (it reports what stops it).
-    }
-    return s;
+std::string Race::closeBetting() {
+    if (std::string refused = refusal(Act::CloseBetting); !refused.empty()) return refused;
+    writeNight({inProgress().race, Phase::Closed});
+    notify(&RaceListener::phaseChanged);
+    return {};
 }
 
-void Race::recordRace(bool refunded)
-{
-    const int number = raceNumber();
-    RaceSummary s = currentSummary();
-    if (refunded) {
-        s.refunded = true;
-        s.returned = s.bet;
-        s.paid = s.owed = s.house = 0;
-    }
-    const std::string finalFolder = state_.dataDir + racePrefix(number) +
-                                    (folderSafe(s.banner).empty() ? "" : " - " + folderSafe(s.banner));
-    const std::string building = finalFolder + ".new";
-    during(FileOp::Initialize, [&] {
-        // What a Next Race cut off half-way left of this race's record goes
-        // (the banner may have changed since); it was never the record.
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(state_.dataDir, ec)) {
-            const std::string name = entry.path().filename().string();
-            if (entry.is_directory() && name.rfind(racePrefix(number), 0) == 0 && name.ends_with(".new"))
-                std::filesystem::remove_all(entry.path(), ec);
+std::string Race::reopenBetting() {
+    if (std::string refused = refusal(Act::ReopenBetting); !refused.empty()) return refused;
+    writeNight({inProgress().race, Phase::Betting});
+    notify(&RaceListener::phaseChanged);
+    return {};
+}
+
+// ---- The night's record ----
+
+std::vector<RecordedRace> Race::recordedRaces() const {
+    std::vector<RecordedRace> races;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(state_.dataDir, ec)) {
+        const std::string name = entry.path().filename().string();
+        const std::string summary = entry.path().string() + "/" + SummaryFile;
+        if (!entry.is_directory() || name.rfind("Race ", 0) != 0 || name.ends_with(".new") ||
+            !fileExists(summary))
+            continue;
+        try {
+            const SummaryRecord s = readSummary(summary);
+            races.push_back({s.race, s.banner, s.calledOff, entry.path().string() + "/"});
+        } catch (const FileError&) {
+            // A summary damaged by hand: the race's files are still in its folder.
         }
+    }
+    std::sort(races.begin(), races.end(), [](const RecordedRace& a, const RecordedRace& b) {
+        return a.race.number < b.race.number;
+    });
+    return races;
+}
+
+RaceBook RecordedRace::book() const {
+    return bookOfRace(folder, race, calledOff, !calledOff);
+}
+
+std::string Race::recordFolderOf(const RaceIdentity& race) const {
+    for (const RecordedRace& r : recordedRaces())
+        if (r.race == race) return r.folder;
+    return {};
+}
+
+RaceBook Race::currentBook() const {
+    const RaceInProgress now = inProgress();
+    return bookOfRace(state_.dataDir, now.race, false, now.phase == Phase::Official);
+}
+
+double Race::raisedBefore() const {
+    long long raised = 0;
+    for (const RecordedRace& r : recordedRaces())
+        raised += r.book().raised;
+    return fromCents(raised);
+}
+
+void Race::recordRace(const RaceIdentity& race, bool calledOff) {
+    const RaceBook book = bookOfRace(state_.dataDir, race, calledOff, !calledOff);
+    const std::string finalFolder = freeFolderName(
+        state_.dataDir + racePrefix(race.number) +
+        (folderSafe(state_.bannerText).empty() ? "" : " - " + folderSafe(state_.bannerText)));
+    const std::string building = finalFolder + ".new";
+    passStep("record");
+    during(FileOp::Initialize, [&] {
+        removeBuildingFolders(state_.dataDir);
         createDirectory(building);
         for (const char* name : RecordedFiles)
             if (fileExists(file(name))) copyFile(file(name), building + "/" + name);
-        appendToFile(building + "/" + SummaryFile,
-                     formatRecord({Field::numberField(number), Field::textField(s.banner),
-                                   Field::numberField(s.refunded ? 1 : 0), Field::numberField(s.bet),
-                                   Field::numberField(s.returned), Field::numberField(s.paid),
-                                   Field::numberField(s.owed), Field::numberField(s.house)}));
+        appendToFile(
+            building + "/" + SummaryFile,
+            formatRecord(
+                {Field::numberField(race.number), Field::textField(state_.bannerText),
+                 Field::numberField(calledOff ? 1 : 0), Field::numberField(fromCents(book.bet)),
+                 Field::numberField(fromCents(book.refunded)),
+                 Field::numberField(fromCents(book.paid)), Field::numberField(fromCents(book.owed)),
+                 Field::numberField(fromCents(book.raised)), Field::textField(race.stamp)}));
         // The race is in the record whole, or not at all.
         renameFile(building, finalFolder);
     });
-    rewriteFile(NightFile, FileOp::Initialize, {{Field::numberField(number + 1)}});
-    raisedBefore_ += s.house;
 }
 
-void Race::finishRecordedRace()
-{
-    // The last race recorded whose bets are still the current ones: its
-    // Next Race (or refund) was cut off before the bet files were emptied.
-    int number = raceNumber();
-    if (!recordFolder(number).empty()) {
-        rewriteFile(NightFile, FileOp::Initialize, {{Field::numberField(number + 1)}});
-        ++number;
+// ---- Transitions ----
+
+void Race::beginTransition(Transition t) {
+    passStep("intent");
+    during(FileOp::Initialize,
+           [&] { files_.writeSmallFile(file(TransitionFile), transitionRecord(t)); });
+    runTransition(t);
+}
+
+void Race::runTransition(const Transition& t) {
+    switch (t.kind) {
+    case Transition::Kind::NextRace:
+    case Transition::Kind::CallOff: {
+        const bool calledOff = t.kind == Transition::Kind::CallOff;
+        if (recordFolderOf(t.from).empty()) recordRace(t.from, calledOff);
+        passStep("bets");
+        if (calledOff)
+            deleteBetFiles();
+        else
+            emptyBetFiles();
+        passStep("turn");
+        endTurnFile();
+        removeSettlementFiles();
+        break;
     }
-    const std::string last = recordFolder(number - 1);
-    if (last.empty() || !fileExists(file("Bets")) || !fileExists(last + "Bets")) return;
-    const std::string bets = readWholeFile(file("Bets"));
-    if (bets.empty() || bets != readWholeFile(last + "Bets")) return;
-    emptyBetFiles();
+    case Transition::Kind::Initialize:
+        runInitialize(t);
+        break;
+    }
+    if (!(inProgress().race == t.to)) writeNight({t.to, Phase::Betting});
+    passStep("done");
+    during(FileOp::Initialize, [&] {
+        if (fileExists(file(TransitionFile))) deleteFile(file(TransitionFile));
+    });
+    payoff_ = PayoffResult{};
+    settled_ = false;
+    payments_.clear();
+    notify(&RaceListener::phaseChanged);
+    notify(&RaceListener::resultsChanged);
 }
 
-NextRacePlan Race::planNextRace()
-{
+void Race::removeSettlementFiles() {
+    // Each was copied into the night's record (or a Kept folder) first.
+    for (const char* name : SettlementFiles) {
+        if (!fileExists(file(name))) continue;
+        passStep(name);
+        during(FileOp::PaymentsWrite, [&] { deleteFile(file(name)); });
+    }
+}
+
+std::string Race::finishInterrupted() {
+    std::optional<Transition> t;
+    try {
+        t = readTransitionFile(file(TransitionFile));
+    } catch (const FileError&) {
+        return {};
+    }
+    if (!t) return {};
+    runTransition(*t);
+    return transitionName(t->kind) + " for race " + std::to_string(t->from.number) +
+           " was cut off before it was finished (the program stopped, or a file could not be "
+           "written). It has "
+           "been finished now: " +
+           (t->kind == Transition::Kind::Initialize
+                ? "the files chosen were cleared, and kept first in " + t->kept + "."
+                : "race " + std::to_string(t->from.number) + " is in the night's record" +
+                      (t->kind == Transition::Kind::CallOff ? " as called off, its bets refunded"
+                                                            : "") +
+                      ", and race " + std::to_string(t->to.number) + " can take bets.");
+}
+
+std::vector<std::string> Race::recover() {
+    std::vector<std::string> told;
+    removeBuildingFolders(state_.dataDir);
+    if (std::string finished = finishInterrupted(); !finished.empty()) told.push_back(finished);
+    RaceInProgress now = inProgress();
+    bool rewrite = !fileExists(file(NightFile));
+    if (rewrite && !fileExists(file("Results")) && !fileExists(file("Payments")))
+        now.race.stamp = newRaceStamp();
+    // CALCULATE PAYOFF cut off between keeping the result and making it
+    // official: the result kept is this race's, so it is official.
+    const ResultsRead results = readResultsFile(file("Results"));
+    if (now.phase != Phase::Official && results.result &&
+        belongsTo(results.result->race, now.race)) {
+        now.phase = Phase::Official;
+        rewrite = true;
+    }
+    if (rewrite) writeNight(now);
+    catchUpSettlementBackups();
+    return told;
+}
+
+NextRacePlan Race::planNextRace() {
     NextRacePlan plan;
-    const std::optional<PayoffInput> kept = keptResult();
-    if (!kept || !finishersEntered(*kept)) {
-        plan.refusal = "No payoff has been calculated for race " + std::to_string(raceNumber()) +
-                       ": enter the first three and CALCULATE PAYOFF at Pay Winners first. A race that was called "
-                       "off is refunded with Clear/Refund All Bets.";
-        return plan;
-    }
-    if (fileExists(file("Turn")) && !readWholeFile(file("Turn")).empty()) {
-        plan.refusal = "A bettor's bets are not paid for yet: open Place a Bet and collect the money first.";
-        return plan;
-    }
-    loadCard(FileOp::HorsesRead);
-    loadRoster(FileOp::BettorsRead, MissingRoster::Empty);
-    const FileRead<BetRecord> ledger = readLedger(file("Bets"));
-    if (ledger.failure && !ledger.missing) throw *ledger.failure;
-    const PayoffResult payoff = during(FileOp::BetsOpen, [&] { return calculatePayoffs(*kept, state_, ledger.records); });
-    const std::vector<Payment> paid = readPayments();
-    for (const BettorRow& b : state_.bettorList) {
-        if (b.number <= 0 || b.number == DeletedBettor || b.number > MaxBettors) continue;
-        const WinningStakesRow& row = payoff.winningStakes(b.number);
-        if (!isWinningBettor(row)) continue;
-        if (std::none_of(paid.begin(), paid.end(), [&](const Payment& p) { return p.bettor == b.number; }))
-            plan.unpaid.push_back({b.name, bettorPayoff(row, payoff.rates)});
-    }
+    plan.refusal = refusal(Act::NextRace);
+    if (!plan.refusal.empty()) return plan;
+    for (const OwedWinner& w : currentBook().owedWinners)
+        plan.unpaid.push_back({w.name, static_cast<float>(w.amount)});
     return plan;
 }
 
-void Race::commitNextRace()
-{
-    recordRace(false);
-    resetResults();
-    emptyBetFiles();
+void Race::commitNextRace() {
+    if (const std::string refused = refusal(Act::NextRace); !refused.empty())
+        throw FileError(0, refused);
+    const RaceIdentity from = inProgress().race;
+    beginTransition(
+        Transition::between(Transition::Kind::NextRace, from, {from.number + 1, newRaceStamp()}));
 }
 
-void Race::emptyBetFiles()
-{
-    // Both bet files emptied for the next race, the backup held open again;
-    // the race's payments end with its bets.
+void Race::emptyBetFiles() {
+    // Both bet files emptied for the next race, the backup held open again.
     during(FileOp::Initialize, [&] {
         files_.close(BetsChannel);
         files_.close(BackupChannel);
@@ -221,7 +404,20 @@ void Race::emptyBetFiles()
         }
         files_.openAppend(BackupChannel, file("Betsbackup"));
     });
-    endPayments();
+    clearLedgerInMemory();
+}
+
+void Race::deleteBetFiles() {
+    during(FileOp::BetsOpen, [&] {
+        files_.close(BetsChannel);
+        files_.close(BackupChannel);
+        for (const char* name : {"Bets", "Betsbackup"})
+            if (fileExists(file(name))) deleteFile(file(name));
+    });
+    clearLedgerInMemory();
+}
+
+void Race::clearLedgerInMemory() {
     state_.clearLedger();
     state_.clearHorseTotals();
     state_.betCount = 1;
@@ -229,59 +425,46 @@ void Race::emptyBetFiles()
     notify(&RaceListener::moneyChanged);
 }
 
-std::vector<RaceSummary> Race::night() const
-{
-    std::vector<RaceSummary> races;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(state_.dataDir, ec)) {
-        const std::string name = entry.path().filename().string();
-        const std::string summary = entry.path().string() + "/" + SummaryFile;
-        if (!entry.is_directory() || name.rfind("Race ", 0) != 0 || name.ends_with(".new") || !fileExists(summary))
-            continue;
-        try {
-            races.push_back(readSummary(summary));
-        } catch (const FileError&) {
-            // A summary damaged by hand: the race's files are still in its folder.
-        }
-    }
-    std::sort(races.begin(), races.end(), [](const RaceSummary& a, const RaceSummary& b) { return a.number < b.number; });
-    return races;
-}
+// ---- The night report ----
 
-Document Race::nightReport()
-{
-    std::vector<RaceSummary> races = night();
-    races.push_back(currentSummary());
-    const auto money = [this](double v) { return currency_(v); };
+Document Race::nightReport() const {
+    const auto money = [this](long long cents) { return currency_(fromCents(cents)); };
     Document lines{"NIGHT REPORT  " + state_.bannerText, " ",
                    zoneLine({"RACE", "BET", "REFUNDED", "PAID", "OWED", "RAISED"}), " "};
-    RaceSummary total;
-    for (std::size_t i = 0; i < races.size(); ++i) {
-        const RaceSummary& r = races[i];
-        const bool inProgress = i + 1 == races.size();
-        lines.push_back(std::to_string(r.number) + ". " + r.banner +
-                        (r.refunded ? " (called off, refunded)" : inProgress ? " (in progress)" : ""));
-        lines.push_back(zoneLine({" ", money(r.bet), money(r.returned), money(r.paid), money(r.owed), money(r.house)}));
-        total.bet += r.bet;
-        total.returned += r.returned;
-        total.paid += r.paid;
-        total.owed += r.owed;
-        total.house += r.house;
-    }
+    RaceBook total;
+    auto add = [&](const RaceBook& b, const std::string& title) {
+        lines.push_back(title);
+        lines.push_back(zoneLine(
+            {" ", money(b.bet), money(b.refunded), money(b.paid), money(b.owed), money(b.raised)}));
+        for (const OwedWinner& w : b.owedWinners)
+            lines.push_back("   still owed: " + w.name + "  " + money(toCents(w.amount)));
+        if (!b.problem.empty()) lines.push_back("   " + b.problem);
+        total.bet += b.bet;
+        total.refunded += b.refunded;
+        total.held += b.held;
+        total.paid += b.paid;
+        total.owed += b.owed;
+        total.raised += b.raised;
+    };
+    for (const RecordedRace& r : recordedRaces())
+        add(r.book(), std::to_string(r.race.number) + ". " + r.banner +
+                          (r.calledOff ? " (called off, refunded)" : ""));
+    const RaceInProgress now = inProgress();
+    const RaceBook current = currentBook();
+    add(current, std::to_string(now.race.number) + ". " + state_.bannerText + " (in progress)");
+    if (current.held != 0) lines.push_back("   on bets not yet settled: " + money(current.held));
     lines.push_back(" ");
-    lines.push_back(zoneLine({"TOTAL", money(total.bet), money(total.returned), money(total.paid), money(total.owed),
-                              money(total.house)}));
+    lines.push_back(zoneLine({"TOTAL", money(total.bet), money(total.refunded), money(total.paid),
+                              money(total.owed), money(total.raised)}));
+    if (total.held != 0) lines.push_back("NOT YET SETTLED " + money(total.held));
     lines.push_back(" ");
-    lines.push_back("RAISED TONIGHT " + money(total.house));
+    lines.push_back("RAISED TONIGHT " + money(total.raised));
     return lines;
 }
 
-} // namespace stridemark
+// ---- Initialize Files ----
 
-namespace stridemark {
-
-Race::FolderContents Race::folderContents()
-{
+Race::FolderContents Race::folderContents() {
     FolderContents c;
     c.raceNumber = raceNumber();
     const FileRead<HorseRow> card = readCard(file("Horses"), FileOp::CardRead);
@@ -290,37 +473,108 @@ Race::FolderContents Race::folderContents()
     c.bettors = static_cast<int>(readRoster(file("Bettors"), FileOp::RosterRead).records.size());
     const FileRead<BetRecord> ledger = readLedger(file("Bets"));
     c.bets = static_cast<int>(ledger.records.size());
-    for (const BetRecord& b : ledger.records) c.money += b.amount;
-    c.recordedRaces = static_cast<int>(night().size());
+    for (const BetRecord& b : ledger.records)
+        c.money += b.amount;
+    c.recordedRaces = static_cast<int>(recordedRaces().size());
     return c;
 }
 
-void Race::keepBeforeClearing(const FilesToClear& clear)
-{
+std::string Race::keepBeforeClearing(const FilesToClear& clear) {
     const bool filesToKeep = (clear.horses && fileHoldsRecords(file("Horses"))) ||
                              (clear.bettors && fileHoldsRecords(file("Bettors"))) ||
-                             (clear.bets && fileHoldsRecords(file("Bets")));
-    const std::vector<RaceSummary> races = clear.night ? night() : std::vector<RaceSummary>{};
-    if (!filesToKeep && races.empty()) return;
+                             ((clear.bets || clear.night) &&
+                              (fileHoldsRecords(file("Bets")) || fileExists(file("Results")) ||
+                               fileExists(file("Payments"))));
+    const bool racesToKeep = clear.night && !recordedRaces().empty();
+    if (!filesToKeep && !racesToKeep) return {};
     const std::time_t t = std::time(nullptr);
     std::tm local{};
     localtime_r(&t, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "Kept %Y-%m-%d %H.%M.%S", &local);
-    const std::string kept = keptAsidePath(state_.dataDir + stamp, "");
-    createDirectory(kept);
-    for (const char* name : {"Init", "Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Bets", "Betsbackup",
-                             "Results", "Payments", NightFile})
-        if (fileExists(file(name))) copyFile(file(name), kept + "/" + name);
-    if (!clear.night) return;
-    // The night's record moves whole into the kept folder: nothing of it is
-    // destroyed, and the next race is race 1 of a new night.
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(state_.dataDir, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.is_directory() && name.rfind("Race ", 0) == 0) renameFile(entry.path().string(), kept + "/" + name);
+    const std::string kept = freeFolderName(state_.dataDir + stamp);
+    const std::string building = kept + ".new";
+    // Made whole beside, then renamed: on a full disk nothing is cleared,
+    // and no half copy is taken for the kept one.
+    passStep("kept");
+    try {
+        createDirectory(building);
+        for (const char* name :
+             {"Init", "Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Bets", "Betsbackup",
+              "Results", "Resultsbackup", "Payments", "Paymentsbackup", NightFile})
+            if (fileExists(file(name))) copyFile(file(name), building + "/" + name);
+        renameFile(building, kept);
+    } catch (const FileError&) {
+        std::error_code ec;
+        std::filesystem::remove_all(building, ec);
+        throw;
     }
-    if (fileExists(file(NightFile))) deleteFile(file(NightFile));
+    return kept.substr(state_.dataDir.size());
+}
+
+void Race::initializeFiles(const FilesToClear& clear) {
+    during(FileOp::Initialize, [&] {
+        finishInterrupted();
+        const RaceInProgress now = inProgress();
+        Transition t = Transition::between(Transition::Kind::Initialize, now.race, now.race);
+        t.clearHorses = clear.horses;
+        t.clearBettors = clear.bettors;
+        t.clearBets = clear.bets;
+        t.clearNight = clear.night;
+        if (clear.bets || clear.night) t.to = {clear.night ? 1 : now.race.number, newRaceStamp()};
+        t.kept = keepBeforeClearing(clear);
+        beginTransition(t);
+    });
+}
+
+void Race::runInitialize(const Transition& t) {
+    passStep("Init");
+    files_.close(InitChannel);
+    writeInit();
+    auto empty = [this](int channel, const char* name) {
+        passStep(name);
+        files_.close(channel);
+        files_.openOutput(channel, file(name));
+        files_.close(channel);
+    };
+    if (t.clearNight && !t.kept.empty()) {
+        // The night's record moves whole into the kept folder: nothing of it
+        // is destroyed, and the next race is race 1 of a new night.
+        for (const RecordedRace& r : recordedRaces()) {
+            passStep("record moved");
+            std::string folder = r.folder;
+            folder.pop_back();
+            renameFile(folder,
+                       state_.dataDir + t.kept + "/" + folder.substr(folder.find_last_of('/') + 1));
+        }
+    }
+    if (t.clearHorses) {
+        empty(WorkChannel, "Horses");
+        empty(WorkChannel, "Horsesbackup");
+        // A new race's card: the blank rows, ready for the race card screen.
+        std::vector<HorseRow> card;
+        for (int post = 1; post <= PostCount; ++post)
+            card.push_back(blankCardRow(post));
+        writeCardFile("Horses", FileOp::HorsesWrite, card, false);
+        for (int post = 1; post <= PostCount; ++post)
+            state_.horseTable(post) = card[post - 1];
+        notify(&RaceListener::cardChanged);
+    }
+    if (t.clearBettors) {
+        empty(WorkChannel, "Bettors");
+        empty(WorkChannel, "Bettorsbackup");
+        state_.clearBettorList();
+        state_.bettorCount = 1;
+        notify(&RaceListener::rosterChanged);
+    }
+    if (t.clearBets) {
+        empty(BetsChannel, "Bets");
+        empty(BackupChannel, "Betsbackup");
+        files_.openAppend(BackupChannel, file("Betsbackup"));
+        endTurnFile();
+        clearLedgerInMemory();
+    }
+    if (t.clearBets || t.clearNight) removeSettlementFiles();
 }
 
 } // namespace stridemark

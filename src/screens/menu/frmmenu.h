@@ -11,11 +11,11 @@ namespace stridemark {
 // race administration (new race, backups, clearing all bets, exit).
 class FrmMenu : public Screen {
     Q_OBJECT
-public:
+  public:
     FrmMenu(Session& session, QWidget* parent = nullptr);
     void load() override;
 
-private slots:
+  private slots:
     void initializeFiles();
     void changeBanner();
     void clearAllBets();
@@ -25,9 +25,18 @@ private slots:
     // Before Initialize Files: what the folder holds, and that a copy is kept.
     void tellWhatTheFolderHolds(const QString& title);
     void nightReport();
+    // The off, or reopening the betting after a mistaken one.
+    void closeOrReopenBetting();
 
-private:
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
     void firstRunDialogue();
+    // A transition cut off earlier is finished before another one begins;
+    // true when one was (the operator is told what was done).
+    bool finishedInterrupted(const QString& title);
+    void showPhase();
     // The two questions for the data folder; empty when the answers cannot be used.
     std::string askFolder();
     // The data folder held for this program; false when another copy holds it.
@@ -41,6 +50,8 @@ private:
     QLabel* lblwinners_;
     QLabel* lblclear_;
     QLabel* lblexit_;
+    QLabel* lblclosebetting_;
+    QPushButton* cmdclosebetting_;
 };
 
 } // namespace stridemark

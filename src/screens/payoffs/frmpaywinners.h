@@ -4,6 +4,7 @@
 
 #include <array>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -17,19 +18,21 @@ namespace stridemark {
 // each winner.
 class FrmPayWinners : public Screen {
     Q_OBJECT
-public:
+  public:
     FrmPayWinners(Session& session, QWidget* parent = nullptr);
     void load() override;
 
-private slots:
+  private slots:
     void enterWinner() { enterFinisher(0); }
     void enterPlace() { enterFinisher(1); }
     void enterShow() { enterFinisher(2); }
     void calculatePayoff();
     void payWinner();
     void returnToMenu();
+    // An earlier race of the night picked: its winners still owed.
+    void pickRace(int index);
 
-private:
+  private:
     void enterFinisher(int place);
     void showPayingLayout();
     void listAndPrintWinners(bool offerReport);
@@ -37,7 +40,15 @@ private:
     // offerReport asks whether to print the winners report.
     void calculate(bool offerReport);
     void bringBackPaidResult();
+    void listRacesOwing();
+    void payLateWinner(const QString& name);
+    void showPayment(const WinnerPayment& pay, const QString& name, double paidTotal);
 
+    // The races of the night's record with winners owed, as cborace lists
+    // them after this race; the one picked, when one is.
+    std::vector<LateRace> lateRaces_;
+    std::optional<LateRace> lateRace_;
+    QComboBox* cborace_;
     std::array<QPlainTextEdit*, 3> finisherBoxes_{};
     std::array<QLineEdit*, 6> rateBoxes_{};
     std::array<QLineEdit*, 3> rowTotals_{};

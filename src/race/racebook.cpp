@@ -1,0 +1,118 @@
+#include "racebook.h"
+
+#include "ledger.h"
+#include "payoffcalculation.h"
+#include "readers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace stridemark {
+
+long long toCents(double amount) {
+    return std::llround(amount * 100.0);
+}
+double fromCents(long long cents) {
+    return static_cast<double>(cents) / 100.0;
+}
+
+namespace {
+
+std::string fileOfRaceProblem(const char* name, const RaceIdentity& race) {
+    return std::string(name) + " belongs to another race than race " + std::to_string(race.number) +
+           ".";
+}
+
+} // namespace
+
+RaceBook bookOfRace(const std::string& folder, const RaceIdentity& race, bool calledOff,
+                    bool officialResult) {
+    RaceBook book;
+    book.race = race;
+    book.calledOff = calledOff;
+    const FileRead<BetRecord> ledger = readLedger(folder + "Bets");
+    for (const BetRecord& b : ledger.records)
+        (b.amount > 0 ? book.bet : book.refunded) += std::abs(toCents(b.amount));
+    const long long net = book.bet - book.refunded;
+    book.held = net;
+    if (calledOff) {
+        // Every bet given back: the race's money is all refunded.
+        book.refunded = book.bet;
+        book.held = 0;
+        return book;
+    }
+    if (ledger.failure && !ledger.missing) {
+        book.problem = "Bets could not be read whole.";
+        return book;
+    }
+    if (!officialResult) return book;
+    const ResultsRead results = readResultsFile(folder + "Results");
+    if (!results.result) {
+        book.problem = results.missing ? "Results is missing." : "Results could not be read whole.";
+        return book;
+    }
+    if (!belongsTo(results.result->race, race)) {
+        book.problem = fileOfRaceProblem("Results", race);
+        return book;
+    }
+    const PaymentsRead paid = readPaymentsFile(folder + "Payments");
+    if (paid.damagedRecord) {
+        book.problem =
+            "Payments could not be read whole (record " + std::to_string(paid.damagedRecord) + ").";
+        return book;
+    }
+    for (const Payment& p : paid.payments) {
+        if (!belongsTo(p.race, race)) {
+            book.problem = fileOfRaceProblem("Payments", race);
+            return book;
+        }
+    }
+    book.payments = paid.payments;
+
+    RaceState state;
+    const FileRead<HorseRow> card = readCard(folder + "Horses", FileOp::HorsesRead);
+    const FileRead<BettorRow> roster = readRoster(folder + "Bettors", FileOp::BettorsRead);
+    if (!card.whole() || !roster.whole()) {
+        book.problem =
+            card.whole() ? "Bettors could not be read whole." : "Horses could not be read whole.";
+        return book;
+    }
+    for (std::size_t i = 0; i < card.records.size(); ++i)
+        state.horseTable(static_cast<int>(i) + 1) = card.records[i];
+    for (std::size_t i = 0; i < roster.records.size(); ++i)
+        state.bettorList(static_cast<int>(i) + 1) = roster.records[i];
+    PayoffResult payoff;
+    try {
+        fillLedger(state, ledger.records);
+        payoff = calculatePayoffs(results.result->input, state, ledger.records);
+    } catch (const FileError& e) {
+        book.problem = "The payoff cannot be worked out (" + std::to_string(e.code) + " " +
+                       e.description + ").";
+        return book;
+    }
+    if (payoff.noWinners) {
+        book.noWinners = true;
+        return book;
+    }
+    book.official = true;
+    book.held = 0;
+    book.payoff = payoff;
+    for (const Payment& p : paid.payments)
+        book.paid += toCents(p.amount);
+    for (int b = 1; b <= MaxBettors; ++b) {
+        const WinningStakesRow& row = payoff.winningStakes(b);
+        if (!isWinningBettor(row)) continue;
+        const bool isPaid = std::any_of(paid.payments.begin(), paid.payments.end(),
+                                        [&](const Payment& p) { return p.bettor == b; });
+        if (isPaid) continue;
+        OwedWinner owed{b, {}, bettorPayoff(row, payoff.rates)};
+        for (const BettorRow& r : roster.records)
+            if (r.number == b) owed.name = r.name;
+        book.owed += toCents(owed.amount);
+        book.owedWinners.push_back(owed);
+    }
+    book.raised = net - book.paid - book.owed;
+    return book;
+}
+
+} // namespace stridemark

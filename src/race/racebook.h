@@ -1,0 +1,52 @@
+#pragma once
+
+#include "raceidentity.h"
+#include "settlementfiles.h"
+
+#include <string>
+#include <vector>
+
+namespace stridemark {
+
+// A winner of a race not yet paid, and what the winner is owed.
+struct OwedWinner {
+    int bettor = 0;
+    std::string name;
+    double amount = 0;
+};
+
+// A race's money, worked out from the race's own files (its card, roster,
+// bets, result and payments), never from what a screen has loaded. In
+// cents, so that it adds up to the cent:
+//     bet = refunded + held + paid + owed + raised
+// held is the money on bets of a race whose result is not yet official (or
+// whose result has no winners, which must be called off); raised is what
+// the pools leave once every winner is paid: the house's share and the
+// cents that the rates round away.
+struct RaceBook {
+    RaceIdentity race;
+    bool calledOff = false;
+    bool official = false;  // an official result with winners
+    bool noWinners = false; // an official result that nobody backed
+    long long bet = 0, refunded = 0, held = 0, paid = 0, owed = 0, raised = 0;
+    std::vector<OwedWinner> owedWinners;
+    std::vector<Payment> payments; // this race's, from its Payments file
+    PayoffResult payoff;           // an official result's rates and winning stakes
+    // Why the book stops short (a file that does not read whole, a file of
+    // another race); the money then stays held. Empty when all is whole.
+    std::string problem;
+
+    bool addsUp() const { return bet == refunded + held + paid + owed + raised; }
+};
+
+// The book of the race whose files are in folder (ending in '/'): the data
+// folder for the race in progress, or a race's folder in the night's record.
+// officialResult says whether a result in the folder counts (the race in
+// progress has one only once CALCULATE PAYOFF made it official).
+RaceBook bookOfRace(const std::string& folder, const RaceIdentity& race, bool calledOff,
+                    bool officialResult);
+
+long long toCents(double amount);
+double fromCents(long long cents);
+
+} // namespace stridemark

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "payoffcalculation.h"
+#include "raceidentity.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace stridemark {
+
+// The result kept for a race: whose it is, and the finishers and house
+// percentage it was calculated from. One record: race number, stamp, win,
+// place and show posts, house percentage.
+struct KeptResult {
+    RaceIdentity race;
+    PayoffInput input;
+};
+
+struct ResultsRead {
+    std::optional<KeptResult> result;
+    bool missing = false;
+    bool damaged = false; // there, but not one whole record
+};
+ResultsRead readResultsFile(const std::string& path);
+std::string resultsRecord(const RaceIdentity& race, const PayoffInput& input);
+
+// A winner paid, as the payments file keeps it: one record each, race
+// number, stamp, bettor, name, amount, date and time.
+struct Payment {
+    RaceIdentity race;
+    int bettor = 0;
+    std::string name;
+    double amount = 0;
+    std::string when; // "2026-12-15 21:04"
+};
+
+struct PaymentsRead {
+    std::vector<Payment> payments;
+    bool missing = false;
+    // The first record (from 1) that does not read whole, before the last
+    // line; 0 when every record is whole. A last record without its line end
+    // was cut off while it was written and never shown as paid: it is not
+    // damage, and not a payment.
+    int damagedRecord = 0;
+};
+PaymentsRead readPaymentsFile(const std::string& path);
+std::string paymentRecord(const Payment& payment);
+
+// A file's record belongs to the race: the same identity, or both without a
+// stamp (written before races had stamps).
+bool belongsTo(const RaceIdentity& recorded, const RaceIdentity& race);
+
+} // namespace stridemark

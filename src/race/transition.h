@@ -1,0 +1,41 @@
+#pragma once
+
+#include "raceidentity.h"
+
+#include <optional>
+#include <string>
+
+namespace stridemark {
+
+// A change of the night that takes several file steps (Next Race, a race
+// called off, Initialize Files), written down before its first step. Each
+// step can be done again without harm, so a transition cut off by a crash or
+// a failed write is finished by the next start, or by the operator's next
+// try, and never done twice: the race it began from is named by identity.
+struct Transition {
+    enum class Kind { NextRace, CallOff, Initialize };
+    Kind kind = Kind::NextRace;
+    RaceIdentity from; // the race in progress when it began
+    RaceIdentity to;   // the race in progress once it is done
+    // Initialize Files: what it clears, and the Kept folder that holds a
+    // copy of all of it (made whole before the transition was written).
+    bool clearHorses = false, clearBettors = false, clearBets = false, clearNight = false;
+    std::string kept;
+
+    static Transition between(Kind kind, RaceIdentity from, RaceIdentity to) {
+        Transition t;
+        t.kind = kind;
+        t.from = std::move(from);
+        t.to = std::move(to);
+        return t;
+    }
+};
+
+// Nothing when the file is missing or empty, or when it was cut off while it
+// was written (then no step had begun).
+std::optional<Transition> readTransitionFile(const std::string& path);
+std::string transitionRecord(const Transition& t);
+// What the operator did, in the words of the menu: "Next Race".
+std::string transitionName(Transition::Kind kind);
+
+} // namespace stridemark
