@@ -61,6 +61,10 @@ RaceBook bookOfRace(const std::string& folder, const RaceIdentity& race, bool ca
             "Payments could not be read whole (record " + std::to_string(paid.damagedRecord) + ").";
         return book;
     }
+    if (readPaymentsFile(folder + "Paymentsbackup").payments.size() > paid.payments.size()) {
+        book.problem = "Payments holds fewer payments than its backup.";
+        return book;
+    }
     for (const Payment& p : paid.payments) {
         if (!belongsTo(p.race, race)) {
             book.problem = fileOfRaceProblem("Payments", race);

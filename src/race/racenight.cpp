@@ -185,6 +185,7 @@ std::string Race::refusal(Act act) const {
                    "was called "
                    "off is refunded with Clear/Refund All Bets.";
         if (turnUnpaid()) return unpaid;
+        if (std::string problem = settlementProblem(); !problem.empty()) return problem;
         const RaceBook book = currentBook();
         if (!book.problem.empty())
             return "The book of " + race + " cannot be made: " + book.problem;

@@ -178,13 +178,17 @@ void Race::catchUpSettlementBackups() {
     // A kill between writing a file and its backup leaves the backup one
     // step behind: the main file is whole and the newer, so it is copied.
     try {
+        const RaceIdentity race = inProgress().race;
         const ResultsRead results = readResultsFile(file(ResultsFile));
-        if (results.result &&
+        if (results.result && belongsTo(results.result->race, race) &&
             (!fileExists(file("Resultsbackup")) ||
              readWholeFile(file("Resultsbackup")) != readWholeFile(file(ResultsFile))))
             copyFile(file(ResultsFile), file("Resultsbackup"));
         const PaymentsRead payments = readPaymentsFile(file(PaymentsFile));
-        if (!payments.missing && !payments.damagedRecord) {
+        const bool ofThisRace =
+            std::all_of(payments.payments.begin(), payments.payments.end(),
+                        [&](const Payment& p) { return belongsTo(p.race, race); });
+        if (!payments.missing && !payments.damagedRecord && ofThisRace) {
             const std::string text = readWholeFile(file(PaymentsFile));
             const std::string backup =
                 fileExists(file("Paymentsbackup")) ? readWholeFile(file("Paymentsbackup")) : "";

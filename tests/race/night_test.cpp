@@ -1,0 +1,513 @@
+// The night's life cycle: what each phase of a race allows, transitions cut
+// off at every file step (a kill, a full disk), the books worked out from the
+// files, paying once whatever the files hold, and late winners.
+
+#include "../core/tempfolder.h"
+
+#include "core/money.h"
+#include "race/race.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+using namespace stridemark;
+
+namespace {
+
+std::string card() {
+    std::string text;
+    for (int p = 1; p <= PostCount; ++p)
+        text += "\"" + std::to_string(p) + "\",\"0\",\"" + std::to_string(p) + " \",\"HORSE " +
+                std::to_string(p) + "\"\r\n";
+    return text;
+}
+
+// Where a race stands before the operation under test.
+enum class Stage { Betting, Closed, Official, Paid };
+
+// The program stopped at a file step: nothing after it ran.
+struct Killed {};
+
+class Night : public ::testing::Test {
+  protected:
+    std::unique_ptr<TempFolder> folder = std::make_unique<TempFolder>();
+    std::unique_ptr<Race> race;
+
+    void SetUp() override { fresh(); }
+
+    // A new data folder holding a card and three bettors, and a program
+    // started on it.
+    void fresh() {
+        race.reset();
+        folder = std::make_unique<TempFolder>();
+        folder->write("Horses", card());
+        folder->write("Horsesbackup", card());
+        const std::string roster = "1,\"SMITH-JOHN\"\r\n2,\"JONES-MARY\"\r\n3,\"BROWN-ANN\"\r\n";
+        folder->write("Bettors", roster);
+        folder->write("Bettorsbackup", roster);
+        restart();
+    }
+    // The program started again on the same folder, as after a kill.
+    Race& restart() {
+        race.reset();
+        race = std::make_unique<Race>(folder->path(),
+                                      [](double v) { return formatMoney(v, DollarsGrouped); });
+        race->setDataDir(folder->path());
+        race->setClock([] { return std::string("2026-12-15 21:00"); });
+        race->recover();
+        race->openBackupChannel();
+        return *race;
+    }
+    void turn(const std::string& name, const std::vector<std::array<double, 3>>& bets) {
+        race->openForBetting();
+        race->startTurn(name);
+        for (const auto& [post, position, amount] : bets)
+            ASSERT_EQ(
+                race->placeBet(static_cast<int>(post), static_cast<int>(position), amount).outcome,
+                PlacedBet::Outcome::Placed);
+        race->payTurn();
+    }
+    // SMITH-JOHN and BROWN-ANN win on the result 3, 4, 5; JONES-MARY does not.
+    void betOnTheRace() {
+        turn("SMITH-JOHN", {{3, Win, 10}});
+        turn("JONES-MARY", {{4, Win, 10}});
+        turn("BROWN-ANN", {{3, Place, 5}, {5, Show, 5}});
+    }
+    void reach(Stage stage) {
+        betOnTheRace();
+        if (stage == Stage::Betting) return;
+        if (stage == Stage::Closed) {
+            ASSERT_EQ(race->closeBetting(), "");
+            return;
+        }
+        race->openForBetting();
+        race->settle({3, 4, 5, "10"});
+        if (stage == Stage::Paid) {
+            ASSERT_TRUE(race->payWinner("SMITH-JOHN").payment);
+        }
+    }
+
+    // Every race of the night once in the record, numbered 1, 2, ...; every
+    // book adds up to the cent; nobody paid twice in a race.
+    void expectTheNightAddsUp(const std::string& where) {
+        std::vector<RaceBook> books;
+        int expected = 1;
+        for (const RecordedRace& r : race->recordedRaces()) {
+            EXPECT_EQ(r.race.number, expected++) << where;
+            books.push_back(r.book());
+        }
+        EXPECT_EQ(race->raceNumber(), expected) << where;
+        books.push_back(race->currentBook());
+        for (const RaceBook& b : books) {
+            EXPECT_TRUE(b.addsUp()) << where << ": race " << b.race.number << " bet " << b.bet
+                                    << " refunded " << b.refunded << " held " << b.held << " paid "
+                                    << b.paid << " owed " << b.owed << " raised " << b.raised;
+            EXPECT_EQ(b.problem, "") << where;
+            std::set<int> paid;
+            for (const Payment& p : b.payments)
+                EXPECT_TRUE(paid.insert(p.bettor).second) << where << ": paid twice";
+        }
+    }
+};
+
+// ---- What each phase allows ----
+
+TEST_F(Night, EachPhaseAllowsWhatItShouldAndSaysWhyNot) {
+    struct Operation {
+        const char* name;
+        // The refusal, or empty when the operation went through.
+        std::function<std::string(Race&)> attempt;
+    };
+    const Operation operations[] = {
+        {"place",
+         [](Race& r) {
+             r.openForBetting();
+             r.startTurn("JONES-MARY");
+             return r.placeBet(6, Win, 2).refusal;
+         }},
+        {"clear prior",
+         [](Race& r) {
+             r.openForBetting();
+             r.startTurn("JONES-MARY");
+             return r.clearPriorBet(0).refusal;
+         }},
+        {"scratch",
+         [](Race& r) {
+             r.openCard();
+             std::vector<HorseRow> rows;
+             for (int p = 1; p <= PostCount; ++p)
+                 rows.push_back(r.state().horseTable(p));
+             return r.planScratch(rows, 4).refusal;
+         }},
+        {"delete bettor",
+         [](Race& r) {
+             r.openRoster();
+             return r.planBettorDelete("JONES-MARY").refusal;
+         }},
+        {"clear all", [](Race& r) { return r.planClearAll().refusal; }},
+        {"next race", [](Race& r) { return r.planNextRace().refusal; }},
+        {"calculate",
+         [](Race& r) {
+             return r.settleRefusal({3, 4, 5, "10"});
+         }},
+        {"pay",
+         [](Race& r) {
+             r.openForBetting();
+             if (r.phase() == Phase::Official) r.settle({3, 4, 5, "10"});
+             return r.payWinner("BROWN-ANN").refusal;
+         }},
+    };
+    const char* const ok = "";
+    const char* const off = "is closed (the off)";
+    const char* const official = "is official";
+    const char* const noPayoff = "No payoff has been calculated";
+    const char* const noResult = "No result of race 1 is official";
+    const std::map<std::string, std::array<const char*, 4>> expected = {
+        // Betting, Closed, Official, Paid
+        {"place", {ok, off, official, official}},
+        {"clear prior", {ok, off, official, official}},
+        {"scratch", {ok, off, official, official}},
+        {"delete bettor", {ok, off, official, official}},
+        {"clear all", {ok, ok, ok, "Winners of race 1 have been paid"}},
+        {"next race", {noPayoff, noPayoff, ok, ok}},
+        {"calculate", {ok, ok, ok, ok}},
+        {"pay", {noResult, noResult, ok, ok}},
+    };
+    const Stage stages[] = {Stage::Betting, Stage::Closed, Stage::Official, Stage::Paid};
+    for (const Operation& op : operations) {
+        for (std::size_t s = 0; s < 4; ++s) {
+            fresh();
+            reach(stages[s]);
+            const std::string refusal = op.attempt(*race);
+            const std::string want = expected.at(op.name)[s];
+            if (want.empty()) {
+                EXPECT_EQ(refusal, "") << op.name << " in stage " << s;
+            } else {
+                EXPECT_NE(refusal.find(want), std::string::npos)
+                    << op.name << " in stage " << s << ": " << refusal;
+            }
+        }
+    }
+}
+
+TEST_F(Night, TheOffIsReopenedOnlyBeforeTheResultAndNeverOverAnUnpaidTurn) {
+    betOnTheRace();
+    race->openForBetting();
+    race->startTurn("JONES-MARY");
+    race->placeBet(7, Win, 2);
+    EXPECT_NE(race->closeBetting().find("not paid for"), std::string::npos);
+    EXPECT_NE(race->settleRefusal({3, 4, 5, "10"}).find("not paid for"), std::string::npos);
+    race->payTurn();
+    EXPECT_EQ(race->closeBetting(), "");
+    EXPECT_EQ(restart().phase(), Phase::Closed); // kept on disk
+    EXPECT_EQ(race->reopenBetting(), "");
+    EXPECT_EQ(race->phase(), Phase::Betting);
+    race->openForBetting();
+    race->settle({3, 4, 5, "10"});
+    EXPECT_EQ(race->phase(), Phase::Official);
+    EXPECT_NE(race->reopenBetting().find("official"), std::string::npos);
+    EXPECT_NE(race->closeBetting(), "");
+}
+
+TEST_F(Night, NextRaceIsRefusedWhenNobodyBackedTheFirstThree) {
+    turn("SMITH-JOHN", {{1, Win, 10}});
+    turn("JONES-MARY", {{2, Win, 10}});
+    race->openForBetting();
+    EXPECT_TRUE(race->settle({7, 8, 9, "10"}).noWinners);
+    EXPECT_NE(race->planNextRace().refusal.find("no winners"), std::string::npos);
+    EXPECT_EQ(race->planClearAll().refusal, "");
+    race->commitClearAll();
+    expectTheNightAddsUp("called off");
+    ASSERT_EQ(race->recordedRaces().size(), 1u);
+    const RaceBook book = race->recordedRaces()[0].book();
+    EXPECT_TRUE(book.calledOff);
+    EXPECT_EQ(book.refunded, 2000);
+}
+
+// ---- Transitions cut off at every file step ----
+
+struct Transitioned {
+    const char* name;
+    Stage before;
+    std::function<void(Race&)> run;
+};
+
+const Transitioned transitions[] = {
+    {"close", Stage::Betting, [](Race& r) { r.closeBetting(); }},
+    {"calculate", Stage::Closed,
+     [](Race& r) {
+         r.openForBetting();
+         r.settle({3, 4, 5, "10"});
+     }},
+    {"pay winner", Stage::Official,
+     [](Race& r) {
+         r.openForBetting();
+         r.settle({3, 4, 5, "10"});
+         r.payWinner("BROWN-ANN");
+     }},
+    {"next race", Stage::Paid, [](Race& r) { r.commitNextRace(); }},
+    {"clear all", Stage::Official,
+     [](Race& r) {
+         r.planClearAll();
+         r.commitClearAll();
+     }},
+    {"initialize", Stage::Paid,
+     [](Race& r) {
+         Race::FilesToClear clear;
+         clear.bets = clear.night = true;
+         r.initializeFiles(clear);
+     }},
+};
+
+// A night of two races: race 1 recorded with a winner still owed, race 2 at
+// the stage the transition starts from.
+class NightCutOff : public Night {
+  protected:
+    void twoRaces(Stage stage) {
+        fresh();
+        reach(Stage::Paid);
+        race->commitNextRace();
+        reach(stage);
+    }
+    // Runs the transition with a step that throws at step number stop;
+    // false when it stopped there.
+    bool runStoppingAt(const Transitioned& t, int stop, const std::function<void()>& stopping) {
+        int step = 0;
+        race->setStepHook([&](const std::string&) {
+            if (step++ == stop) stopping();
+        });
+        try {
+            t.run(*race);
+        } catch (const Killed&) {
+            race->setStepHook({});
+            return false;
+        } catch (const FileError&) {
+            race->setStepHook({});
+            return false;
+        }
+        race->setStepHook({});
+        return true;
+    }
+    // The race's state after the transition is either the old one or the
+    // new one: the race in progress is race 2 or race 3, race 2 recorded
+    // once when it is race 3.
+    void expectOldOrNew(const Transitioned& t, const std::string& where) {
+        expectTheNightAddsUp(where);
+        const int number = race->raceNumber();
+        if (std::string(t.name) == "initialize") {
+            EXPECT_TRUE(number == 1 || number == 2) << where;
+            if (number == 1) {
+                EXPECT_TRUE(race->recordedRaces().empty()) << where;
+            }
+            return;
+        }
+        EXPECT_TRUE(number == 2 || number == 3) << where;
+        EXPECT_EQ(race->recordedRaces().size(), static_cast<std::size_t>(number - 1)) << where;
+        if (number == 3) {
+            // The new race starts clean: no bets (none refunded come back), no result.
+            EXPECT_EQ(race->currentBook().bet, 0) << where;
+            EXPECT_FALSE(race->lostBets()) << where;
+            EXPECT_FALSE(folder->exists("Results")) << where;
+            EXPECT_FALSE(folder->exists("Payments")) << where;
+        }
+    }
+};
+
+TEST_F(NightCutOff, AKillAtAnyStepLeavesTheOldStateOrTheNew) {
+    for (const Transitioned& t : transitions) {
+        for (int stop = 0;; ++stop) {
+            twoRaces(t.before);
+            const bool finished = runStoppingAt(t, stop, [] { throw Killed{}; });
+            restart();
+            const std::string where =
+                std::string(t.name) + " killed at step " + std::to_string(stop);
+            expectOldOrNew(t, where);
+            // Nobody is paid twice: a payment that reached the files stands.
+            if (race->phase() == Phase::Official) {
+                const std::vector<Payment> made = race->currentBook().payments;
+                race->openForBetting();
+                race->settle({3, 4, 5, "10"});
+                for (const char* name : {"SMITH-JOHN", "BROWN-ANN"}) {
+                    const bool made_ = std::any_of(
+                        made.begin(), made.end(), [&](const Payment& p) { return p.name == name; });
+                    const WinnerPaid again = race->payWinner(name);
+                    EXPECT_EQ(made_, !again.refusal.empty())
+                        << where << ": " << name << " " << again.refusal;
+                }
+            }
+            expectTheNightAddsUp(where + ", after paying");
+            if (finished) break;
+            ASSERT_LT(stop, 40) << t.name;
+        }
+    }
+}
+
+TEST_F(NightCutOff, AFullDiskAtAnyStepThenARetryRecordsTheRaceOnce) {
+    for (const Transitioned& t : transitions) {
+        for (int stop = 0;; ++stop) {
+            twoRaces(t.before);
+            const bool finished = runStoppingAt(
+                t, stop, [] { throw FileError(errc::DiskFull, errorDescription(errc::DiskFull)); });
+            const std::string where =
+                std::string(t.name) + " disk full at step " + std::to_string(stop);
+            if (!finished) {
+                // The operator tries again, as the menu does: a transition
+                // cut off is finished first, else the operation runs again.
+                if (race->finishInterrupted().empty()) {
+                    try {
+                        t.run(*race);
+                    } catch (const FileError& e) {
+                        ADD_FAILURE() << where << ": the retry failed: " << e.what();
+                    }
+                }
+            }
+            expectOldOrNew(t, where);
+            restart();
+            expectOldOrNew(t, where + ", restarted");
+            if (finished) break;
+            ASSERT_LT(stop, 40) << t.name;
+        }
+    }
+}
+
+// ---- Which race is which: by identity, never by the bets' contents ----
+
+TEST_F(Night, TwoRacesWithTheSameBetsAreBothKeptAcrossARestart) {
+    reach(Stage::Paid);
+    const std::string raceOneBets = folder->read("Bets");
+    race->commitNextRace();
+    reach(Stage::Paid);
+    ASSERT_EQ(folder->read("Bets"), raceOneBets);
+    restart();
+    EXPECT_EQ(race->raceNumber(), 2);
+    EXPECT_EQ(folder->read("Bets"), raceOneBets);
+    EXPECT_EQ(race->phase(), Phase::Official);
+    EXPECT_TRUE(race->winnersPaid());
+    race->commitNextRace();
+    ASSERT_EQ(race->recordedRaces().size(), 2u);
+    expectTheNightAddsUp("two alike races");
+}
+
+// ---- Paid once, whatever the files hold ----
+
+TEST_F(Night, PayingStopsWhenResultsOrPaymentsCannotBeTrusted) {
+    const struct {
+        const char* damage;
+        std::function<void(TempFolder&)> apply;
+        const char* says;
+    } cases[] = {
+        {"Results missing", [](TempFolder& f) { std::filesystem::remove(f.path() + "Results"); },
+         "missing"},
+        {"Results damaged", [](TempFolder& f) { f.write("Results", "3,4,\"x"); }, "damaged"},
+        {"Results of another race",
+         [](TempFolder& f) { f.write("Results", "7,\"20260101-000000.1-x\",3,4,5,\"10\"\r\n"); },
+         "of race 7"},
+        {"Payments damaged in the middle",
+         [](TempFolder& f) {
+             const std::string p = f.read("Payments");
+             f.write("Payments", "garbage,\r\n" + p);
+         },
+         "cannot be read whole"},
+        {"Payments missing", [](TempFolder& f) { std::filesystem::remove(f.path() + "Payments"); },
+         "fewer payments"},
+        {"Payments of another race",
+         [](TempFolder& f) {
+             f.write("Payments", "7,\"other\",2,\"JONES-MARY\",3,\"2026-12-15 20:00\"\r\n");
+         },
+         "payments of race 7"},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        reach(Stage::Paid);
+        c.apply(*folder);
+        restart();
+        race->openForBetting();
+        const std::string refused = race->settleRefusal({3, 4, 5, "10"});
+        EXPECT_NE(refused.find(c.says), std::string::npos) << c.damage << ": " << refused;
+        EXPECT_THROW(race->settle({3, 4, 5, "10"}), FileError) << c.damage;
+        const WinnerPaid again = race->payWinner("SMITH-JOHN");
+        EXPECT_FALSE(again.payment) << c.damage;
+        EXPECT_NE(again.refusal.find(c.says), std::string::npos)
+            << c.damage << ": " << again.refusal;
+        EXPECT_NE(race->planNextRace().refusal, "") << c.damage;
+        EXPECT_NE(race->planClearAll().refusal, "") << c.damage;
+        // The backups bring the race back, with the payment made.
+        ASSERT_TRUE(race->settlementBackupHelps()) << c.damage;
+        race->restoreFromBackup(Race::Backup::Settlement);
+        race->settle({3, 4, 5, "10"});
+        EXPECT_NE(race->payWinner("SMITH-JOHN").refusal.find("was paid"), std::string::npos)
+            << c.damage;
+        EXPECT_TRUE(race->payWinner("BROWN-ANN").payment) << c.damage;
+        expectTheNightAddsUp(c.damage);
+    }
+}
+
+TEST_F(Night, APaymentCutOffBeforeItsBackupIsCaughtUpAtTheNextStart) {
+    reach(Stage::Paid);
+    const std::string payments = folder->read("Payments");
+    folder->write("Paymentsbackup", "");
+    restart();
+    EXPECT_EQ(folder->read("Paymentsbackup"), payments);
+}
+
+// ---- The book, from the files, after a restart ----
+
+TEST_F(Night, TheBookComesFromTheFilesNotFromWhatAScreenLoaded) {
+    reach(Stage::Paid);
+    const RaceBook before = race->currentBook();
+    EXPECT_TRUE(before.official);
+    EXPECT_GT(before.owed, 0);
+    EXPECT_GT(before.raised, 0);
+    // A restart: nothing loaded, the same book.
+    restart();
+    const RaceBook after = race->currentBook();
+    EXPECT_EQ(after.owed, before.owed);
+    EXPECT_EQ(after.paid, before.paid);
+    EXPECT_EQ(after.raised, before.raised);
+    ASSERT_EQ(race->planNextRace().unpaid.size(), 1u);
+    EXPECT_EQ(race->planNextRace().unpaid[0].name, "BROWN-ANN");
+    EXPECT_EQ(toCents(race->planNextRace().unpaid[0].payoff), before.owed);
+}
+
+// ---- Late winners ----
+
+TEST_F(Night, ALateWinnerIsPaidOnceFromTheRaceRecord) {
+    reach(Stage::Paid);
+    race->commitNextRace();
+    turn("JONES-MARY", {{2, Win, 4}});
+    std::vector<LateRace> late = race->racesOwingWinners();
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0].record.race.number, 1);
+    ASSERT_EQ(late[0].book.owedWinners.size(), 1u);
+    EXPECT_EQ(late[0].book.owedWinners[0].name, "BROWN-ANN");
+    const Document report = race->nightReport();
+    EXPECT_NE(std::find_if(report.begin(), report.end(),
+                           [](const std::string& l) {
+                               return l.find("still owed: BROWN-ANN") != std::string::npos;
+                           }),
+              report.end());
+
+    EXPECT_NE(race->payLateWinner(late[0].record.race, "SMITH-JOHN").refusal.find("was paid"),
+              std::string::npos);
+    const WinnerPaid paid = race->payLateWinner(late[0].record.race, "BROWN-ANN");
+    ASSERT_TRUE(paid.payment);
+    EXPECT_EQ(toCents(paid.payment->amountToPay), late[0].book.owed);
+    restart();
+    EXPECT_TRUE(race->racesOwingWinners().empty());
+    EXPECT_NE(race->payLateWinner(late[0].record.race, "BROWN-ANN").refusal.find("was paid"),
+              std::string::npos);
+    const RaceBook book = race->recordedRaces()[0].book();
+    EXPECT_EQ(book.owed, 0);
+    EXPECT_EQ(book.paid, late[0].book.paid + late[0].book.owed);
+    // Race 2's files are untouched by paying race 1.
+    EXPECT_FALSE(folder->exists("Payments"));
+    expectTheNightAddsUp("late winner paid");
+}
+
+} // namespace
