@@ -7,7 +7,8 @@
 
 namespace stridemark {
 
-void addToTotals(RaceState& race, const BetRecord& bet) {
+void addToTotals(RaceState& race, const BetRecord& bet)
+{
     if (bet.code < Win || bet.code > Show) return;
     if (bet.post < 1 || bet.post > PostCount) throwFileError(errc::IndexOutOfRange);
     for (int row : {bet.post, RaceTotalRow}) {
@@ -17,7 +18,8 @@ void addToTotals(RaceState& race, const BetRecord& bet) {
     }
 }
 
-void fillLedger(RaceState& race, const std::vector<BetRecord>& records) {
+void fillLedger(RaceState& race, const std::vector<BetRecord>& records)
+{
     race.clearLedger();
     race.clearHorseTotals();
     race.betCount = 1;
@@ -29,7 +31,8 @@ void fillLedger(RaceState& race, const std::vector<BetRecord>& records) {
     ComputeOdds(race);
 }
 
-std::string oddsText(double money, double raceTotal) {
+std::string oddsText(double money, double raceTotal)
+{
     // The steps work on whole numbers held in doubles, so that no race total
     // can overflow them; below 32767.50 every text is what 16 bits would give.
     if (money < 0 || !std::isfinite(money) || !std::isfinite(raceTotal)) return {};
@@ -63,7 +66,8 @@ std::string oddsText(double money, double raceTotal) {
     return " " + std::to_string(static_cast<int>(n)) + "/ " + std::to_string(static_cast<int>(a));
 }
 
-void ComputeOdds(RaceState& race) {
+void ComputeOdds(RaceState& race)
+{
     for (int h = 1; h <= PostCount; ++h)
         if (const int pool = poolValue(race.horseTable(h).pool); pool > 0)
             race.poolTable(pool).number = race.horseTable(h).pool;
@@ -73,8 +77,7 @@ void ComputeOdds(RaceState& race) {
         const int number = poolValue(row.number);
         if (number == 0) continue;
         for (int h = 1; h <= PostCount; ++h)
-            if (poolValue(race.horseTable(h).pool) == number)
-                row.money += race.horseTotals(h).total;
+            if (poolValue(race.horseTable(h).pool) == number) row.money += race.horseTotals(h).total;
     }
     const double raceTotal = race.horseTotals(RaceTotalRow).total;
     for (int h = 1; h <= PostCount; ++h) {
@@ -84,10 +87,10 @@ void ComputeOdds(RaceState& race) {
     }
 }
 
-void writeBetRecords(FileChannels& files, const std::vector<BetRecord>& bets) {
+void writeBetRecords(FileChannels& files, const std::vector<BetRecord>& bets)
+{
     std::string text;
-    for (const BetRecord& bet : bets)
-        text += formatRecord(betRecordFields(bet));
+    for (const BetRecord& bet : bets) text += formatRecord(betRecordFields(bet));
     const long long betsSize = files.size(BetsChannel);
     const long long backupSize = files.size(BackupChannel);
     try {
@@ -102,7 +105,8 @@ void writeBetRecords(FileChannels& files, const std::vector<BetRecord>& bets) {
     }
 }
 
-std::optional<TornTail> cutTornTail(const std::string& path) {
+std::optional<TornTail> cutTornTail(const std::string& path)
+{
     if (!fileExists(path)) return std::nullopt;
     const std::string text = readWholeFile(path);
     const std::size_t lineEnd = text.rfind('\n');
@@ -120,7 +124,8 @@ namespace {
 // A bet record reaches Bets first and Betsbackup second, so a crash between
 // the two leaves the backup short of Bets' last records. When the backup is
 // exactly the start of Bets, those whole records are copied to it.
-void catchUpBackup(const RaceState& race, FileChannels& files) {
+void catchUpBackup(const RaceState& race, FileChannels& files)
+{
     std::string bets, copy;
     try {
         bets = readWholeFile(dataFile(race, "Bets"));
@@ -128,8 +133,7 @@ void catchUpBackup(const RaceState& race, FileChannels& files) {
     } catch (const FileError&) {
         return; // nothing to level: one of the two cannot be read
     }
-    const bool recordEnd =
-        copy.empty() || (copy.size() >= 2 && copy.compare(copy.size() - 2, 2, "\r\n") == 0);
+    const bool recordEnd = copy.empty() || (copy.size() >= 2 && copy.compare(copy.size() - 2, 2, "\r\n") == 0);
     if (copy.size() >= bets.size() || !recordEnd || bets.compare(0, copy.size(), copy) != 0) return;
     const std::size_t end = bets.rfind("\r\n");
     if (end == std::string::npos || end + 2 <= copy.size()) return;
@@ -138,29 +142,29 @@ void catchUpBackup(const RaceState& race, FileChannels& files) {
 
 } // namespace
 
-std::string keptAsidePath(const std::string& path, const std::string& suffix) {
+std::string keptAsidePath(const std::string& path, const std::string& suffix)
+{
     std::string kept = path + suffix;
-    for (int n = 2; fileExists(kept); ++n)
-        kept = path + suffix + std::to_string(n);
+    for (int n = 2; fileExists(kept); ++n) kept = path + suffix + std::to_string(n);
     return kept;
 }
 
-void ensureBackupChannel(const RaceState& race, FileChannels& files) {
+void ensureBackupChannel(const RaceState& race, FileChannels& files)
+{
     const std::string backup = dataFile(race, "Betsbackup");
-    if (files.mode(BackupChannel) != FileChannels::Mode::Append ||
-        files.path(BackupChannel) != backup) {
+    if (files.mode(BackupChannel) != FileChannels::Mode::Append || files.path(BackupChannel) != backup) {
         files.openAppend(BackupChannel, backup);
         catchUpBackup(race, files);
     }
 }
 
-void createBetFiles(const RaceState& race, FileChannels& files) {
+void createBetFiles(const RaceState& race, FileChannels& files)
+{
     files.close(BetsChannel);
     files.close(BackupChannel);
     // Bets afresh never takes the backup's bets with it.
     if (fileHoldsRecords(dataFile(race, "Betsbackup")))
-        renameFile(dataFile(race, "Betsbackup"),
-                   keptAsidePath(dataFile(race, "Betsbackup"), ".old"));
+        renameFile(dataFile(race, "Betsbackup"), keptAsidePath(dataFile(race, "Betsbackup"), ".old"));
     files.openOutput(BetsChannel, dataFile(race, "Bets"));
     files.openOutput(BackupChannel, dataFile(race, "Betsbackup"));
     files.openAppend(BetsChannel, dataFile(race, "Bets"));

@@ -9,19 +9,14 @@ namespace {
 
 enum Sign { Zero, Plus, Negative };
 
-Sign signOf(float v) {
-    return v > 0 ? Plus : v == 0 ? Zero : Negative;
-}
+Sign signOf(float v) { return v > 0 ? Plus : v == 0 ? Zero : Negative; }
 
-float single(double v) {
-    return static_cast<float>(v);
-}
+float single(double v) { return static_cast<float>(v); }
 
-int horsePool(const RaceState& race, int post) {
-    return poolValue(race.horseTable(post).pool);
-}
+int horsePool(const RaceState& race, int post) { return poolValue(race.horseTable(post).pool); }
 
-void addStake(PayoffResult& r, int bettor, StakeColumn column, float amount, float& stakeTotal) {
+void addStake(PayoffResult& r, int bettor, StakeColumn column, float amount, float& stakeTotal)
+{
     WinningStakesRow& row = r.winningStakes(bettor);
     row.stake[column] = single(double(row.stake[column]) + amount);
     row.bettor = static_cast<float>(bettor);
@@ -29,7 +24,8 @@ void addStake(PayoffResult& r, int bettor, StakeColumn column, float amount, flo
 }
 
 void collectStakes(PayoffResult& r, const PayoffInput& in, const RaceState& race,
-                   const BetRecord& bet) {
+                   const BetRecord& bet)
+{
     const int h = bet.post;
     if (h < 1 || h > PostCount) throwFileError(errc::IndexOutOfRange);
     const float a = single(bet.amount);
@@ -48,8 +44,7 @@ void collectStakes(PayoffResult& r, const PayoffInput& in, const RaceState& race
         if (c == Place) addStake(r, b, PlaceOnSecond, a, r.placeStakeTotal);
         if (c == Show) addStake(r, b, ShowOnSecond, a, r.showStakeTotal);
     }
-    if (showPool > 0 && pool == showPool && c == Show)
-        addStake(r, b, ShowOnThird, a, r.showStakeTotal);
+    if (showPool > 0 && pool == showPool && c == Show) addStake(r, b, ShowOnThird, a, r.showStakeTotal);
     if (pool != 0) return;
     if (h == in.winPost) {
         if (c == Win) addStake(r, b, WinOnFirst, a, r.winStakeTotal);
@@ -64,7 +59,8 @@ void collectStakes(PayoffResult& r, const PayoffInput& in, const RaceState& race
 }
 
 // Pools that no finisher carries a stake in are shared out to the others.
-void shiftPools(PayoffResult& r) {
+void shiftPools(PayoffResult& r)
+{
     const Sign w = signOf(r.winStakeTotal), p = signOf(r.placeStakeTotal),
                s = signOf(r.showStakeTotal);
     const double W = r.winPool, P = r.placePool, S = r.showPool;
@@ -96,23 +92,22 @@ void shiftPools(PayoffResult& r) {
 
 // Money on a finisher in one position: its whole pool's money when it runs in
 // a pool, else its own, summed from 0 in post order.
-float finisherMoney(const RaceState& race, int post, double HorseTotalsRow::*column) {
+float finisherMoney(const RaceState& race, int post, double HorseTotalsRow::*column)
+{
     const int pool = horsePool(race, post);
     if (pool <= 0) return single(race.horseTotals(post).*column);
     float sum = 0;
     for (int h = 1; h <= PostCount; ++h)
-        if (horsePool(race, h) == pool)
-            sum = single(double(sum) + single(race.horseTotals(h).*column));
+        if (horsePool(race, h) == pool) sum = single(double(sum) + single(race.horseTotals(h).*column));
     return sum;
 }
 
-void computeRates(PayoffResult& r) {
+void computeRates(PayoffResult& r)
+{
     auto& [m1w, m1p, m1s, m2p, m2s, m3s] = r.finisherMoney;
     auto& [winWin, winPlace, winShow, placePlace, placeShow, showShow] = r.rates;
-    if (m1w > 0)
-        winWin = single(double(r.winPool) / m1w);
-    else if (m1w == 0)
-        winWin = 0;
+    if (m1w > 0) winWin = single(double(r.winPool) / m1w);
+    else if (m1w == 0) winWin = 0;
 
     const Sign a = signOf(m1p), b = signOf(m2p);
     if (a != Negative && b != Negative) {
@@ -125,7 +120,7 @@ void computeRates(PayoffResult& r) {
     const Sign s1 = signOf(m1s), s2 = signOf(m2s), s3 = signOf(m3s);
     if (s1 != Negative && s2 != Negative && s3 != Negative) {
         const int finishers = (s1 == Plus) + (s2 == Plus) + (s3 == Plus);
-        const double share = finishers == 3   ? double(r.showPool) / 3
+        const double share = finishers == 3 ? double(r.showPool) / 3
                              : finishers == 2 ? double(r.showPool) / 2
                                               : double(r.showPool);
         winShow = s1 == Plus ? single(share / m1s) : 0;
@@ -136,36 +131,37 @@ void computeRates(PayoffResult& r) {
 
 } // namespace
 
-bool finishersEntered(const PayoffInput& in) {
+bool finishersEntered(const PayoffInput& in)
+{
     auto valid = [](int post) { return post >= 1 && post <= PostCount; };
     return valid(in.winPost) && valid(in.placePost) && valid(in.showPost);
 }
 
-double housePercent(const std::string& text) {
+double housePercent(const std::string& text)
+{
     double value = 0;
     if (!parseNumber(text, value)) throwFileError(errc::TypeMismatch);
     return value;
 }
 
-std::optional<std::string> typedHousePercent(const std::string& typed) {
+std::optional<std::string> typedHousePercent(const std::string& typed)
+{
     std::string text = typed;
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
+    while (!text.empty() && text.back() == ' ') text.pop_back();
     if (!text.empty() && text.back() == '%') text.pop_back();
     const auto first = text.find_first_not_of(' ');
     text = first == std::string::npos ? std::string("0") : text.substr(first);
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
+    while (!text.empty() && text.back() == ' ') text.pop_back();
     double value = 0;
     if (!parseNumber(text, value) || !(value >= 0 && value <= 100)) return std::nullopt;
     return text;
 }
 
 PayoffResult calculatePayoffs(const PayoffInput& in, const RaceState& race,
-                              const std::vector<BetRecord>& bets) {
+                              const std::vector<BetRecord>& bets)
+{
     PayoffResult r;
-    for (const BetRecord& bet : bets)
-        collectStakes(r, in, race, bet);
+    for (const BetRecord& bet : bets) collectStakes(r, in, race, bet);
 
     const HorseTotalsRow& race22 = race.horseTotals(RaceTotalRow);
     r.winPool = single(race22.win);
@@ -185,27 +181,27 @@ PayoffResult calculatePayoffs(const PayoffInput& in, const RaceState& race,
                        finisherMoney(race, in.placePost, &HorseTotalsRow::show),
                        finisherMoney(race, in.showPost, &HorseTotalsRow::show)};
     computeRates(r);
-    for (float& rate : r.rates)
-        rate = single((1 - housePercent(in.housePercent) / 100) * rate);
+    for (float& rate : r.rates) rate = single((1 - housePercent(in.housePercent) / 100) * rate);
     r.paidTotal = single(static_cast<double>(roundToCents(r.houseAmount)) / 100.0);
     return r;
 }
 
-bool isWinningBettor(const WinningStakesRow& row) {
+bool isWinningBettor(const WinningStakesRow& row)
+{
     float sum = 0;
-    for (float s : row.stake)
-        sum += s;
+    for (float s : row.stake) sum += s;
     return sum != 0;
 }
 
-float bettorPayoff(const WinningStakesRow& row, const std::array<float, StakeColumns>& rates) {
+float bettorPayoff(const WinningStakesRow& row, const std::array<float, StakeColumns>& rates)
+{
     double sum = 0;
-    for (int i = 0; i < StakeColumns; ++i)
-        sum += double(row.stake[static_cast<std::size_t>(i)]) * rates[static_cast<std::size_t>(i)];
+    for (int i = 0; i < StakeColumns; ++i) sum += double(row.stake[static_cast<std::size_t>(i)]) * rates[static_cast<std::size_t>(i)];
     return single(sum);
 }
 
-WinnerPayment payWinner(const WinningStakesRow& row, const std::array<float, StakeColumns>& rates) {
+WinnerPayment payWinner(const WinningStakesRow& row, const std::array<float, StakeColumns>& rates)
+{
     WinnerPayment pay;
     std::array<std::int64_t, StakeColumns> rounded{};
     for (std::size_t i = 0; i < StakeColumns; ++i) {
@@ -215,12 +211,8 @@ WinnerPayment payWinner(const WinningStakesRow& row, const std::array<float, Sta
     }
     // Sums of whole ten-thousandths in long double: exact for every real race,
     // and no overflow for the absurd rates a damaged Bets file can give.
-    auto part = [&rounded](StakeColumn c) {
-        return static_cast<long double>(rounded[static_cast<std::size_t>(c)]);
-    };
-    auto total = [](long double tenThousandths) {
-        return single(double(tenThousandths / 10000.0L));
-    };
+    auto part = [&rounded](StakeColumn c) { return static_cast<long double>(rounded[static_cast<std::size_t>(c)]); };
+    auto total = [](long double tenThousandths) { return single(double(tenThousandths / 10000.0L)); };
     pay.firstTotal = total(part(WinOnFirst) + part(PlaceOnFirst) + part(ShowOnFirst));
     pay.secondTotal = total(part(PlaceOnSecond) + part(ShowOnSecond));
     pay.thirdTotal = total(part(ShowOnThird));

@@ -10,14 +10,7 @@
 namespace stridemark {
 
 // Columns of a bettor's row of winning stakes, after the bettor number.
-enum StakeColumn {
-    WinOnFirst,
-    PlaceOnFirst,
-    ShowOnFirst,
-    PlaceOnSecond,
-    ShowOnSecond,
-    ShowOnThird
-};
+enum StakeColumn { WinOnFirst, PlaceOnFirst, ShowOnFirst, PlaceOnSecond, ShowOnSecond, ShowOnThird };
 inline constexpr int StakeColumns = 6;
 
 struct WinningStakesRow {
@@ -42,8 +35,7 @@ struct PayoffResult {
     float winPool = 0, placePool = 0, showPool = 0;
     double houseAmount = 0;
     std::array<float, StakeColumns> finisherMoney{}; // M1W M1P M1S M2P M2S M3S
-    std::array<float, StakeColumns>
-        rates{}; // WinWin WinPlace WinShow PlacePlace PlaceShow ShowShow
+    std::array<float, StakeColumns> rates{};         // WinWin WinPlace WinShow PlacePlace PlaceShow ShowShow
     bool noWinners = false;
     float paidTotal = 0; // the house amount as shown, in whole cents
 };

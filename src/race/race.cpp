@@ -10,24 +10,27 @@
 namespace stridemark {
 
 Race::Race(std::string defaultFolder, CurrencyFormat currency)
-    : defaultFolder_(std::move(defaultFolder)), currency_(std::move(currency)) {}
-
-void Race::addListener(RaceListener* listener) {
-    listeners_.push_back(listener);
+    : defaultFolder_(std::move(defaultFolder)), currency_(std::move(currency))
+{
 }
 
-void Race::removeListener(RaceListener* listener) {
+void Race::addListener(RaceListener* listener) { listeners_.push_back(listener); }
+
+void Race::removeListener(RaceListener* listener)
+{
     listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
 }
 
-void Race::notify(void (RaceListener::*change)()) {
+void Race::notify(void (RaceListener::*change)())
+{
     // A listener may stop listening while it is told (a screen closing).
     const std::vector<RaceListener*> listeners = listeners_;
     for (RaceListener* l : listeners)
         if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end()) (l->*change)();
 }
 
-bool Race::readInit() {
+bool Race::readInit()
+{
     fillPoolColours(state_);
     files_.close(InitChannel);
     state_.bannerText = "Stridemark";
@@ -37,7 +40,8 @@ bool Race::readInit() {
     return true;
 }
 
-void Race::createFolder(const std::string& folder) {
+void Race::createFolder(const std::string& folder)
+{
     try {
         if (folder.empty()) throwFileError(errc::PathNotFound);
         createDirectory(folder);
@@ -46,15 +50,12 @@ void Race::createFolder(const std::string& folder) {
     }
 }
 
-void Race::setDataDir(const std::string& folder) {
-    state_.dataDir = folder;
-}
+void Race::setDataDir(const std::string& folder) { state_.dataDir = folder; }
 
-void Race::writeInit() {
-    writeInitFiles(InitChannel);
-}
+void Race::writeInit() { writeInitFiles(InitChannel); }
 
-void Race::writeInitFiles(int channel) {
+void Race::writeInitFiles(int channel)
+{
     writeInitFile(state_, files_, channel, file("Init"));
     if (state_.dataDir == defaultFolder_) return;
     try {
@@ -65,18 +66,21 @@ void Race::writeInitFiles(int channel) {
     }
 }
 
-void Race::openBackupChannel() {
+void Race::openBackupChannel()
+{
     mendBetFiles();
     files_.close(BackupChannel);
     ensureBackupChannel(state_, files_);
 }
 
-void Race::changeBanner(const std::string& text) {
+void Race::changeBanner(const std::string& text)
+{
     state_.bannerText = text;
     writeInitFiles(WorkChannel);
 }
 
-void Race::useNewFolder(const std::string& folder) {
+void Race::useNewFolder(const std::string& folder)
+{
     during(FileOp::Initialize, [&] {
         createFolder(folder);
         state_.dataDir = folder;
@@ -86,7 +90,8 @@ void Race::useNewFolder(const std::string& folder) {
     });
 }
 
-void Race::restoreFromBackup(Backup which) {
+void Race::restoreFromBackup(Backup which)
+{
     during(FileOp::Restore, [&] {
         switch (which) {
         case Backup::Bets:
@@ -123,18 +128,15 @@ void Race::restoreFromBackup(Backup which) {
     });
 }
 
-void Race::closeFiles() {
-    files_.closeAll();
-}
+void Race::closeFiles() { files_.closeAll(); }
 
-void Race::rewriteFile(const char* name, FileOp op,
-                       const std::vector<std::vector<Field>>& records) {
+void Race::rewriteFile(const char* name, FileOp op, const std::vector<std::vector<Field>>& records)
+{
     during(op, [&] {
         files_.close(WorkChannel);
         files_.openOutput(WorkChannel, file(name));
         try {
-            for (const std::vector<Field>& record : records)
-                files_.writeRecord(WorkChannel, record);
+            for (const std::vector<Field>& record : records) files_.writeRecord(WorkChannel, record);
         } catch (const FileError&) {
             files_.close(WorkChannel); // drops the half-written new file; the old one stays
             throw;
@@ -143,13 +145,15 @@ void Race::rewriteFile(const char* name, FileOp op,
     });
 }
 
-bool Race::betsOnFile() const {
+bool Race::betsOnFile() const
+{
     // Judged from the file: right after start-up the ledger in memory is empty
     // although the race may hold bets.
     return fileHoldsRecords(file("Bets"));
 }
 
-bool Race::loadLedger() {
+bool Race::loadLedger()
+{
     files_.close(BetsChannel);
     mendBetFiles();
     FileRead<BetRecord> read = readLedger(file("Bets"));
@@ -175,7 +179,8 @@ bool Race::loadLedger() {
     return existed;
 }
 
-void Race::reopenBetsForAppend() {
+void Race::reopenBetsForAppend()
+{
     during(FileOp::BetsAppend, [&] {
         files_.close(BetsChannel);
         files_.openAppend(BetsChannel, file("Bets"));
@@ -183,7 +188,8 @@ void Race::reopenBetsForAppend() {
     });
 }
 
-void Race::readForDisplay() {
+void Race::readForDisplay()
+{
     try {
         loadCard(FileOp::HorsesRead);
     } catch (const FileError&) {
@@ -200,7 +206,8 @@ void Race::readForDisplay() {
     notify(&RaceListener::moneyChanged);
 }
 
-void Race::openForBetting() {
+void Race::openForBetting()
+{
     loadCard(FileOp::HorsesRead);
     loadRoster(FileOp::BettorsRead, MissingRoster::Empty);
     loadLedger();

@@ -35,9 +35,8 @@ struct BettingTurn {
     int bettor = 0;
     std::string name;
     std::vector<SlipLine> lines;
-    double priorTotal =
-        0;               // prior bets, as they stood when the bettor was picked, less cleared ones
-    double newTotal = 0; // this turn's bets: the money to collect
+    double priorTotal = 0; // prior bets, as they stood when the bettor was picked, less cleared ones
+    double newTotal = 0;   // this turn's bets: the money to collect
 
     bool unpaid() const { return newTotal != 0; }
 };
@@ -62,12 +61,12 @@ struct TurnPayment {
 // A refund the operator has asked for, worked out but not yet written: the
 // minus bets and the refund list that goes with them.
 struct RefundPlan {
-    std::string name; // the horse or the bettor
-    int post = 0;     // the scratched post, or 0
-    int bettor = 0;   // the deleted bettor's number, or 0
+    std::string name;     // the horse or the bettor
+    int post = 0;         // the scratched post, or 0
+    int bettor = 0;       // the deleted bettor's number, or 0
     std::vector<BetRecord> minusBets;
-    Document document;          // empty when there is nothing to print
-    std::string refusal;        // set when the refund cannot be made at all
+    Document document;    // empty when there is nothing to print
+    std::string refusal;  // set when the refund cannot be made at all
     std::vector<HorseRow> card; // a scratch: the card with the post emptied
 };
 
@@ -143,7 +142,7 @@ struct AddedBettor {
 // the files and the tables, tells the listeners, and returns what the screen
 // shows or prints. Failures are FileError marked with their file step.
 class Race {
-  public:
+public:
     Race(std::string defaultFolder, CurrencyFormat currency);
 
     const RaceState& state() const { return state_; }
@@ -268,9 +267,7 @@ class Race {
 
     // The settlement. The finishers entered stay in force for the whole run.
     const std::array<int, 3>& finishers() const { return finishers_; }
-    void enterFinisher(int place, int post) {
-        finishers_.at(static_cast<std::size_t>(place)) = post;
-    }
+    void enterFinisher(int place, int post) { finishers_.at(static_cast<std::size_t>(place)) = post; }
     // Why the payoff cannot be calculated from these finishers and house
     // percentage (winners are paid on another result), or empty.
     std::string settleRefusal(const PayoffInput& input) const;
@@ -353,15 +350,14 @@ class Race {
     using StepHook = std::function<void(const std::string& step)>;
     void setStepHook(StepHook hook) { stepHook_ = std::move(hook); }
 
-  private:
+private:
     void notify(void (RaceListener::*change)());
     enum class MissingRoster { Create, Empty, Fail };
     void loadCard(FileOp op);
     void loadRoster(FileOp op, MissingRoster missing);
     // False when Bets was missing and both bet files were started afresh.
     bool loadLedger();
-    void writeCardFile(const char* name, FileOp op, const std::vector<HorseRow>& card,
-                       bool padSaddle);
+    void writeCardFile(const char* name, FileOp op, const std::vector<HorseRow>& card, bool padSaddle);
     void writeRosterFile(const char* name, FileOp op);
     // Writes the file beside the old one and renames it over it: the old file
     // stays whole when any step fails.
@@ -382,7 +378,8 @@ class Race {
     // Throws when none could be written; a failure after the first is returned.
     Committed appendMinusBets(const std::vector<BetRecord>& minusBets);
     Document refundDocument(const std::string& title, int post) const;
-    void passStep(const std::string& step) const {
+    void passStep(const std::string& step) const
+    {
         if (stepHook_) stepHook_(step);
     }
     void writeNight(const RaceInProgress& night);

@@ -19,11 +19,10 @@ const std::string Separator = "----------NEW BETS--------------";
 
 } // namespace
 
-void Race::resetTurn() {
-    turn_ = BettingTurn{};
-}
+void Race::resetTurn() { turn_ = BettingTurn{}; }
 
-void Race::startTurn(const std::string& name) {
+void Race::startTurn(const std::string& name)
+{
     turn_ = BettingTurn{};
     const int row = findBettor(name);
     turn_.bettor = row ? state_.bettorList(row).number : 0;
@@ -33,14 +32,14 @@ void Race::startTurn(const std::string& name) {
         if (bet.bettor != turn_.bettor) continue;
         const bool onCard = bet.post >= 1 && bet.post <= PostCount;
         const HorseRow horse = onCard ? state_.horseTable(bet.post) : HorseRow{};
-        turn_.lines.push_back(
-            {bet, betListLine(horse.saddle, horse.name, bet.amount, positionWord(bet.code))});
+        turn_.lines.push_back({bet, betListLine(horse.saddle, horse.name, bet.amount, positionWord(bet.code))});
         turn_.priorTotal += bet.amount;
     }
     turn_.lines.push_back({BetRecord{}, Separator});
 }
 
-PlacedBet Race::placeBet(int post, int position, double amount) {
+PlacedBet Race::placeBet(int post, int position, double amount)
+{
     PlacedBet placed;
     if (placed.refusal = refusal(Act::PlaceBet); !placed.refusal.empty()) {
         placed.outcome = PlacedBet::Outcome::Refused;
@@ -58,8 +57,7 @@ PlacedBet Race::placeBet(int post, int position, double amount) {
         return placed;
     }
     std::vector<BetRecord> bets;
-    for (int code = first; code <= last; ++code)
-        bets.push_back({turn_.bettor, post, code, amount});
+    for (int code = first; code <= last; ++code) bets.push_back({turn_.bettor, post, code, amount});
     // On disk first, all records of the bet in one write per file: the screen
     // never shows a bet that the files do not hold, and a refused bet leaves
     // nothing behind.
@@ -80,8 +78,7 @@ PlacedBet Race::placeBet(int post, int position, double amount) {
         // The number the horse wears, as on the prior bets' lines and the
         // race card: after a coupled entry ("1A") it is not the post.
         const HorseRow& horse = state_.horseTable(post);
-        turn_.lines.push_back(
-            {bet, betListLine(horse.saddle, horse.name, amount, positionWord(bet.code))});
+        turn_.lines.push_back({bet, betListLine(horse.saddle, horse.name, amount, positionWord(bet.code))});
         turn_.newTotal += amount;
     }
     ComputeOdds(state_);
@@ -89,10 +86,10 @@ PlacedBet Race::placeBet(int post, int position, double amount) {
     return placed;
 }
 
-ClearedBet Race::clearPriorBet(int line) {
+ClearedBet Race::clearPriorBet(int line)
+{
     ClearedBet cleared;
-    if (line < 0 || line >= static_cast<int>(turn_.lines.size()) ||
-        turn_.lines[static_cast<std::size_t>(line)].bet == BetRecord{}) {
+    if (line < 0 || line >= static_cast<int>(turn_.lines.size()) || turn_.lines[static_cast<std::size_t>(line)].bet == BetRecord{}) {
         cleared.outcome = ClearedBet::Outcome::NotABet;
         return cleared;
     }
@@ -124,17 +121,16 @@ ClearedBet Race::clearPriorBet(int line) {
     return cleared;
 }
 
-TurnPayment Race::payTurn() {
+TurnPayment Race::payTurn()
+{
     TurnPayment payment;
     payment.collect = turn_.newTotal;
     std::vector<std::string> list;
-    for (const SlipLine& l : turn_.lines)
-        list.push_back(l.text);
+    for (const SlipLine& l : turn_.lines) list.push_back(l.text);
     // Receipts are numbered through the night, across restarts.
     int number = 1;
     try {
-        if (fileExists(file("Receipts")))
-            number = RecordReader(readWholeFile(file("Receipts"))).readWhole() + 1;
+        if (fileExists(file("Receipts"))) number = RecordReader(readWholeFile(file("Receipts"))).readWhole() + 1;
     } catch (const FileError&) {
         // A number file cut short: the count goes on from 1 rather than stop the payment.
     }
@@ -143,8 +139,8 @@ TurnPayment Race::payTurn() {
     } catch (const FileError&) {
         // The money is collected all the same; the next receipt may repeat the number.
     }
-    payment.receipt = receiptLines({state_.bannerText, number, clock_()}, turn_.newTotal,
-                                   turn_.name, list, turn_.priorTotal + turn_.newTotal);
+    payment.receipt = receiptLines({state_.bannerText, number, clock_()}, turn_.newTotal, turn_.name, list,
+                                   turn_.priorTotal + turn_.newTotal);
     turn_ = BettingTurn{};
     try {
         endTurnFile();
@@ -155,7 +151,8 @@ TurnPayment Race::payTurn() {
     return payment;
 }
 
-ClearAllPlan Race::planClearAll() {
+ClearAllPlan Race::planClearAll()
+{
     ClearAllPlan plan;
     if (plan.refusal = refusal(Act::ClearAll); !plan.refusal.empty()) return plan;
     loadRoster(FileOp::RosterRead, MissingRoster::Empty);
@@ -172,22 +169,19 @@ ClearAllPlan Race::planClearAll() {
     plan.alreadyCleared = state_.betLedger(1).amount == 0;
     if (plan.alreadyCleared) return plan;
     double total = 0;
-    for (const BetRecord& bet : read.records)
-        total += bet.amount;
+    for (const BetRecord& bet : read.records) total += bet.amount;
     plan.document = refundDocument("REFUND BETS ", 0);
-    for (const std::string& line : refundTotalLines(total, currency_))
-        plan.document.push_back(line);
+    for (const std::string& line : refundTotalLines(total, currency_)) plan.document.push_back(line);
     return plan;
 }
 
-Committed Race::commitClearAll() {
+Committed Race::commitClearAll()
+{
     // A race called off is kept in the night's record as refunded before
     // its bets go, and the next race begins.
-    if (const std::string refused = refusal(Act::ClearAll); !refused.empty())
-        throw FileError(0, refused);
+    if (const std::string refused = refusal(Act::ClearAll); !refused.empty()) throw FileError(0, refused);
     const RaceIdentity from = inProgress().race;
-    beginTransition(
-        Transition::between(Transition::Kind::CallOff, from, {from.number + 1, newRaceStamp()}));
+    beginTransition(Transition::between(Transition::Kind::CallOff, from, {from.number + 1, newRaceStamp()}));
     return {};
 }
 

@@ -4,35 +4,38 @@
 #include "payoffcalculation.h"
 #include "readers.h"
 
+#include "core/money.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace stridemark {
 
-long long toCents(double amount) {
+long long toCents(double amount)
+{
     return std::llround(amount * 100.0);
 }
-double fromCents(long long cents) {
+double fromCents(long long cents)
+{
     return static_cast<double>(cents) / 100.0;
 }
 
 namespace {
 
-std::string fileOfRaceProblem(const char* name, const RaceIdentity& race) {
-    return std::string(name) + " belongs to another race than race " + std::to_string(race.number) +
-           ".";
+std::string fileOfRaceProblem(const char* name, const RaceIdentity& race)
+{
+    return std::string(name) + " belongs to another race than race " + std::to_string(race.number) + ".";
 }
 
 } // namespace
 
-RaceBook bookOfRace(const std::string& folder, const RaceIdentity& race, bool calledOff,
-                    bool officialResult) {
+RaceBook bookOfRace(const std::string& folder, const RaceIdentity& race, bool calledOff, bool officialResult)
+{
     RaceBook book;
     book.race = race;
     book.calledOff = calledOff;
     const FileRead<BetRecord> ledger = readLedger(folder + "Bets");
-    for (const BetRecord& b : ledger.records)
-        (b.amount > 0 ? book.bet : book.refunded) += std::abs(toCents(b.amount));
+    for (const BetRecord& b : ledger.records) (b.amount > 0 ? book.bet : book.refunded) += std::abs(toCents(b.amount));
     const long long net = book.bet - book.refunded;
     book.held = net;
     if (calledOff) {
@@ -57,8 +60,7 @@ RaceBook bookOfRace(const std::string& folder, const RaceIdentity& race, bool ca
     }
     const PaymentsRead paid = readPaymentsFile(folder + "Payments");
     if (paid.damagedRecord) {
-        book.problem =
-            "Payments could not be read whole (record " + std::to_string(paid.damagedRecord) + ").";
+        book.problem = "Payments could not be read whole (record " + std::to_string(paid.damagedRecord) + ").";
         return book;
     }
     if (readPaymentsFile(folder + "Paymentsbackup").payments.size() > paid.payments.size()) {
@@ -77,12 +79,10 @@ RaceBook bookOfRace(const std::string& folder, const RaceIdentity& race, bool ca
     const FileRead<HorseRow> card = readCard(folder + "Horses", FileOp::HorsesRead);
     const FileRead<BettorRow> roster = readRoster(folder + "Bettors", FileOp::BettorsRead);
     if (!card.whole() || !roster.whole()) {
-        book.problem =
-            card.whole() ? "Bettors could not be read whole." : "Horses could not be read whole.";
+        book.problem = card.whole() ? "Bettors could not be read whole." : "Horses could not be read whole.";
         return book;
     }
-    for (std::size_t i = 0; i < card.records.size(); ++i)
-        state.horseTable(static_cast<int>(i) + 1) = card.records[i];
+    for (std::size_t i = 0; i < card.records.size(); ++i) state.horseTable(static_cast<int>(i) + 1) = card.records[i];
     for (std::size_t i = 0; i < roster.records.size(); ++i)
         state.bettorList(static_cast<int>(i) + 1) = roster.records[i];
     PayoffResult payoff;
@@ -90,8 +90,7 @@ RaceBook bookOfRace(const std::string& folder, const RaceIdentity& race, bool ca
         fillLedger(state, ledger.records);
         payoff = calculatePayoffs(results.result->input, state, ledger.records);
     } catch (const FileError& e) {
-        book.problem = "The payoff cannot be worked out (" + std::to_string(e.code) + " " +
-                       e.description + ").";
+        book.problem = "The payoff cannot be worked out (" + std::to_string(e.code) + " " + e.description + ").";
         return book;
     }
     if (payoff.noWinners) {
@@ -101,13 +100,18 @@ RaceBook bookOfRace(const std::string& folder, const RaceIdentity& race, bool ca
     book.official = true;
     book.held = 0;
     book.payoff = payoff;
-    for (const Payment& p : paid.payments)
-        book.paid += toCents(p.amount);
+    book.result = results.result->input;
+    const int posts[] = {book.result.winPost, book.result.placePost, book.result.showPost};
+    for (std::size_t f = 0; f < 3; ++f) {
+        const HorseRow& h = state.horseTable(posts[f]);
+        book.finishers[f] = padLeft(h.saddle, 3) + " " + h.name;
+    }
+    for (const Payment& p : paid.payments) book.paid += toCents(p.amount);
     for (int b = 1; b <= MaxBettors; ++b) {
         const WinningStakesRow& row = payoff.winningStakes(b);
         if (!isWinningBettor(row)) continue;
-        const bool isPaid = std::any_of(paid.payments.begin(), paid.payments.end(),
-                                        [&](const Payment& p) { return p.bettor == b; });
+        const bool isPaid =
+            std::any_of(paid.payments.begin(), paid.payments.end(), [&](const Payment& p) { return p.bettor == b; });
         if (isPaid) continue;
         OwedWinner owed{b, {}, bettorPayoff(row, payoff.rates)};
         for (const BettorRow& r : roster.records)

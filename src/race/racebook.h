@@ -3,6 +3,7 @@
 #include "raceidentity.h"
 #include "settlementfiles.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,10 @@ struct RaceBook {
     bool noWinners = false; // an official result that nobody backed
     long long bet = 0, refunded = 0, held = 0, paid = 0, owed = 0, raised = 0;
     std::vector<OwedWinner> owedWinners;
-    std::vector<Payment> payments; // this race's, from its Payments file
-    PayoffResult payoff;           // an official result's rates and winning stakes
+    std::vector<Payment> payments;        // this race's, from its Payments file
+    PayoffResult payoff;                  // an official result's rates and winning stakes
+    PayoffInput result;                   // the official result: the finishers and the house percentage
+    std::array<std::string, 3> finishers; // the first three as the card names them: "  3 SEA BREEZE"
     // Why the book stops short (a file that does not read whole, a file of
     // another race); the money then stays held. Empty when all is whole.
     std::string problem;
@@ -43,8 +46,7 @@ struct RaceBook {
 // folder for the race in progress, or a race's folder in the night's record.
 // officialResult says whether a result in the folder counts (the race in
 // progress has one only once CALCULATE PAYOFF made it official).
-RaceBook bookOfRace(const std::string& folder, const RaceIdentity& race, bool calledOff,
-                    bool officialResult);
+RaceBook bookOfRace(const std::string& folder, const RaceIdentity& race, bool calledOff, bool officialResult);
 
 long long toCents(double amount);
 double fromCents(long long cents);

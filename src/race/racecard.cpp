@@ -12,18 +12,18 @@
 
 namespace stridemark {
 
-void Race::loadCard(FileOp op) {
+void Race::loadCard(FileOp op)
+{
     const FileRead<HorseRow> read = readCard(file("Horses"), op);
     if (read.missing) return; // no card yet: the posts stay as they are
-    for (std::size_t i = 0; i < read.records.size(); ++i)
-        state_.horseTable(static_cast<int>(i) + 1) = read.records[i];
+    for (std::size_t i = 0; i < read.records.size(); ++i) state_.horseTable(static_cast<int>(i) + 1) = read.records[i];
     ComputeOdds(state_);
     notify(&RaceListener::cardChanged);
     if (read.failure) throw *read.failure;
 }
 
-void Race::writeCardFile(const char* name, FileOp op, const std::vector<HorseRow>& card,
-                         bool padSaddle) {
+void Race::writeCardFile(const char* name, FileOp op, const std::vector<HorseRow>& card, bool padSaddle)
+{
     std::vector<std::vector<Field>> records;
     for (HorseRow h : card) {
         if (padSaddle) h.saddle = padRight(h.saddle, 2);
@@ -32,12 +32,12 @@ void Race::writeCardFile(const char* name, FileOp op, const std::vector<HorseRow
     rewriteFile(name, op, records);
 }
 
-std::string Race::openCard() {
+std::string Race::openCard()
+{
     FileRead<HorseRow> read = readCard(file("Horses"), FileOp::CardRead);
     if (const int bad = firstBadPool(read.records); bad != 0) {
         read.records.resize(static_cast<std::size_t>(bad - 1));
-        read.failure =
-            FileError(errc::TypeMismatch, errorDescription(errc::TypeMismatch), FileOp::CardRead);
+        read.failure = FileError(errc::TypeMismatch, errorDescription(errc::TypeMismatch), FileOp::CardRead);
     }
     std::string notice;
     cardFromDamagedFile_ = read.failure && !read.missing;
@@ -46,32 +46,28 @@ std::string Race::openCard() {
         // update, and what the file still holds may be worth reading.
         during(FileOp::HorsesWrite, [&] { copyFile(file("Horses"), file("Horses.damaged")); });
         const int from = static_cast<int>(read.records.size()) + 1;
-        notice = "The Horses file could not be read whole (" + std::to_string(read.failure->code) +
-                 " " + read.failure->description + "). Posts " + std::to_string(from) +
+        notice = "The Horses file could not be read whole (" + std::to_string(read.failure->code) + " " +
+                 read.failure->description + "). Posts " + std::to_string(from) +
                  " to 21 were reset and Horses was written again; the damaged file is kept as "
-                 "Horses.damaged in the data folder.\n\nTo bring back the card as it was last "
-                 "updated, use "
+                 "Horses.damaged in the data folder.\n\nTo bring back the card as it was last updated, use "
                  "Use Backup Files on the main menu and replace Horses with Horsesbackup.";
     }
     std::vector<HorseRow> card = read.records;
-    for (int post = static_cast<int>(card.size()) + 1; post <= PostCount; ++post)
-        card.push_back(blankCardRow(post));
+    for (int post = static_cast<int>(card.size()) + 1; post <= PostCount; ++post) card.push_back(blankCardRow(post));
     // A missing Horses file is a new race: its blank card is written silently.
     if (read.failure) writeCardFile("Horses", FileOp::HorsesWrite, card, false);
-    for (int post = 1; post <= PostCount; ++post)
-        state_.horseTable(post) = card[static_cast<std::size_t>(post - 1)];
+    for (int post = 1; post <= PostCount; ++post) state_.horseTable(post) = card[static_cast<std::size_t>(post - 1)];
     notify(&RaceListener::cardChanged);
     return notice;
 }
 
-int Race::updateCard(const std::vector<HorseRow>& card) {
+int Race::updateCard(const std::vector<HorseRow>& card)
+{
     if (const int bad = firstBadPool(card); bad != 0) return bad;
     writeCardFile("Horses", FileOp::HorsesWrite, card, true);
     if (cardFromDamagedFile_)
-        notices_.push_back("Horses was saved. Horsesbackup was left as it was, because the card "
-                           "came from a damaged "
-                           "Horses file (kept as Horses.damaged). Use Backup Files on the main "
-                           "menu brings back the "
+        notices_.push_back("Horses was saved. Horsesbackup was left as it was, because the card came from a damaged "
+                           "Horses file (kept as Horses.damaged). Use Backup Files on the main menu brings back the "
                            "card from Horsesbackup.");
     else
         writeCardFile("Horsesbackup", FileOp::HorsesbackupWrite, card, true);
@@ -86,24 +82,25 @@ int Race::updateCard(const std::vector<HorseRow>& card) {
     return 0;
 }
 
-void Race::clearCard() {
+void Race::clearCard()
+{
     // The post is written as a bare number here, as a cleared card always was.
     std::vector<std::vector<Field>> records;
     for (int p = 1; p <= PostCount; ++p)
-        records.push_back({Field::numberField(p), Field::textField("0"), Field::textField(""),
-                           Field::textField("")});
+        records.push_back({Field::numberField(p), Field::textField("0"), Field::textField(""), Field::textField("")});
     rewriteFile("Horses", FileOp::HorsesWrite, records);
-    for (int p = 1; p <= PostCount; ++p)
-        state_.horseTable(p) = {std::to_string(p), "0", "", ""};
+    for (int p = 1; p <= PostCount; ++p) state_.horseTable(p) = {std::to_string(p), "0", "", ""};
     notify(&RaceListener::cardChanged);
 }
 
-bool Race::canScratch(const std::vector<HorseRow>& card, int post) {
+bool Race::canScratch(const std::vector<HorseRow>& card, int post)
+{
     return post >= 1 && post <= PostCount && static_cast<std::size_t>(post) <= card.size() &&
            !card[static_cast<std::size_t>(post - 1)].name.empty();
 }
 
-Document Race::refundDocument(const std::string& title, int post) const {
+Document Race::refundDocument(const std::string& title, int post) const
+{
     Document lines = refundListHead(title);
     for (const BettorRow& row : state_.bettorList) {
         if (row.number == 0 || row.number == DeletedBettor) continue;
@@ -113,7 +110,8 @@ Document Race::refundDocument(const std::string& title, int post) const {
     return lines;
 }
 
-RefundPlan Race::planScratch(const std::vector<HorseRow>& card, int post) {
+RefundPlan Race::planScratch(const std::vector<HorseRow>& card, int post)
+{
     RefundPlan plan;
     plan.post = post;
     plan.name = card[static_cast<std::size_t>(post - 1)].name;
@@ -135,7 +133,8 @@ RefundPlan Race::planScratch(const std::vector<HorseRow>& card, int post) {
     return plan;
 }
 
-Committed Race::appendMinusBets(const std::vector<BetRecord>& minusBets) {
+Committed Race::appendMinusBets(const std::vector<BetRecord>& minusBets)
+{
     // The refund's records go in one write per file: all of them or none, so
     // a refused refund has nothing on file to stand behind.
     reopenBetsForAppend();
@@ -150,13 +149,13 @@ Committed Race::appendMinusBets(const std::vector<BetRecord>& minusBets) {
     return {};
 }
 
-Committed Race::commitScratch(const RefundPlan& plan) {
+Committed Race::commitScratch(const RefundPlan& plan)
+{
     Committed done = appendMinusBets(plan.minusBets);
     if (!done.failure) {
         try {
             writeCardFile("Horses", FileOp::HorsesWrite, plan.card, false);
-            for (int p = 1; p <= PostCount; ++p)
-                state_.horseTable(p) = plan.card[static_cast<std::size_t>(p - 1)];
+            for (int p = 1; p <= PostCount; ++p) state_.horseTable(p) = plan.card[static_cast<std::size_t>(p - 1)];
         } catch (const FileError& e) {
             if (plan.minusBets.empty()) throw;
             done.failure = e;

@@ -32,20 +32,21 @@ constexpr std::size_t BannerInFolderName = 40;
 
 // The banner as part of a folder name: the operator's text never becomes a
 // path of its own (no slash, no dots leading out of the folder).
-std::string folderSafe(const std::string& banner) {
+std::string folderSafe(const std::string& banner)
+{
     std::string safe;
     for (const char c : banner) {
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                          (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '_';
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
+                          c == '-' || c == '_';
         safe += keep ? c : '_';
         if (safe.size() == BannerInFolderName) break;
     }
-    while (!safe.empty() && safe.back() == ' ')
-        safe.pop_back();
+    while (!safe.empty() && safe.back() == ' ') safe.pop_back();
     return safe;
 }
 
-std::string racePrefix(int number) {
+std::string racePrefix(int number)
+{
     char text[16];
     std::snprintf(text, sizeof text, "Race %02d", number);
     return text;
@@ -59,28 +60,29 @@ struct SummaryRecord {
     bool calledOff = false;
 };
 
-SummaryRecord readSummary(const std::string& path) {
+SummaryRecord readSummary(const std::string& path)
+{
     RecordReader r(readWholeFile(path));
     SummaryRecord s;
     s.race.number = r.readWhole();
     s.banner = r.readText();
     s.calledOff = r.readWhole() != 0;
-    for (int figure = 0; figure < 5; ++figure)
-        r.readNumber();
+    for (int figure = 0; figure < 5; ++figure) r.readNumber();
     if (!r.atEnd()) s.race.stamp = r.readText();
     return s;
 }
 
 // A folder name in the data folder that nothing holds yet.
-std::string freeFolderName(const std::string& path) {
+std::string freeFolderName(const std::string& path)
+{
     std::string name = path;
-    for (int n = 2; directoryExists(name) || fileExists(name) || directoryExists(name + ".new");
-         ++n)
+    for (int n = 2; directoryExists(name) || fileExists(name) || directoryExists(name + ".new"); ++n)
         name = path + " (" + std::to_string(n) + ")";
     return name;
 }
 
-void removeBuildingFolders(const std::string& dataDir) {
+void removeBuildingFolders(const std::string& dataDir)
+{
     // A record or a Kept folder cut off while it was made was never used.
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(dataDir, ec)) {
@@ -95,7 +97,8 @@ void removeBuildingFolders(const std::string& dataDir) {
 
 // ---- The race in progress and its phase ----
 
-RaceInProgress Race::inProgress() const {
+RaceInProgress Race::inProgress() const
+{
     try {
         if (std::optional<RaceInProgress> night = readNightFile(file(NightFile))) return *night;
     } catch (const FileError&) {
@@ -103,8 +106,7 @@ RaceInProgress Race::inProgress() const {
         // edited by hand counts from the races in the record.
     }
     RaceInProgress now;
-    for (const RecordedRace& r : recordedRaces())
-        now.race.number = std::max(now.race.number, r.race.number + 1);
+    for (const RecordedRace& r : recordedRaces()) now.race.number = std::max(now.race.number, r.race.number + 1);
     // A folder of a race begun before races had stamps: its result, if one
     // was kept, made it official.
     const ResultsRead results = readResultsFile(file("Results"));
@@ -112,14 +114,16 @@ RaceInProgress Race::inProgress() const {
     return now;
 }
 
-void Race::writeNight(const RaceInProgress& night) {
+void Race::writeNight(const RaceInProgress& night)
+{
     passStep("Night");
     rewriteFile(NightFile, FileOp::Initialize,
                 {{Field::numberField(night.race.number), Field::textField(night.race.stamp),
                   Field::textField(phaseName(night.phase))}});
 }
 
-bool Race::turnUnpaid() const {
+bool Race::turnUnpaid() const
+{
     if (turn_.unpaid()) return true;
     try {
         return fileExists(file("Turn")) && !readWholeFile(file("Turn")).empty();
@@ -128,21 +132,19 @@ bool Race::turnUnpaid() const {
     }
 }
 
-std::string Race::refusal(Act act) const {
+std::string Race::refusal(Act act) const
+{
     const RaceInProgress now = inProgress();
     const std::string race = "race " + std::to_string(now.race.number);
-    const std::string closed = now.phase == Phase::Official
-                                   ? "The result of " + race + " is official: "
-                                   : "The betting on " + race + " is closed (the off): ";
+    const std::string closed = now.phase == Phase::Official ? "The result of " + race + " is official: "
+                                                            : "The betting on " + race + " is closed (the off): ";
     const std::string unpaid = "A bettor's bets are not paid for yet: open Place a Bet and collect "
                                "the money (or clear those bets) first.";
     switch (act) {
     case Act::PlaceBet:
         if (now.phase == Phase::Betting) return {};
         return closed + "no bet is taken after the off." +
-               (now.phase == Phase::Closed
-                    ? " If the off was a mistake, Reopen Betting on the main menu."
-                    : "");
+               (now.phase == Phase::Closed ? " If the off was a mistake, Reopen Betting on the main menu." : "");
     case Act::ClearPriorBet:
         if (now.phase == Phase::Betting) return {};
         return closed + "a bet cannot be cleared and refunded after the off.";
@@ -154,8 +156,7 @@ std::string Race::refusal(Act act) const {
         return closed + "a bettor who holds bets on it cannot be deleted until the next race.";
     case Act::CloseBetting:
         if (now.phase == Phase::Closed) return "The betting on " + race + " is closed already.";
-        if (now.phase == Phase::Official)
-            return "The result of " + race + " is official: its betting is over.";
+        if (now.phase == Phase::Official) return "The result of " + race + " is official: its betting is over.";
         if (turnUnpaid()) return unpaid;
         return {};
     case Act::ReopenBetting:
@@ -187,8 +188,7 @@ std::string Race::refusal(Act act) const {
         if (turnUnpaid()) return unpaid;
         if (std::string problem = settlementProblem(); !problem.empty()) return problem;
         const RaceBook book = currentBook();
-        if (!book.problem.empty())
-            return "The book of " + race + " cannot be made: " + book.problem;
+        if (!book.problem.empty()) return "The book of " + race + " cannot be made: " + book.problem;
         if (book.noWinners)
             return "Nobody backed the first three of " + race +
                    " (no winners): the money cannot be paid out. Call the race off with "
@@ -200,14 +200,16 @@ std::string Race::refusal(Act act) const {
     return {};
 }
 
-std::string Race::closeBetting() {
+std::string Race::closeBetting()
+{
     if (std::string refused = refusal(Act::CloseBetting); !refused.empty()) return refused;
     writeNight({inProgress().race, Phase::Closed});
     notify(&RaceListener::phaseChanged);
     return {};
 }
 
-std::string Race::reopenBetting() {
+std::string Race::reopenBetting()
+{
     if (std::string refused = refusal(Act::ReopenBetting); !refused.empty()) return refused;
     writeNight({inProgress().race, Phase::Betting});
     notify(&RaceListener::phaseChanged);
@@ -216,14 +218,14 @@ std::string Race::reopenBetting() {
 
 // ---- The night's record ----
 
-std::vector<RecordedRace> Race::recordedRaces() const {
+std::vector<RecordedRace> Race::recordedRaces() const
+{
     std::vector<RecordedRace> races;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(state_.dataDir, ec)) {
         const std::string name = entry.path().filename().string();
         const std::string summary = entry.path().string() + "/" + SummaryFile;
-        if (!entry.is_directory() || name.rfind("Race ", 0) != 0 || name.ends_with(".new") ||
-            !fileExists(summary))
+        if (!entry.is_directory() || name.rfind("Race ", 0) != 0 || name.ends_with(".new") || !fileExists(summary))
             continue;
         try {
             const SummaryRecord s = readSummary(summary);
@@ -232,39 +234,42 @@ std::vector<RecordedRace> Race::recordedRaces() const {
             // A summary damaged by hand: the race's files are still in its folder.
         }
     }
-    std::sort(races.begin(), races.end(), [](const RecordedRace& a, const RecordedRace& b) {
-        return a.race.number < b.race.number;
-    });
+    std::sort(races.begin(), races.end(),
+              [](const RecordedRace& a, const RecordedRace& b) { return a.race.number < b.race.number; });
     return races;
 }
 
-RaceBook RecordedRace::book() const {
+RaceBook RecordedRace::book() const
+{
     return bookOfRace(folder, race, calledOff, !calledOff);
 }
 
-std::string Race::recordFolderOf(const RaceIdentity& race) const {
+std::string Race::recordFolderOf(const RaceIdentity& race) const
+{
     for (const RecordedRace& r : recordedRaces())
         if (r.race == race) return r.folder;
     return {};
 }
 
-RaceBook Race::currentBook() const {
+RaceBook Race::currentBook() const
+{
     const RaceInProgress now = inProgress();
     return bookOfRace(state_.dataDir, now.race, false, now.phase == Phase::Official);
 }
 
-double Race::raisedBefore() const {
+double Race::raisedBefore() const
+{
     long long raised = 0;
-    for (const RecordedRace& r : recordedRaces())
-        raised += r.book().raised;
+    for (const RecordedRace& r : recordedRaces()) raised += r.book().raised;
     return fromCents(raised);
 }
 
-void Race::recordRace(const RaceIdentity& race, bool calledOff) {
+void Race::recordRace(const RaceIdentity& race, bool calledOff)
+{
     const RaceBook book = bookOfRace(state_.dataDir, race, calledOff, !calledOff);
-    const std::string finalFolder = freeFolderName(
-        state_.dataDir + racePrefix(race.number) +
-        (folderSafe(state_.bannerText).empty() ? "" : " - " + folderSafe(state_.bannerText)));
+    const std::string finalFolder =
+        freeFolderName(state_.dataDir + racePrefix(race.number) +
+                       (folderSafe(state_.bannerText).empty() ? "" : " - " + folderSafe(state_.bannerText)));
     const std::string building = finalFolder + ".new";
     passStep("record");
     during(FileOp::Initialize, [&] {
@@ -272,14 +277,12 @@ void Race::recordRace(const RaceIdentity& race, bool calledOff) {
         createDirectory(building);
         for (const char* name : RecordedFiles)
             if (fileExists(file(name))) copyFile(file(name), building + "/" + name);
-        appendToFile(
-            building + "/" + SummaryFile,
-            formatRecord(
-                {Field::numberField(race.number), Field::textField(state_.bannerText),
-                 Field::numberField(calledOff ? 1 : 0), Field::numberField(fromCents(book.bet)),
-                 Field::numberField(fromCents(book.refunded)),
-                 Field::numberField(fromCents(book.paid)), Field::numberField(fromCents(book.owed)),
-                 Field::numberField(fromCents(book.raised)), Field::textField(race.stamp)}));
+        appendToFile(building + "/" + SummaryFile,
+                     formatRecord({Field::numberField(race.number), Field::textField(state_.bannerText),
+                                   Field::numberField(calledOff ? 1 : 0), Field::numberField(fromCents(book.bet)),
+                                   Field::numberField(fromCents(book.refunded)),
+                                   Field::numberField(fromCents(book.paid)), Field::numberField(fromCents(book.owed)),
+                                   Field::numberField(fromCents(book.raised)), Field::textField(race.stamp)}));
         // The race is in the record whole, or not at all.
         renameFile(building, finalFolder);
     });
@@ -287,14 +290,15 @@ void Race::recordRace(const RaceIdentity& race, bool calledOff) {
 
 // ---- Transitions ----
 
-void Race::beginTransition(Transition t) {
+void Race::beginTransition(Transition t)
+{
     passStep("intent");
-    during(FileOp::Initialize,
-           [&] { files_.writeSmallFile(file(TransitionFile), transitionRecord(t)); });
+    during(FileOp::Initialize, [&] { files_.writeSmallFile(file(TransitionFile), transitionRecord(t)); });
     runTransition(t);
 }
 
-void Race::runTransition(const Transition& t) {
+void Race::runTransition(const Transition& t)
+{
     switch (t.kind) {
     case Transition::Kind::NextRace:
     case Transition::Kind::CallOff: {
@@ -310,9 +314,7 @@ void Race::runTransition(const Transition& t) {
         removeSettlementFiles();
         break;
     }
-    case Transition::Kind::Initialize:
-        runInitialize(t);
-        break;
+    case Transition::Kind::Initialize: runInitialize(t); break;
     }
     if (!(inProgress().race == t.to)) writeNight({t.to, Phase::Betting});
     passStep("done");
@@ -326,7 +328,8 @@ void Race::runTransition(const Transition& t) {
     notify(&RaceListener::resultsChanged);
 }
 
-void Race::removeSettlementFiles() {
+void Race::removeSettlementFiles()
+{
     // Each was copied into the night's record (or a Kept folder) first.
     for (const char* name : SettlementFiles) {
         if (!fileExists(file(name))) continue;
@@ -335,7 +338,8 @@ void Race::removeSettlementFiles() {
     }
 }
 
-std::string Race::finishInterrupted() {
+std::string Race::finishInterrupted()
+{
     std::optional<Transition> t;
     try {
         t = readTransitionFile(file(TransitionFile));
@@ -351,24 +355,22 @@ std::string Race::finishInterrupted() {
            (t->kind == Transition::Kind::Initialize
                 ? "the files chosen were cleared, and kept first in " + t->kept + "."
                 : "race " + std::to_string(t->from.number) + " is in the night's record" +
-                      (t->kind == Transition::Kind::CallOff ? " as called off, its bets refunded"
-                                                            : "") +
+                      (t->kind == Transition::Kind::CallOff ? " as called off, its bets refunded" : "") +
                       ", and race " + std::to_string(t->to.number) + " can take bets.");
 }
 
-std::vector<std::string> Race::recover() {
+std::vector<std::string> Race::recover()
+{
     std::vector<std::string> told;
     removeBuildingFolders(state_.dataDir);
     if (std::string finished = finishInterrupted(); !finished.empty()) told.push_back(finished);
     RaceInProgress now = inProgress();
     bool rewrite = !fileExists(file(NightFile));
-    if (rewrite && !fileExists(file("Results")) && !fileExists(file("Payments")))
-        now.race.stamp = newRaceStamp();
+    if (rewrite && !fileExists(file("Results")) && !fileExists(file("Payments"))) now.race.stamp = newRaceStamp();
     // CALCULATE PAYOFF cut off between keeping the result and making it
     // official: the result kept is this race's, so it is official.
     const ResultsRead results = readResultsFile(file("Results"));
-    if (now.phase != Phase::Official && results.result &&
-        belongsTo(results.result->race, now.race)) {
+    if (now.phase != Phase::Official && results.result && belongsTo(results.result->race, now.race)) {
         now.phase = Phase::Official;
         rewrite = true;
     }
@@ -377,24 +379,24 @@ std::vector<std::string> Race::recover() {
     return told;
 }
 
-NextRacePlan Race::planNextRace() {
+NextRacePlan Race::planNextRace()
+{
     NextRacePlan plan;
     plan.refusal = refusal(Act::NextRace);
     if (!plan.refusal.empty()) return plan;
-    for (const OwedWinner& w : currentBook().owedWinners)
-        plan.unpaid.push_back({w.name, static_cast<float>(w.amount)});
+    for (const OwedWinner& w : currentBook().owedWinners) plan.unpaid.push_back({w.name, static_cast<float>(w.amount)});
     return plan;
 }
 
-void Race::commitNextRace() {
-    if (const std::string refused = refusal(Act::NextRace); !refused.empty())
-        throw FileError(0, refused);
+void Race::commitNextRace()
+{
+    if (const std::string refused = refusal(Act::NextRace); !refused.empty()) throw FileError(0, refused);
     const RaceIdentity from = inProgress().race;
-    beginTransition(
-        Transition::between(Transition::Kind::NextRace, from, {from.number + 1, newRaceStamp()}));
+    beginTransition(Transition::between(Transition::Kind::NextRace, from, {from.number + 1, newRaceStamp()}));
 }
 
-void Race::emptyBetFiles() {
+void Race::emptyBetFiles()
+{
     // Both bet files emptied for the next race, the backup held open again.
     during(FileOp::Initialize, [&] {
         files_.close(BetsChannel);
@@ -408,7 +410,8 @@ void Race::emptyBetFiles() {
     clearLedgerInMemory();
 }
 
-void Race::deleteBetFiles() {
+void Race::deleteBetFiles()
+{
     during(FileOp::BetsOpen, [&] {
         files_.close(BetsChannel);
         files_.close(BackupChannel);
@@ -418,7 +421,8 @@ void Race::deleteBetFiles() {
     clearLedgerInMemory();
 }
 
-void Race::clearLedgerInMemory() {
+void Race::clearLedgerInMemory()
+{
     state_.clearLedger();
     state_.clearHorseTotals();
     state_.betCount = 1;
@@ -428,15 +432,16 @@ void Race::clearLedgerInMemory() {
 
 // ---- The night report ----
 
-Document Race::nightReport() const {
+Document Race::nightReport() const
+{
     const auto money = [this](long long cents) { return currency_(fromCents(cents)); };
     Document lines{"NIGHT REPORT  " + state_.bannerText, " ",
                    zoneLine({"RACE", "BET", "REFUNDED", "PAID", "OWED", "RAISED"}), " "};
     RaceBook total;
     auto add = [&](const RaceBook& b, const std::string& title) {
         lines.push_back(title);
-        lines.push_back(zoneLine(
-            {" ", money(b.bet), money(b.refunded), money(b.paid), money(b.owed), money(b.raised)}));
+        lines.push_back(
+            zoneLine({" ", money(b.bet), money(b.refunded), money(b.paid), money(b.owed), money(b.raised)}));
         for (const OwedWinner& w : b.owedWinners)
             lines.push_back("   still owed: " + w.name + "  " + money(toCents(w.amount)));
         if (!b.problem.empty()) lines.push_back("   " + b.problem);
@@ -448,15 +453,14 @@ Document Race::nightReport() const {
         total.raised += b.raised;
     };
     for (const RecordedRace& r : recordedRaces())
-        add(r.book(), std::to_string(r.race.number) + ". " + r.banner +
-                          (r.calledOff ? " (called off, refunded)" : ""));
+        add(r.book(), std::to_string(r.race.number) + ". " + r.banner + (r.calledOff ? " (called off, refunded)" : ""));
     const RaceInProgress now = inProgress();
     const RaceBook current = currentBook();
     add(current, std::to_string(now.race.number) + ". " + state_.bannerText + " (in progress)");
     if (current.held != 0) lines.push_back("   on bets not yet settled: " + money(current.held));
     lines.push_back(" ");
-    lines.push_back(zoneLine({"TOTAL", money(total.bet), money(total.refunded), money(total.paid),
-                              money(total.owed), money(total.raised)}));
+    lines.push_back(zoneLine(
+        {"TOTAL", money(total.bet), money(total.refunded), money(total.paid), money(total.owed), money(total.raised)}));
     if (total.held != 0) lines.push_back("NOT YET SETTLED " + money(total.held));
     lines.push_back(" ");
     lines.push_back("RAISED TONIGHT " + money(total.raised));
@@ -465,7 +469,8 @@ Document Race::nightReport() const {
 
 // ---- Initialize Files ----
 
-Race::FolderContents Race::folderContents() {
+Race::FolderContents Race::folderContents()
+{
     FolderContents c;
     c.raceNumber = raceNumber();
     const FileRead<HorseRow> card = readCard(file("Horses"), FileOp::CardRead);
@@ -474,18 +479,17 @@ Race::FolderContents Race::folderContents() {
     c.bettors = static_cast<int>(readRoster(file("Bettors"), FileOp::RosterRead).records.size());
     const FileRead<BetRecord> ledger = readLedger(file("Bets"));
     c.bets = static_cast<int>(ledger.records.size());
-    for (const BetRecord& b : ledger.records)
-        c.money += b.amount;
+    for (const BetRecord& b : ledger.records) c.money += b.amount;
     c.recordedRaces = static_cast<int>(recordedRaces().size());
     return c;
 }
 
-std::string Race::keepBeforeClearing(const FilesToClear& clear) {
-    const bool filesToKeep = (clear.horses && fileHoldsRecords(file("Horses"))) ||
-                             (clear.bettors && fileHoldsRecords(file("Bettors"))) ||
-                             ((clear.bets || clear.night) &&
-                              (fileHoldsRecords(file("Bets")) || fileExists(file("Results")) ||
-                               fileExists(file("Payments"))));
+std::string Race::keepBeforeClearing(const FilesToClear& clear)
+{
+    const bool filesToKeep =
+        (clear.horses && fileHoldsRecords(file("Horses"))) || (clear.bettors && fileHoldsRecords(file("Bettors"))) ||
+        ((clear.bets || clear.night) &&
+         (fileHoldsRecords(file("Bets")) || fileExists(file("Results")) || fileExists(file("Payments"))));
     const bool racesToKeep = clear.night && !recordedRaces().empty();
     if (!filesToKeep && !racesToKeep) return {};
     const std::time_t t = std::time(nullptr);
@@ -500,9 +504,8 @@ std::string Race::keepBeforeClearing(const FilesToClear& clear) {
     passStep("kept");
     try {
         createDirectory(building);
-        for (const char* name :
-             {"Init", "Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Bets", "Betsbackup",
-              "Results", "Resultsbackup", "Payments", "Paymentsbackup", NightFile})
+        for (const char* name : {"Init", "Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Bets", "Betsbackup",
+                                 "Results", "Resultsbackup", "Payments", "Paymentsbackup", NightFile})
             if (fileExists(file(name))) copyFile(file(name), building + "/" + name);
         renameFile(building, kept);
     } catch (const FileError&) {
@@ -513,7 +516,8 @@ std::string Race::keepBeforeClearing(const FilesToClear& clear) {
     return kept.substr(state_.dataDir.size());
 }
 
-void Race::initializeFiles(const FilesToClear& clear) {
+void Race::initializeFiles(const FilesToClear& clear)
+{
     during(FileOp::Initialize, [&] {
         finishInterrupted();
         const RaceInProgress now = inProgress();
@@ -528,7 +532,8 @@ void Race::initializeFiles(const FilesToClear& clear) {
     });
 }
 
-void Race::runInitialize(const Transition& t) {
+void Race::runInitialize(const Transition& t)
+{
     passStep("Init");
     files_.close(InitChannel);
     writeInit();
@@ -545,8 +550,7 @@ void Race::runInitialize(const Transition& t) {
             passStep("record moved");
             std::string folder = r.folder;
             folder.pop_back();
-            renameFile(folder,
-                       state_.dataDir + t.kept + "/" + folder.substr(folder.find_last_of('/') + 1));
+            renameFile(folder, state_.dataDir + t.kept + "/" + folder.substr(folder.find_last_of('/') + 1));
         }
     }
     if (t.clearHorses) {
@@ -554,11 +558,9 @@ void Race::runInitialize(const Transition& t) {
         empty(WorkChannel, "Horsesbackup");
         // A new race's card: the blank rows, ready for the race card screen.
         std::vector<HorseRow> card;
-        for (int post = 1; post <= PostCount; ++post)
-            card.push_back(blankCardRow(post));
+        for (int post = 1; post <= PostCount; ++post) card.push_back(blankCardRow(post));
         writeCardFile("Horses", FileOp::HorsesWrite, card, false);
-        for (int post = 1; post <= PostCount; ++post)
-            state_.horseTable(post) = card[post - 1];
+        for (int post = 1; post <= PostCount; ++post) state_.horseTable(post) = card[post - 1];
         notify(&RaceListener::cardChanged);
     }
     if (t.clearBettors) {

@@ -11,7 +11,8 @@
 
 namespace stridemark {
 
-void Race::loadRoster(FileOp op, MissingRoster missing) {
+void Race::loadRoster(FileOp op, MissingRoster missing)
+{
     const FileRead<BettorRow> read = readRoster(file("Bettors"), op);
     if (read.missing && missing == MissingRoster::Fail) throw *read.failure;
     if (read.missing && missing == MissingRoster::Create) {
@@ -31,7 +32,8 @@ void Race::loadRoster(FileOp op, MissingRoster missing) {
     if (read.failure && !read.missing) throw *read.failure;
 }
 
-void Race::openRoster() {
+void Race::openRoster()
+{
     rosterFromDamagedFile_ = false;
     const bool existed = fileExists(file("Bettors"));
     try {
@@ -43,35 +45,32 @@ void Race::openRoster() {
         // the part that could be read.
         rosterFromDamagedFile_ = true;
         keepDamaged("Bettors", FileOp::BettorsWrite);
-        notices_.push_back(
-            "The Bettors file could not be read whole; the names after the damage are not shown. "
-            "The damaged file is kept as Bettors.damaged in the data folder. When you leave this "
-            "screen only Bettors is saved: Bettorsbackup is left as it was, so Use Backup Files "
-            "on the main menu can still bring back the roster from it.");
+        notices_.push_back("The Bettors file could not be read whole; the names after the damage are not shown. "
+                           "The damaged file is kept as Bettors.damaged in the data folder. When you leave this "
+                           "screen only Bettors is saved: Bettorsbackup is left as it was, so Use Backup Files "
+                           "on the main menu can still bring back the roster from it.");
         throw;
     }
 }
 
-int Race::findBettor(const std::string& name) const {
-    return findBettorRow(state_, name);
-}
+int Race::findBettor(const std::string& name) const { return findBettorRow(state_, name); }
 
-AddedBettor Race::addBettor(const std::string& name) {
+AddedBettor Race::addBettor(const std::string& name)
+{
     // Bettors are found by name everywhere, so a name must be there and be new.
     if (name.empty()) return {false, "Enter a bettor name first"};
-    if (findBettor(name) != 0)
-        return {false, name + " is already on the roster - enter a different name"};
+    if (findBettor(name) != 0) return {false, name + " is already on the roster - enter a different name"};
     const int number = newBettorNumber(state_, bettorNumbersInBetsFile(file("Bets")));
     if (number == 0)
-        return {false, "The roster is full: it holds " + std::to_string(MaxBettors) +
-                           " bettors, the most it can"};
+        return {false, "The roster is full: it holds " + std::to_string(MaxBettors) + " bettors, the most it can"};
     state_.bettorList(state_.bettorCount) = {number, name};
     ++state_.bettorCount;
     notify(&RaceListener::rosterChanged);
     return {true, name + " added"};
 }
 
-void Race::clearRoster() {
+void Race::clearRoster()
+{
     during(FileOp::BettorsWrite, [&] {
         files_.close(WorkChannel);
         deleteFile(file("Bettors"));
@@ -81,7 +80,8 @@ void Race::clearRoster() {
     notify(&RaceListener::rosterChanged);
 }
 
-void Race::writeRosterFile(const char* name, FileOp op) {
+void Race::writeRosterFile(const char* name, FileOp op)
+{
     std::vector<std::vector<Field>> records;
     for (const BettorRow& row : state_.bettorList) {
         if (row.number == DeletedBettor) continue;
@@ -91,18 +91,19 @@ void Race::writeRosterFile(const char* name, FileOp op) {
     rewriteFile(name, op, records);
 }
 
-void Race::saveRoster() {
+void Race::saveRoster()
+{
     writeRosterFile("Bettors", FileOp::BettorsWrite);
     if (rosterFromDamagedFile_) {
-        notices_.push_back(
-            "Bettors was saved. Bettorsbackup was left as it was, because the roster came from a "
-            "damaged Bettors file (kept as Bettors.damaged).");
+        notices_.push_back("Bettors was saved. Bettorsbackup was left as it was, because the roster came from a "
+                           "damaged Bettors file (kept as Bettors.damaged).");
         return;
     }
     writeRosterFile("Bettorsbackup", FileOp::BettorsbackupWrite);
 }
 
-RefundPlan Race::planBettorDelete(const std::string& name) {
+RefundPlan Race::planBettorDelete(const std::string& name)
+{
     RefundPlan plan;
     plan.name = name;
     plan.bettor = state_.bettorList(findBettor(name)).number;
@@ -115,8 +116,8 @@ RefundPlan Race::planBettorDelete(const std::string& name) {
             return plan;
         }
     if (state_.betCount - 1 + static_cast<int>(plan.minusBets.size()) > MaxBets) {
-        plan.refusal = "Cannot delete " + name + ": the refunds would take the race past " +
-                       std::to_string(MaxBets) + " bet records.";
+        plan.refusal = "Cannot delete " + name + ": the refunds would take the race past " + std::to_string(MaxBets) +
+                       " bet records.";
         return plan;
     }
     if (betsExisted) {
@@ -127,11 +128,11 @@ RefundPlan Race::planBettorDelete(const std::string& name) {
     return plan;
 }
 
-Committed Race::commitBettorDelete(const RefundPlan& plan) {
+Committed Race::commitBettorDelete(const RefundPlan& plan)
+{
     const Committed done = appendMinusBets(plan.minusBets);
     if (!done.failure)
-        if (const int row = findBettor(plan.name); row != 0)
-            state_.bettorList(row) = {DeletedBettor, ""};
+        if (const int row = findBettor(plan.name); row != 0) state_.bettorList(row) = {DeletedBettor, ""};
     notify(&RaceListener::rosterChanged);
     notify(&RaceListener::moneyChanged);
     return done;

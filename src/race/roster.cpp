@@ -4,7 +4,8 @@
 
 namespace stridemark {
 
-int findBettorRow(const RaceState& race, const std::string& name) {
+int findBettorRow(const RaceState& race, const std::string& name)
+{
     for (int row = 1; row <= MaxBettors; ++row)
         if (race.bettorList(row).name == name && race.bettorList(row).number != 0 &&
             race.bettorList(row).number != DeletedBettor)
@@ -12,14 +13,15 @@ int findBettorRow(const RaceState& race, const std::string& name) {
     return 0;
 }
 
-std::set<int> bettorNumbersInBetsFile(const std::string& path) {
+std::set<int> bettorNumbersInBetsFile(const std::string& path)
+{
     std::set<int> numbers;
-    for (const BetRecord& bet : readLedger(path).records)
-        numbers.insert(bet.bettor);
+    for (const BetRecord& bet : readLedger(path).records) numbers.insert(bet.bettor);
     return numbers;
 }
 
-int newBettorNumber(const RaceState& race, const std::set<int>& numbersInBets) {
+int newBettorNumber(const RaceState& race, const std::set<int>& numbersInBets)
+{
     if (race.bettorCount < 1 || race.bettorCount > MaxBettors) return 0;
     std::set<int> held;
     for (const BettorRow& row : race.bettorList)
@@ -34,14 +36,16 @@ int newBettorNumber(const RaceState& race, const std::set<int>& numbersInBets) {
     return 0;
 }
 
-double netStake(const RaceState& race, int bettorNumber, int post) {
+double netStake(const RaceState& race, int bettorNumber, int post)
+{
     double sum = 0;
     for (const BetRecord& bet : race.betLedger)
         if (bet.bettor == bettorNumber && (post == 0 || bet.post == post)) sum += bet.amount;
     return sum;
 }
 
-std::vector<BetRecord> minusBetsFor(const RaceState& race, int bettorNumber, int post) {
+std::vector<BetRecord> minusBetsFor(const RaceState& race, int bettorNumber, int post)
+{
     std::vector<BetRecord> minus;
     for (const BetRecord& bet : race.betLedger) {
         const bool inScope = post ? bet.post == post : bet.bettor == bettorNumber;

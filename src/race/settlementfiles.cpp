@@ -12,7 +12,8 @@ namespace {
 
 // The lines of a file, each without its CR LF; the last one only when it
 // ends with a line end (tornTail says whether something followed it).
-std::vector<std::string> wholeLines(const std::string& text, bool& tornTail) {
+std::vector<std::string> wholeLines(const std::string& text, bool& tornTail)
+{
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (;;) {
@@ -29,7 +30,8 @@ std::vector<std::string> wholeLines(const std::string& text, bool& tornTail) {
 
 // Reads one record of a line with read, which returns false or throws when
 // the line is not of its layout; true when the line was read to its end.
-template <typename Read> bool readsWhole(const std::string& line, Read read) {
+template <typename Read> bool readsWhole(const std::string& line, Read read)
+{
     try {
         RecordReader reader(line);
         return read(reader) && reader.atEnd();
@@ -40,12 +42,14 @@ template <typename Read> bool readsWhole(const std::string& line, Read read) {
 
 } // namespace
 
-bool belongsTo(const RaceIdentity& recorded, const RaceIdentity& race) {
+bool belongsTo(const RaceIdentity& recorded, const RaceIdentity& race)
+{
     if (recorded.stamp.empty()) return race.stamp.empty();
     return recorded == race;
 }
 
-ResultsRead readResultsFile(const std::string& path) {
+ResultsRead readResultsFile(const std::string& path)
+{
     ResultsRead read;
     if (!fileExists(path)) {
         read.missing = true;
@@ -79,13 +83,15 @@ ResultsRead readResultsFile(const std::string& path) {
     return read;
 }
 
-std::string resultsRecord(const RaceIdentity& race, const PayoffInput& input) {
+std::string resultsRecord(const RaceIdentity& race, const PayoffInput& input)
+{
     return formatRecord({Field::numberField(race.number), Field::textField(race.stamp),
                          Field::numberField(input.winPost), Field::numberField(input.placePost),
                          Field::numberField(input.showPost), Field::textField(input.housePercent)});
 }
 
-PaymentsRead readPaymentsFile(const std::string& path) {
+PaymentsRead readPaymentsFile(const std::string& path)
+{
     PaymentsRead read;
     if (!fileExists(path)) {
         read.missing = true;
@@ -121,10 +127,11 @@ PaymentsRead readPaymentsFile(const std::string& path) {
     return read;
 }
 
-std::string paymentRecord(const Payment& p) {
+std::string paymentRecord(const Payment& p)
+{
     return formatRecord({Field::numberField(p.race.number), Field::textField(p.race.stamp),
-                         Field::numberField(p.bettor), Field::textField(p.name),
-                         Field::singleField(p.amount), Field::textField(p.when)});
+                         Field::numberField(p.bettor), Field::textField(p.name), Field::singleField(p.amount),
+                         Field::textField(p.when)});
 }
 
 } // namespace stridemark

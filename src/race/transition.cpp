@@ -8,33 +8,30 @@ namespace stridemark {
 
 namespace {
 
-const char* kindWord(Transition::Kind kind) {
+const char* kindWord(Transition::Kind kind)
+{
     switch (kind) {
-    case Transition::Kind::NextRace:
-        return "NEXT RACE";
-    case Transition::Kind::CallOff:
-        return "CALL OFF";
-    case Transition::Kind::Initialize:
-        return "INITIALIZE";
+    case Transition::Kind::NextRace: return "NEXT RACE";
+    case Transition::Kind::CallOff: return "CALL OFF";
+    case Transition::Kind::Initialize: return "INITIALIZE";
     }
     return "";
 }
 
 } // namespace
 
-std::string transitionName(Transition::Kind kind) {
+std::string transitionName(Transition::Kind kind)
+{
     switch (kind) {
-    case Transition::Kind::NextRace:
-        return "Next Race";
-    case Transition::Kind::CallOff:
-        return "Clear/Refund All Bets";
-    case Transition::Kind::Initialize:
-        return "Initialize Files";
+    case Transition::Kind::NextRace: return "Next Race";
+    case Transition::Kind::CallOff: return "Clear/Refund All Bets";
+    case Transition::Kind::Initialize: return "Initialize Files";
     }
     return "";
 }
 
-std::optional<Transition> readTransitionFile(const std::string& path) {
+std::optional<Transition> readTransitionFile(const std::string& path)
+{
     if (!fileExists(path)) return std::nullopt;
     const std::string text = readWholeFile(path);
     // Written in one write and synced before the first step: a record
@@ -45,8 +42,7 @@ std::optional<Transition> readTransitionFile(const std::string& path) {
         Transition t;
         const std::string kind = r.readText();
         bool known = false;
-        for (const auto k :
-             {Transition::Kind::NextRace, Transition::Kind::CallOff, Transition::Kind::Initialize})
+        for (const auto k : {Transition::Kind::NextRace, Transition::Kind::CallOff, Transition::Kind::Initialize})
             if (kind == kindWord(k)) {
                 t.kind = k;
                 known = true;
@@ -68,13 +64,13 @@ std::optional<Transition> readTransitionFile(const std::string& path) {
     }
 }
 
-std::string transitionRecord(const Transition& t) {
-    const int clear = (t.clearHorses ? 1 : 0) | (t.clearBettors ? 2 : 0) | (t.clearBets ? 4 : 0) |
-                      (t.clearNight ? 8 : 0);
+std::string transitionRecord(const Transition& t)
+{
+    const int clear =
+        (t.clearHorses ? 1 : 0) | (t.clearBettors ? 2 : 0) | (t.clearBets ? 4 : 0) | (t.clearNight ? 8 : 0);
     return formatRecord({Field::textField(kindWord(t.kind)), Field::numberField(t.from.number),
-                         Field::textField(t.from.stamp), Field::numberField(t.to.number),
-                         Field::textField(t.to.stamp), Field::numberField(clear),
-                         Field::textField(t.kept)});
+                         Field::textField(t.from.stamp), Field::numberField(t.to.number), Field::textField(t.to.stamp),
+                         Field::numberField(clear), Field::textField(t.kept)});
 }
 
 } // namespace stridemark

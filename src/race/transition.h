@@ -22,7 +22,8 @@ struct Transition {
     bool clearHorses = false, clearBettors = false, clearBets = false, clearNight = false;
     std::string kept;
 
-    static Transition between(Kind kind, RaceIdentity from, RaceIdentity to) {
+    static Transition between(Kind kind, RaceIdentity from, RaceIdentity to)
+    {
         Transition t;
         t.kind = kind;
         t.from = std::move(from);

@@ -23,11 +23,12 @@ namespace {
 // gone (part of a write can go first), syncs fail from the `syncsLeft`-th
 // on, renames fail.
 struct FailingDisk : FileSystemCalls {
-    long long room = -1; // -1: no limit
-    int syncsLeft = -1;  // -1: every sync works
+    long long room = -1;  // -1: no limit
+    int syncsLeft = -1;   // -1: every sync works
     bool renameFails = false;
 
-    long write(int fd, const char* data, std::size_t size) override {
+    long write(int fd, const char* data, std::size_t size) override
+    {
         if (room < 0) return FileSystemCalls::write(fd, data, size);
         if (room == 0) {
             errno = ENOSPC;
@@ -38,7 +39,8 @@ struct FailingDisk : FileSystemCalls {
         if (n > 0) room -= n;
         return n;
     }
-    int sync(int fd, bool dataOnly) override {
+    int sync(int fd, bool dataOnly) override
+    {
         if (syncsLeft == 0) {
             errno = EIO;
             return -1;
@@ -46,7 +48,8 @@ struct FailingDisk : FileSystemCalls {
         if (syncsLeft > 0) --syncsLeft;
         return FileSystemCalls::sync(fd, dataOnly);
     }
-    int rename(const char* from, const char* to) override {
+    int rename(const char* from, const char* to) override
+    {
         if (renameFails) {
             errno = EXDEV;
             return -1;
@@ -55,7 +58,8 @@ struct FailingDisk : FileSystemCalls {
     }
 };
 
-std::string cardText(const std::string& nameOfPost1 = "HORSE 1") {
+std::string cardText(const std::string& nameOfPost1 = "HORSE 1")
+{
     std::string text;
     for (int p = 1; p <= PostCount; ++p)
         text += "\"" + std::to_string(p) + "\",\"0\",\"" + std::to_string(p) + " \",\"" +
@@ -66,17 +70,16 @@ std::string cardText(const std::string& nameOfPost1 = "HORSE 1") {
 const std::string Roster = "1,\"SMITH-JOHN\"\r\n2,\"JONES-MARY\"\r\n";
 const std::string PriorBets = "1,3,1,10\r\n2,3,2,4\r\n1,5,3,2\r\n";
 
-bool endsWhole(const std::string& text) {
-    return text.empty() || text.ends_with("\r\n");
-}
+bool endsWhole(const std::string& text) { return text.empty() || text.ends_with("\r\n"); }
 
 class Durability : public ::testing::Test {
-  protected:
+protected:
     TempFolder folder;
     Race race{folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); }};
     FailingDisk disk;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         race.setDataDir(folder.path());
         folder.write("Horses", cardText());
         folder.write("Horsesbackup", cardText());
@@ -87,10 +90,10 @@ class Durability : public ::testing::Test {
         race.openBackupChannel();
         race.openForBetting();
     }
-    std::vector<HorseRow> card() const {
+    std::vector<HorseRow> card() const
+    {
         std::vector<HorseRow> rows;
-        for (int p = 1; p <= PostCount; ++p)
-            rows.push_back(race.state().horseTable(p));
+        for (int p = 1; p <= PostCount; ++p) rows.push_back(race.state().horseTable(p));
         return rows;
     }
 };
@@ -99,11 +102,12 @@ class Durability : public ::testing::Test {
 // whether it went through.
 struct Operation {
     const char* name;
-    std::string records; // appended to both bet files when it went through
+    std::string records;                  // appended to both bet files when it went through
     std::function<bool(Race&, std::vector<HorseRow>)> run; // false: refused or failed
 };
 
-bool threw(const std::function<void()>& step) {
+bool threw(const std::function<void()>& step)
+{
     try {
         step();
     } catch (const FileError&) {
@@ -131,9 +135,7 @@ const Operation Operations[] = {
     // A refund whose records were written stands even when a later step
     // (the card without the horse) fails: its list is still printed.
     {"scratch post 3", "1,3,1,-10\r\n2,3,2,-4\r\n",
-     [](Race& r, std::vector<HorseRow> card) {
-         return !threw([&] { r.commitScratch(r.planScratch(card, 3)); });
-     }},
+     [](Race& r, std::vector<HorseRow> card) { return !threw([&] { r.commitScratch(r.planScratch(card, 3)); }); }},
     {"delete a bettor", "1,3,1,-10\r\n1,5,3,-2\r\n",
      [](Race& r, std::vector<HorseRow>) {
          r.openRoster();
@@ -143,21 +145,16 @@ const Operation Operations[] = {
 
 } // namespace
 
-TEST_F(Durability, ABetIsInBothFilesOrInNeither) {
+TEST_F(Durability, ABetIsInBothFilesOrInNeither)
+{
     const struct Fault {
         const char* what;
         long long room;
         int syncsLeft;
     } faults[] = {
-        {"no fault", -1, -1},
-        {"disk full at once", 0, -1},
-        {"disk full mid-record", 4, -1},
-        {"room for one record", 10, -1},
-        {"room for Bets only", 31, -1},
-        {"room for Bets and part of the backup", 40, -1},
-        {"first sync fails", -1, 0},
-        {"second sync fails", -1, 1},
-        {"third sync fails", -1, 2},
+        {"no fault", -1, -1},        {"disk full at once", 0, -1},       {"disk full mid-record", 4, -1},
+        {"room for one record", 10, -1}, {"room for Bets only", 31, -1}, {"room for Bets and part of the backup", 40, -1},
+        {"first sync fails", -1, 0}, {"second sync fails", -1, 1},       {"third sync fails", -1, 2},
     };
     for (const Operation& op : Operations) {
         for (const Fault& f : faults) {
@@ -181,15 +178,13 @@ TEST_F(Durability, ABetIsInBothFilesOrInNeither) {
             EXPECT_EQ(bets, expected) << op.name << ", " << f.what;
             EXPECT_EQ(folder.read("Betsbackup"), bets) << op.name << ", " << f.what;
             EXPECT_TRUE(endsWhole(bets)) << op.name << ", " << f.what;
-            EXPECT_TRUE(readCard(folder.path() + "Horses", FileOp::CardRead).whole())
-                << op.name << ", " << f.what;
+            EXPECT_TRUE(readCard(folder.path() + "Horses", FileOp::CardRead).whole()) << op.name << ", " << f.what;
             if (f.room < 0 && f.syncsLeft < 0) {
                 EXPECT_TRUE(done) << op.name;
             }
             // What the program holds in memory is what the files hold.
             std::string ledger;
-            for (int r = 1; r < race.state().betCount; ++r)
-                ledger += formatRecord(betRecordFields(race.state().betLedger(r)));
+            for (int r = 1; r < race.state().betCount; ++r) ledger += formatRecord(betRecordFields(race.state().betLedger(r)));
             EXPECT_EQ(ledger, bets) << op.name << ", " << f.what;
         }
     }
@@ -197,16 +192,16 @@ TEST_F(Durability, ABetIsInBothFilesOrInNeither) {
 
 // The card and the roster are rewritten beside the old file: a full disk, a
 // failed sync or a failed rename leaves each file whole, old or new.
-TEST_F(Durability, CardAndRosterFilesAreWholeOldOrNew) {
+TEST_F(Durability, CardAndRosterFilesAreWholeOldOrNew)
+{
     const struct Fault {
         const char* what;
         long long cardRoom, rosterRoom;
         int syncsLeft;
         bool renameFails;
-    } faults[] = {
-        {"disk full at once", 0, 0, -1, false},    {"disk full mid-file", 300, 20, -1, false},
-        {"room for one file", 600, 50, -1, false}, {"sync fails", -1, -1, 0, false},
-        {"second sync fails", -1, -1, 1, false},   {"rename fails", -1, -1, -1, true}};
+    } faults[] = {{"disk full at once", 0, 0, -1, false},     {"disk full mid-file", 300, 20, -1, false},
+                  {"room for one file", 600, 50, -1, false},  {"sync fails", -1, -1, 0, false},
+                  {"second sync fails", -1, -1, 1, false},    {"rename fails", -1, -1, -1, true}};
     for (const Fault& f : faults) {
         folder.write("Horses", cardText());
         folder.write("Horsesbackup", cardText());
@@ -222,8 +217,7 @@ TEST_F(Durability, CardAndRosterFilesAreWholeOldOrNew) {
         race.channels().useCalls(nullptr);
         for (const char* name : {"Horses", "Horsesbackup"}) {
             const std::string text = folder.read(name);
-            EXPECT_TRUE(text == cardText() || text == cardText("RED ROVER"))
-                << name << ", " << f.what;
+            EXPECT_TRUE(text == cardText() || text == cardText("RED ROVER")) << name << ", " << f.what;
             EXPECT_FALSE(folder.exists(std::string(name) + ".new")) << name << ", " << f.what;
         }
 
@@ -240,8 +234,7 @@ TEST_F(Durability, CardAndRosterFilesAreWholeOldOrNew) {
         race.channels().useCalls(nullptr);
         for (const char* name : {"Bettors", "Bettorsbackup"}) {
             const std::string text = folder.read(name);
-            EXPECT_TRUE(text == Roster || text == Roster + "3,\"BROWN-ANN\"\r\n")
-                << name << ", " << f.what << ": " << text;
+            EXPECT_TRUE(text == Roster || text == Roster + "3,\"BROWN-ANN\"\r\n") << name << ", " << f.what << ": " << text;
         }
     }
 }

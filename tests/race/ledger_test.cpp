@@ -11,7 +11,7 @@ using namespace stridemark;
 
 // The ledger as the betting and results screens read it, through the race.
 class Ledger : public ::testing::Test {
-  protected:
+protected:
     TempFolder folder;
     Race theRace{folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); }};
     const RaceState& race = theRace.state();
@@ -19,7 +19,8 @@ class Ledger : public ::testing::Test {
     FileOp failedStep = FileOp::None;
     void SetUp() override { theRace.setDataDir(folder.path()); }
     void LoadBets() { theRace.openForBetting(); }
-    int loadFailure() {
+    int loadFailure()
+    {
         try {
             LoadBets();
         } catch (const FileError& e) {
@@ -30,16 +31,17 @@ class Ledger : public ::testing::Test {
     }
 };
 
-TEST_F(Ledger, EmptyFileGivesNoMoneyAndNoOdds) {
+TEST_F(Ledger, EmptyFileGivesNoMoneyAndNoOdds)
+{
     folder.write("Bets", "");
     LoadBets();
     EXPECT_EQ(race.betCount, 1);
     EXPECT_EQ(race.horseTotals(RaceTotalRow).total, 0);
-    for (int h = 1; h <= PostCount; ++h)
-        EXPECT_EQ(race.horseTotals(h).odds, "");
+    for (int h = 1; h <= PostCount; ++h) EXPECT_EQ(race.horseTotals(h).odds, "");
 }
 
-TEST_F(Ledger, MinusBetCancelsItsBetButBothStayInTheLedger) {
+TEST_F(Ledger, MinusBetCancelsItsBetButBothStayInTheLedger)
+{
     folder.write("Bets", "7,3,1,5\r\n7,3,1,-5\r\n");
     LoadBets();
     EXPECT_EQ(race.betCount, 3);
@@ -48,7 +50,8 @@ TEST_F(Ledger, MinusBetCancelsItsBetButBothStayInTheLedger) {
     EXPECT_EQ(race.betLedger(2), (BetRecord{7, 3, 1, -5}));
 }
 
-TEST_F(Ledger, BoardBetAddsToAllThreePositions) {
+TEST_F(Ledger, BoardBetAddsToAllThreePositions)
+{
     folder.write("Bets", "4,7,1,2\r\n4,7,2,2\r\n4,7,3,2\r\n");
     LoadBets();
     const HorseTotalsRow& t = race.horseTotals(7);
@@ -60,7 +63,8 @@ TEST_F(Ledger, BoardBetAddsToAllThreePositions) {
     EXPECT_EQ(t.odds, " 1/ 1");
 }
 
-TEST_F(Ledger, MissingBetsFileIsCreatedWithItsBackupAndBothStayOpenForAppending) {
+TEST_F(Ledger, MissingBetsFileIsCreatedWithItsBackupAndBothStayOpenForAppending)
+{
     LoadBets();
     EXPECT_TRUE(folder.exists("Bets"));
     EXPECT_TRUE(folder.exists("Betsbackup"));
@@ -71,10 +75,10 @@ TEST_F(Ledger, MissingBetsFileIsCreatedWithItsBackupAndBothStayOpenForAppending)
     EXPECT_EQ(folder.read("Betsbackup"), "1,2,3,.25\r\n");
 }
 
-TEST_F(Ledger, ThousandRecordsLoadAndTheNextOneIsOutOfRange) {
+TEST_F(Ledger, ThousandRecordsLoadAndTheNextOneIsOutOfRange)
+{
     std::string text;
-    for (int i = 0; i < MaxBets; ++i)
-        text += "1,1,1,1\r\n";
+    for (int i = 0; i < MaxBets; ++i) text += "1,1,1,1\r\n";
     folder.write("Bets", text);
     EXPECT_EQ(loadFailure(), 0);
     EXPECT_EQ(race.betCount, MaxBets + 1);
@@ -83,7 +87,8 @@ TEST_F(Ledger, ThousandRecordsLoadAndTheNextOneIsOutOfRange) {
     EXPECT_EQ(race.betLedger(MaxBets).bettor, 1);
 }
 
-TEST_F(Ledger, DamagedRecordsAreReportedUnderTheReadingLabel) {
+TEST_F(Ledger, DamagedRecordsAreReportedUnderTheReadingLabel)
+{
     folder.write("Bets", "1,2,1,5\r\n1,abc,1,5\r\n");
     EXPECT_EQ(loadFailure(), errc::TypeMismatch);
     EXPECT_STREQ(fileOpTitle(failedStep), "Bets Input");
@@ -102,7 +107,8 @@ TEST_F(Ledger, DamagedRecordsAreReportedUnderTheReadingLabel) {
     EXPECT_EQ(loadFailure(), 0);
 }
 
-TEST_F(Ledger, RowsAboveTheLastRecordAreEmptiedAfterAShorterFile) {
+TEST_F(Ledger, RowsAboveTheLastRecordAreEmptiedAfterAShorterFile)
+{
     folder.write("Bets", "1,1,1,1\r\n2,2,2,2\r\n3,3,3,3\r\n");
     LoadBets();
     folder.write("Bets", "1,1,1,1\r\n");
@@ -111,7 +117,8 @@ TEST_F(Ledger, RowsAboveTheLastRecordAreEmptiedAfterAShorterFile) {
     EXPECT_EQ(race.betLedger(3), BetRecord{});
 }
 
-TEST_F(Ledger, BackupChannelFollowsTheDataFolder) {
+TEST_F(Ledger, BackupChannelFollowsTheDataFolder)
+{
     TempFolder other;
     folder.write("Bets", "");
     LoadBets();
@@ -125,7 +132,8 @@ TEST_F(Ledger, BackupChannelFollowsTheDataFolder) {
 
 // A crash between the Bets and the Betsbackup write leaves the backup short;
 // the next load brings it level, and leaves any other difference alone.
-TEST_F(Ledger, BackupShortOfBetsIsBroughtLevelWhenOpened) {
+TEST_F(Ledger, BackupShortOfBetsIsBroughtLevelWhenOpened)
+{
     const std::string a = "1,2,1,5\r\n", b = "2,3,2,1\r\n", c = "3,4,3,.25\r\n";
     const struct {
         const char* what;

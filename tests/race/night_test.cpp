@@ -20,11 +20,12 @@ using namespace stridemark;
 
 namespace {
 
-std::string card() {
+std::string card()
+{
     std::string text;
     for (int p = 1; p <= PostCount; ++p)
-        text += "\"" + std::to_string(p) + "\",\"0\",\"" + std::to_string(p) + " \",\"HORSE " +
-                std::to_string(p) + "\"\r\n";
+        text += "\"" + std::to_string(p) + "\",\"0\",\"" + std::to_string(p) + " \",\"HORSE " + std::to_string(p) +
+                "\"\r\n";
     return text;
 }
 
@@ -35,7 +36,7 @@ enum class Stage { Betting, Closed, Official, Paid };
 struct Killed {};
 
 class Night : public ::testing::Test {
-  protected:
+protected:
     std::unique_ptr<TempFolder> folder = std::make_unique<TempFolder>();
     std::unique_ptr<Race> race;
 
@@ -43,7 +44,8 @@ class Night : public ::testing::Test {
 
     // A new data folder holding a card and three bettors, and a program
     // started on it.
-    void fresh() {
+    void fresh()
+    {
         race.reset();
         folder = std::make_unique<TempFolder>();
         folder->write("Horses", card());
@@ -54,32 +56,34 @@ class Night : public ::testing::Test {
         restart();
     }
     // The program started again on the same folder, as after a kill.
-    Race& restart() {
+    Race& restart()
+    {
         race.reset();
-        race = std::make_unique<Race>(folder->path(),
-                                      [](double v) { return formatMoney(v, DollarsGrouped); });
+        race = std::make_unique<Race>(folder->path(), [](double v) { return formatMoney(v, DollarsGrouped); });
         race->setDataDir(folder->path());
         race->setClock([] { return std::string("2026-12-15 21:00"); });
         race->recover();
         race->openBackupChannel();
         return *race;
     }
-    void turn(const std::string& name, const std::vector<std::array<double, 3>>& bets) {
+    void turn(const std::string& name, const std::vector<std::array<double, 3>>& bets)
+    {
         race->openForBetting();
         race->startTurn(name);
         for (const auto& [post, position, amount] : bets)
-            ASSERT_EQ(
-                race->placeBet(static_cast<int>(post), static_cast<int>(position), amount).outcome,
-                PlacedBet::Outcome::Placed);
+            ASSERT_EQ(race->placeBet(static_cast<int>(post), static_cast<int>(position), amount).outcome,
+                      PlacedBet::Outcome::Placed);
         race->payTurn();
     }
     // SMITH-JOHN and BROWN-ANN win on the result 3, 4, 5; JONES-MARY does not.
-    void betOnTheRace() {
+    void betOnTheRace()
+    {
         turn("SMITH-JOHN", {{3, Win, 10}});
         turn("JONES-MARY", {{4, Win, 10}});
         turn("BROWN-ANN", {{3, Place, 5}, {5, Show, 5}});
     }
-    void reach(Stage stage) {
+    void reach(Stage stage)
+    {
         betOnTheRace();
         if (stage == Stage::Betting) return;
         if (stage == Stage::Closed) {
@@ -95,7 +99,8 @@ class Night : public ::testing::Test {
 
     // Every race of the night once in the record, numbered 1, 2, ...; every
     // book adds up to the cent; nobody paid twice in a race.
-    void expectTheNightAddsUp(const std::string& where) {
+    void expectTheNightAddsUp(const std::string& where)
+    {
         std::vector<RaceBook> books;
         int expected = 1;
         for (const RecordedRace& r : race->recordedRaces()) {
@@ -105,20 +110,20 @@ class Night : public ::testing::Test {
         EXPECT_EQ(race->raceNumber(), expected) << where;
         books.push_back(race->currentBook());
         for (const RaceBook& b : books) {
-            EXPECT_TRUE(b.addsUp()) << where << ": race " << b.race.number << " bet " << b.bet
-                                    << " refunded " << b.refunded << " held " << b.held << " paid "
-                                    << b.paid << " owed " << b.owed << " raised " << b.raised;
+            EXPECT_TRUE(b.addsUp()) << where << ": race " << b.race.number << " bet " << b.bet << " refunded "
+                                    << b.refunded << " held " << b.held << " paid " << b.paid << " owed " << b.owed
+                                    << " raised " << b.raised;
             EXPECT_EQ(b.problem, "") << where;
             std::set<int> paid;
-            for (const Payment& p : b.payments)
-                EXPECT_TRUE(paid.insert(p.bettor).second) << where << ": paid twice";
+            for (const Payment& p : b.payments) EXPECT_TRUE(paid.insert(p.bettor).second) << where << ": paid twice";
         }
     }
 };
 
 // ---- What each phase allows ----
 
-TEST_F(Night, EachPhaseAllowsWhatItShouldAndSaysWhyNot) {
+TEST_F(Night, EachPhaseAllowsWhatItShouldAndSaysWhyNot)
+{
     struct Operation {
         const char* name;
         // The refusal, or empty when the operation went through.
@@ -141,8 +146,7 @@ TEST_F(Night, EachPhaseAllowsWhatItShouldAndSaysWhyNot) {
          [](Race& r) {
              r.openCard();
              std::vector<HorseRow> rows;
-             for (int p = 1; p <= PostCount; ++p)
-                 rows.push_back(r.state().horseTable(p));
+             for (int p = 1; p <= PostCount; ++p) rows.push_back(r.state().horseTable(p));
              return r.planScratch(rows, 4).refusal;
          }},
         {"delete bettor",
@@ -189,14 +193,14 @@ TEST_F(Night, EachPhaseAllowsWhatItShouldAndSaysWhyNot) {
             if (want.empty()) {
                 EXPECT_EQ(refusal, "") << op.name << " in stage " << s;
             } else {
-                EXPECT_NE(refusal.find(want), std::string::npos)
-                    << op.name << " in stage " << s << ": " << refusal;
+                EXPECT_NE(refusal.find(want), std::string::npos) << op.name << " in stage " << s << ": " << refusal;
             }
         }
     }
 }
 
-TEST_F(Night, TheOffIsReopenedOnlyBeforeTheResultAndNeverOverAnUnpaidTurn) {
+TEST_F(Night, TheOffIsReopenedOnlyBeforeTheResultAndNeverOverAnUnpaidTurn)
+{
     betOnTheRace();
     race->openForBetting();
     race->startTurn("JONES-MARY");
@@ -215,7 +219,8 @@ TEST_F(Night, TheOffIsReopenedOnlyBeforeTheResultAndNeverOverAnUnpaidTurn) {
     EXPECT_NE(race->closeBetting(), "");
 }
 
-TEST_F(Night, NextRaceIsRefusedWhenNobodyBackedTheFirstThree) {
+TEST_F(Night, NextRaceIsRefusedWhenNobodyBackedTheFirstThree)
+{
     turn("SMITH-JOHN", {{1, Win, 10}});
     turn("JONES-MARY", {{2, Win, 10}});
     race->openForBetting();
@@ -268,8 +273,9 @@ const Transitioned transitions[] = {
 // A night of two races: race 1 recorded with a winner still owed, race 2 at
 // the stage the transition starts from.
 class NightCutOff : public Night {
-  protected:
-    void twoRaces(Stage stage) {
+protected:
+    void twoRaces(Stage stage)
+    {
         fresh();
         reach(Stage::Paid);
         race->commitNextRace();
@@ -277,7 +283,8 @@ class NightCutOff : public Night {
     }
     // Runs the transition with a step that throws at step number stop;
     // false when it stopped there.
-    bool runStoppingAt(const Transitioned& t, int stop, const std::function<void()>& stopping) {
+    bool runStoppingAt(const Transitioned& t, int stop, const std::function<void()>& stopping)
+    {
         int step = 0;
         race->setStepHook([&](const std::string&) {
             if (step++ == stop) stopping();
@@ -297,7 +304,8 @@ class NightCutOff : public Night {
     // The race's state after the transition is either the old one or the
     // new one: the race in progress is race 2 or race 3, race 2 recorded
     // once when it is race 3.
-    void expectOldOrNew(const Transitioned& t, const std::string& where) {
+    void expectOldOrNew(const Transitioned& t, const std::string& where)
+    {
         expectTheNightAddsUp(where);
         const int number = race->raceNumber();
         if (std::string(t.name) == "initialize") {
@@ -319,14 +327,14 @@ class NightCutOff : public Night {
     }
 };
 
-TEST_F(NightCutOff, AKillAtAnyStepLeavesTheOldStateOrTheNew) {
+TEST_F(NightCutOff, AKillAtAnyStepLeavesTheOldStateOrTheNew)
+{
     for (const Transitioned& t : transitions) {
         for (int stop = 0;; ++stop) {
             twoRaces(t.before);
             const bool finished = runStoppingAt(t, stop, [] { throw Killed{}; });
             restart();
-            const std::string where =
-                std::string(t.name) + " killed at step " + std::to_string(stop);
+            const std::string where = std::string(t.name) + " killed at step " + std::to_string(stop);
             expectOldOrNew(t, where);
             // Nobody is paid twice: a payment that reached the files stands.
             if (race->phase() == Phase::Official) {
@@ -334,11 +342,10 @@ TEST_F(NightCutOff, AKillAtAnyStepLeavesTheOldStateOrTheNew) {
                 race->openForBetting();
                 race->settle({3, 4, 5, "10"});
                 for (const char* name : {"SMITH-JOHN", "BROWN-ANN"}) {
-                    const bool made_ = std::any_of(
-                        made.begin(), made.end(), [&](const Payment& p) { return p.name == name; });
+                    const bool made_ =
+                        std::any_of(made.begin(), made.end(), [&](const Payment& p) { return p.name == name; });
                     const WinnerPaid again = race->payWinner(name);
-                    EXPECT_EQ(made_, !again.refusal.empty())
-                        << where << ": " << name << " " << again.refusal;
+                    EXPECT_EQ(made_, !again.refusal.empty()) << where << ": " << name << " " << again.refusal;
                 }
             }
             expectTheNightAddsUp(where + ", after paying");
@@ -348,14 +355,14 @@ TEST_F(NightCutOff, AKillAtAnyStepLeavesTheOldStateOrTheNew) {
     }
 }
 
-TEST_F(NightCutOff, AFullDiskAtAnyStepThenARetryRecordsTheRaceOnce) {
+TEST_F(NightCutOff, AFullDiskAtAnyStepThenARetryRecordsTheRaceOnce)
+{
     for (const Transitioned& t : transitions) {
         for (int stop = 0;; ++stop) {
             twoRaces(t.before);
-            const bool finished = runStoppingAt(
-                t, stop, [] { throw FileError(errc::DiskFull, errorDescription(errc::DiskFull)); });
-            const std::string where =
-                std::string(t.name) + " disk full at step " + std::to_string(stop);
+            const bool finished =
+                runStoppingAt(t, stop, [] { throw FileError(errc::DiskFull, errorDescription(errc::DiskFull)); });
+            const std::string where = std::string(t.name) + " disk full at step " + std::to_string(stop);
             if (!finished) {
                 // The operator tries again, as the menu does: a transition
                 // cut off is finished first, else the operation runs again.
@@ -378,7 +385,8 @@ TEST_F(NightCutOff, AFullDiskAtAnyStepThenARetryRecordsTheRaceOnce) {
 
 // ---- Which race is which: by identity, never by the bets' contents ----
 
-TEST_F(Night, TwoRacesWithTheSameBetsAreBothKeptAcrossARestart) {
+TEST_F(Night, TwoRacesWithTheSameBetsAreBothKeptAcrossARestart)
+{
     reach(Stage::Paid);
     const std::string raceOneBets = folder->read("Bets");
     race->commitNextRace();
@@ -396,30 +404,26 @@ TEST_F(Night, TwoRacesWithTheSameBetsAreBothKeptAcrossARestart) {
 
 // ---- Paid once, whatever the files hold ----
 
-TEST_F(Night, PayingStopsWhenResultsOrPaymentsCannotBeTrusted) {
+TEST_F(Night, PayingStopsWhenResultsOrPaymentsCannotBeTrusted)
+{
     const struct {
         const char* damage;
         std::function<void(TempFolder&)> apply;
         const char* says;
     } cases[] = {
-        {"Results missing", [](TempFolder& f) { std::filesystem::remove(f.path() + "Results"); },
-         "missing"},
+        {"Results missing", [](TempFolder& f) { std::filesystem::remove(f.path() + "Results"); }, "missing"},
         {"Results damaged", [](TempFolder& f) { f.write("Results", "3,4,\"x"); }, "damaged"},
         {"Results of another race",
-         [](TempFolder& f) { f.write("Results", "7,\"20260101-000000.1-x\",3,4,5,\"10\"\r\n"); },
-         "of race 7"},
+         [](TempFolder& f) { f.write("Results", "7,\"20260101-000000.1-x\",3,4,5,\"10\"\r\n"); }, "of race 7"},
         {"Payments damaged in the middle",
          [](TempFolder& f) {
              const std::string p = f.read("Payments");
              f.write("Payments", "garbage,\r\n" + p);
          },
          "cannot be read whole"},
-        {"Payments missing", [](TempFolder& f) { std::filesystem::remove(f.path() + "Payments"); },
-         "fewer payments"},
+        {"Payments missing", [](TempFolder& f) { std::filesystem::remove(f.path() + "Payments"); }, "fewer payments"},
         {"Payments of another race",
-         [](TempFolder& f) {
-             f.write("Payments", "7,\"other\",2,\"JONES-MARY\",3,\"2026-12-15 20:00\"\r\n");
-         },
+         [](TempFolder& f) { f.write("Payments", "7,\"other\",2,\"JONES-MARY\",3,\"2026-12-15 20:00\"\r\n"); },
          "payments of race 7"},
     };
     for (const auto& c : cases) {
@@ -433,22 +437,21 @@ TEST_F(Night, PayingStopsWhenResultsOrPaymentsCannotBeTrusted) {
         EXPECT_THROW(race->settle({3, 4, 5, "10"}), FileError) << c.damage;
         const WinnerPaid again = race->payWinner("SMITH-JOHN");
         EXPECT_FALSE(again.payment) << c.damage;
-        EXPECT_NE(again.refusal.find(c.says), std::string::npos)
-            << c.damage << ": " << again.refusal;
+        EXPECT_NE(again.refusal.find(c.says), std::string::npos) << c.damage << ": " << again.refusal;
         EXPECT_NE(race->planNextRace().refusal, "") << c.damage;
         EXPECT_NE(race->planClearAll().refusal, "") << c.damage;
         // The backups bring the race back, with the payment made.
         ASSERT_TRUE(race->settlementBackupHelps()) << c.damage;
         race->restoreFromBackup(Race::Backup::Settlement);
         race->settle({3, 4, 5, "10"});
-        EXPECT_NE(race->payWinner("SMITH-JOHN").refusal.find("was paid"), std::string::npos)
-            << c.damage;
+        EXPECT_NE(race->payWinner("SMITH-JOHN").refusal.find("was paid"), std::string::npos) << c.damage;
         EXPECT_TRUE(race->payWinner("BROWN-ANN").payment) << c.damage;
         expectTheNightAddsUp(c.damage);
     }
 }
 
-TEST_F(Night, APaymentCutOffBeforeItsBackupIsCaughtUpAtTheNextStart) {
+TEST_F(Night, APaymentCutOffBeforeItsBackupIsCaughtUpAtTheNextStart)
+{
     reach(Stage::Paid);
     const std::string payments = folder->read("Payments");
     folder->write("Paymentsbackup", "");
@@ -458,7 +461,8 @@ TEST_F(Night, APaymentCutOffBeforeItsBackupIsCaughtUpAtTheNextStart) {
 
 // ---- The book, from the files, after a restart ----
 
-TEST_F(Night, TheBookComesFromTheFilesNotFromWhatAScreenLoaded) {
+TEST_F(Night, TheBookComesFromTheFilesNotFromWhatAScreenLoaded)
+{
     reach(Stage::Paid);
     const RaceBook before = race->currentBook();
     EXPECT_TRUE(before.official);
@@ -477,7 +481,8 @@ TEST_F(Night, TheBookComesFromTheFilesNotFromWhatAScreenLoaded) {
 
 // ---- Late winners ----
 
-TEST_F(Night, ALateWinnerIsPaidOnceFromTheRaceRecord) {
+TEST_F(Night, ALateWinnerIsPaidOnceFromTheRaceRecord)
+{
     reach(Stage::Paid);
     race->commitNextRace();
     turn("JONES-MARY", {{2, Win, 4}});
@@ -488,20 +493,16 @@ TEST_F(Night, ALateWinnerIsPaidOnceFromTheRaceRecord) {
     EXPECT_EQ(late[0].book.owedWinners[0].name, "BROWN-ANN");
     const Document report = race->nightReport();
     EXPECT_NE(std::find_if(report.begin(), report.end(),
-                           [](const std::string& l) {
-                               return l.find("still owed: BROWN-ANN") != std::string::npos;
-                           }),
+                           [](const std::string& l) { return l.find("still owed: BROWN-ANN") != std::string::npos; }),
               report.end());
 
-    EXPECT_NE(race->payLateWinner(late[0].record.race, "SMITH-JOHN").refusal.find("was paid"),
-              std::string::npos);
+    EXPECT_NE(race->payLateWinner(late[0].record.race, "SMITH-JOHN").refusal.find("was paid"), std::string::npos);
     const WinnerPaid paid = race->payLateWinner(late[0].record.race, "BROWN-ANN");
     ASSERT_TRUE(paid.payment);
     EXPECT_EQ(toCents(paid.payment->amountToPay), late[0].book.owed);
     restart();
     EXPECT_TRUE(race->racesOwingWinners().empty());
-    EXPECT_NE(race->payLateWinner(late[0].record.race, "BROWN-ANN").refusal.find("was paid"),
-              std::string::npos);
+    EXPECT_NE(race->payLateWinner(late[0].record.race, "BROWN-ANN").refusal.find("was paid"), std::string::npos);
     const RaceBook book = race->recordedRaces()[0].book();
     EXPECT_EQ(book.owed, 0);
     EXPECT_EQ(book.paid, late[0].book.paid + late[0].book.owed);

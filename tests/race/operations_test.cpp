@@ -15,38 +15,42 @@ using namespace stridemark;
 
 namespace {
 
-std::string card(const std::string& damageAtPost5 = "") {
+std::string card(const std::string& damageAtPost5 = "")
+{
     std::string text;
     for (int p = 1; p <= PostCount; ++p) {
         const std::string pool = p == 5 && !damageAtPost5.empty() ? damageAtPost5 : "0";
-        text += "\"" + std::to_string(p) + "\",\"" + pool + "\",\"" + std::to_string(p) +
-                " \",\"HORSE " + std::to_string(p) + "\"\r\n";
+        text += "\"" + std::to_string(p) + "\",\"" + pool + "\",\"" + std::to_string(p) + " \",\"HORSE " +
+                std::to_string(p) + "\"\r\n";
     }
     return text;
 }
 
 class Operations : public ::testing::Test {
-  protected:
+protected:
     TempFolder folder;
     Race race{folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); }};
 
-    void SetUp() override {
+    void SetUp() override
+    {
         race.setDataDir(folder.path());
         folder.write("Horses", card());
         folder.write("Bettors", "1,\"SMITH-JOHN\"\r\n2,\"JONES-MARY\"\r\n");
     }
-    void bets(const std::string& text) {
+    void bets(const std::string& text)
+    {
         folder.write("Bets", text);
         folder.write("Betsbackup", text);
     }
-    std::vector<HorseRow> cardRows() const {
+    std::vector<HorseRow> cardRows() const
+    {
         std::vector<HorseRow> rows;
-        for (int p = 1; p <= PostCount; ++p)
-            rows.push_back(race.state().horseTable(p));
+        for (int p = 1; p <= PostCount; ++p) rows.push_back(race.state().horseTable(p));
         return rows;
     }
     // The code of the failure of an operation, 0 when it went through.
-    template <typename Operation> int failure(Operation op) {
+    template <typename Operation> int failure(Operation op)
+    {
         try {
             op();
         } catch (const FileError& e) {
@@ -58,20 +62,17 @@ class Operations : public ::testing::Test {
 
 // A damaged record after the bets on the scratched horse: the refund would
 // miss the $7 bet beyond it, so nothing is refunded, written or printed.
-TEST_F(Operations, RefundsStopOnALedgerThatCannotBeReadWhole) {
+TEST_F(Operations, RefundsStopOnALedgerThatCannotBeReadWhole)
+{
     const std::string damaged = "1,3,1,5\r\n2,3,2,abc\r\n2,3,1,7\r\n";
     const struct {
         const char* what;
         std::function<void(Race&, const std::vector<HorseRow>&)> plan;
     } refunds[] = {
         {"scratch", [](Race& r, const std::vector<HorseRow>& c) { r.planScratch(c, 3); }},
-        {"delete a bettor",
-         [](Race& r, const std::vector<HorseRow>&) { r.planBettorDelete("JONES-MARY"); }},
+        {"delete a bettor", [](Race& r, const std::vector<HorseRow>&) { r.planBettorDelete("JONES-MARY"); }},
         {"clear all bets", [](Race& r, const std::vector<HorseRow>&) { r.planClearAll(); }},
-        {"settle",
-         [](Race& r, const std::vector<HorseRow>&) {
-             r.settle({3, 1, 2, "0"});
-         }},
+        {"settle", [](Race& r, const std::vector<HorseRow>&) { r.settle({3, 1, 2, "0"}); }},
     };
     for (const auto& refund : refunds) {
         bets(damaged);
@@ -85,14 +86,13 @@ TEST_F(Operations, RefundsStopOnALedgerThatCannotBeReadWhole) {
     }
 }
 
-TEST_F(Operations, ScratchRefundsEveryBetOnThePostAndEmptiesItsRow) {
+TEST_F(Operations, ScratchRefundsEveryBetOnThePostAndEmptiesItsRow)
+{
     bets("1,3,1,5\r\n2,3,2,4\r\n1,4,1,2\r\n2,3,1,7\r\n");
     ASSERT_EQ(race.openCard(), "");
     const RefundPlan plan = race.planScratch(cardRows(), 3);
-    EXPECT_EQ(
-        plan.document,
-        (Document{"REFUND BETS ON HORSE 3", " ", "Bettor Name                  Amount", " ",
-                  "SMITH-JOHN                  $5.00", "JONES-MARY                  $11.00"}));
+    EXPECT_EQ(plan.document, (Document{"REFUND BETS ON HORSE 3", " ", "Bettor Name                  Amount", " ",
+                                       "SMITH-JOHN                  $5.00", "JONES-MARY                  $11.00"}));
     const Committed done = race.commitScratch(plan);
     EXPECT_FALSE(done.failure);
     const std::string minus = "1,3,1,-5\r\n2,3,2,-4\r\n2,3,1,-7\r\n";
@@ -105,7 +105,8 @@ TEST_F(Operations, ScratchRefundsEveryBetOnThePostAndEmptiesItsRow) {
 
 // Listeners hear every change to the money, a cleared prior bet included,
 // so the odds on the horse buttons follow it.
-TEST_F(Operations, ListenersHearEveryChangeOfTheMoney) {
+TEST_F(Operations, ListenersHearEveryChangeOfTheMoney)
+{
     struct Counter : RaceListener {
         int money = 0;
         void moneyChanged() override { ++money; }
@@ -127,7 +128,8 @@ TEST_F(Operations, ListenersHearEveryChangeOfTheMoney) {
 
 // A missing Horses file is a new race (silent); a damaged one is kept beside
 // it, the card recovered from what could be read, and the operator told.
-TEST_F(Operations, DamagedCardIsKeptAndRecoveredWithANotice) {
+TEST_F(Operations, DamagedCardIsKeptAndRecoveredWithANotice)
+{
     const struct {
         const char* what;
         std::string horses; // empty: no Horses file
@@ -159,13 +161,13 @@ TEST_F(Operations, DamagedCardIsKeptAndRecoveredWithANotice) {
         // could bring it back as it was.
         folder.write("Horsesbackup", card());
         ASSERT_EQ(race.updateCard(cardRows()), 0) << c.what;
-        EXPECT_EQ(folder.read("Horsesbackup") == card(), c.notice || c.what == std::string("whole"))
-            << c.what;
+        EXPECT_EQ(folder.read("Horsesbackup") == card(), c.notice || c.what == std::string("whole")) << c.what;
         EXPECT_EQ(race.takeNotices().size(), c.notice ? 1u : 0u) << c.what;
     }
 }
 
-TEST_F(Operations, ClearAllIsAPlanThenACommit) {
+TEST_F(Operations, ClearAllIsAPlanThenACommit)
+{
     bets("1,3,1,5\r\n2,4,2,2\r\n");
     const ClearAllPlan plan = race.planClearAll();
     ASSERT_FALSE(plan.alreadyCleared);
@@ -179,21 +181,25 @@ TEST_F(Operations, ClearAllIsAPlanThenACommit) {
 
 // A rewrite that does not reach the disk, or cannot take the old file's
 // place, is reported; the old roster and card stay whole.
-TEST_F(Operations, FailedRewriteIsReportedAndKeepsTheOldFile) {
+TEST_F(Operations, FailedRewriteIsReportedAndKeepsTheOldFile)
+{
     struct Failing : FileSystemCalls {
         enum Step { Write, Sync, Rename } step;
         explicit Failing(Step s) : step(s) {}
-        long write(int fd, const char* data, std::size_t size) override {
+        long write(int fd, const char* data, std::size_t size) override
+        {
             if (step != Write) return FileSystemCalls::write(fd, data, size);
             errno = ENOSPC;
             return -1;
         }
-        int sync(int fd, bool dataOnly) override {
+        int sync(int fd, bool dataOnly) override
+        {
             if (step != Sync || dataOnly) return FileSystemCalls::sync(fd, dataOnly);
             errno = EIO;
             return -1;
         }
-        int rename(const char* from, const char* to) override {
+        int rename(const char* from, const char* to) override
+        {
             if (step != Rename) return FileSystemCalls::rename(from, to);
             errno = EXDEV;
             return -1;
@@ -237,10 +243,10 @@ TEST_F(Operations, FailedRewriteIsReportedAndKeepsTheOldFile) {
 // A damaged Bettors file: what could be read is saved to Bettors alone; the
 // backup that can bring the roster back is left as it was, and the damaged
 // file is kept beside it.
-TEST_F(Operations, DamagedRosterNeverOverwritesItsBackup) {
+TEST_F(Operations, DamagedRosterNeverOverwritesItsBackup)
+{
     const std::string backup = "1,\"SMITH-JOHN\"\r\n2,\"JONES-MARY\"\r\n3,\"BROWN-ANN\"\r\n";
-    for (const std::string& damaged :
-         {std::string("1,\"SMITH-JOHN\"\r\n2,"), std::string("garbage\r\n")}) {
+    for (const std::string& damaged : {std::string("1,\"SMITH-JOHN\"\r\n2,"), std::string("garbage\r\n")}) {
         folder.write("Bettors", damaged);
         folder.write("Bettorsbackup", backup);
         EXPECT_NE(failure([&] { race.openRoster(); }), 0);
@@ -260,7 +266,8 @@ TEST_F(Operations, DamagedRosterNeverOverwritesItsBackup) {
 
 // A missing Bets file is never answered by emptying a backup that holds bets:
 // restored from it, or started afresh with the old backup kept aside.
-TEST_F(Operations, MissingBetsFileKeepsTheBackupsBets) {
+TEST_F(Operations, MissingBetsFileKeepsTheBackupsBets)
+{
     const std::string held = "1,3,1,10\r\n2,4,2,5.5\r\n";
     folder.write("Betsbackup", held);
     std::filesystem::remove(folder.path() + "Bets");
@@ -288,7 +295,8 @@ TEST_F(Operations, MissingBetsFileKeepsTheBackupsBets) {
 
 // A last record without its line end was never acknowledged: it is cut off
 // (kept in Bets.torn) before the next bet, which would otherwise be glued on.
-TEST_F(Operations, TornLastRecordIsCutOffBeforeTheNextBet) {
+TEST_F(Operations, TornLastRecordIsCutOffBeforeTheNextBet)
+{
     const struct {
         const char* what;
         std::string bets, backup, torn;
@@ -318,7 +326,8 @@ TEST_F(Operations, TornLastRecordIsCutOffBeforeTheNextBet) {
 }
 
 // The turn's bets survive a restart until they are paid for or cleared.
-TEST_F(Operations, UnpaidTurnIsOfferedAfterARestartUntilPaidOrCleared) {
+TEST_F(Operations, UnpaidTurnIsOfferedAfterARestartUntilPaidOrCleared)
+{
     bets("2,3,1,10\r\n");
     race.openBackupChannel();
     race.openForBetting();
@@ -353,11 +362,11 @@ TEST_F(Operations, UnpaidTurnIsOfferedAfterARestartUntilPaidOrCleared) {
 // A winner is paid once: the payment is kept on disk, a restart brings it
 // back, a second payment is refused with when and how much, and the result
 // cannot change under a payment (the same result recalculates the same).
-TEST_F(Operations, AWinnerIsPaidOnceAcrossRestarts) {
+TEST_F(Operations, AWinnerIsPaidOnceAcrossRestarts)
+{
     bets("1,3,1,10\r\n2,4,1,10\r\n1,3,2,5\r\n2,5,3,5\r\n");
     race.openForBetting();
-    for (int place = 0; place < 3; ++place)
-        race.enterFinisher(place, 3 + place);
+    for (int place = 0; place < 3; ++place) race.enterFinisher(place, 3 + place);
     const PayoffInput result{3, 4, 5, "10"};
     ASSERT_EQ(race.settleRefusal(result), "");
     const float rate = race.settle(result).rates[0];
@@ -376,8 +385,7 @@ TEST_F(Operations, AWinnerIsPaidOnceAcrossRestarts) {
     EXPECT_EQ(restarted.settle({3, 4, 5, "10"}).rates[0], rate);
     const WinnerPaid again = restarted.payWinner("SMITH-JOHN");
     EXPECT_FALSE(again.payment);
-    EXPECT_NE(again.refusal.find(formatMoney(first.payment->amountToPay, DollarsGrouped)),
-              std::string::npos)
+    EXPECT_NE(again.refusal.find(formatMoney(first.payment->amountToPay, DollarsGrouped)), std::string::npos)
         << again.refusal;
     EXPECT_TRUE(restarted.payWinner("JONES-MARY").payment);
     EXPECT_EQ(restarted.payments().size(), 2u);
@@ -391,7 +399,8 @@ TEST_F(Operations, AWinnerIsPaidOnceAcrossRestarts) {
 
 // Initialize Files destroys nothing without a copy: what it empties, and the
 // night's record when the operator clears it, go to a "Kept" folder.
-TEST_F(Operations, InitializeKeepsWhatItClears) {
+TEST_F(Operations, InitializeKeepsWhatItClears)
+{
     bets("1,3,1,10\r\n");
     race.openForBetting();
     race.settle({3, 4, 5, "0"});
@@ -408,8 +417,7 @@ TEST_F(Operations, InitializeKeepsWhatItClears) {
     EXPECT_TRUE(race.recordedRaces().empty());
     std::string kept;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
-        if (entry.path().filename().string().rfind("Kept ", 0) == 0)
-            kept = entry.path().string() + "/";
+        if (entry.path().filename().string().rfind("Kept ", 0) == 0) kept = entry.path().string() + "/";
     ASSERT_NE(kept, "");
     EXPECT_EQ(TempFolder::readPath(kept + "Bets"), "1,4,1,7\r\n");
     EXPECT_EQ(TempFolder::readPath(kept + "Bettors"), "1,\"SMITH-JOHN\"\r\n2,\"JONES-MARY\"\r\n");
@@ -421,12 +429,11 @@ TEST_F(Operations, InitializeKeepsWhatItClears) {
 
 // Bet lines name the horse by the number it wears: after a coupled entry
 // ("1A" at post 2) post 3 wears 2, on this turn's lines as on earlier ones.
-TEST_F(Operations, BetLinesShowTheSaddleNumberAfterACoupledEntry) {
+TEST_F(Operations, BetLinesShowTheSaddleNumberAfterACoupledEntry)
+{
     const std::string rest = card().substr(card().find("\"4\","));
-    folder.write("Horses",
-                 "\"1\",\"1\",\"1 \",\"RED ROVER\"\r\n\"2\",\"1\",\"1A\",\"NIGHT OWL\"\r\n"
-                 "\"3\",\"0\",\"2 \",\"THUNDERBOLT\"\r\n" +
-                     rest);
+    folder.write("Horses", "\"1\",\"1\",\"1 \",\"RED ROVER\"\r\n\"2\",\"1\",\"1A\",\"NIGHT OWL\"\r\n"
+                           "\"3\",\"0\",\"2 \",\"THUNDERBOLT\"\r\n" + rest);
     bets("1,3,1,5\r\n");
     race.openForBetting();
     race.startTurn("SMITH-JOHN");
@@ -440,7 +447,8 @@ TEST_F(Operations, BetLinesShowTheSaddleNumberAfterACoupledEntry) {
 }
 
 // Receipts are numbered through the night, across restarts.
-TEST_F(Operations, ReceiptNumbersGoOnAcrossRestarts) {
+TEST_F(Operations, ReceiptNumbersGoOnAcrossRestarts)
+{
     race.openForBetting();
     race.setClock([] { return std::string("2026-12-15 20:00"); });
     race.startTurn("SMITH-JOHN");
@@ -460,7 +468,8 @@ TEST_F(Operations, ReceiptNumbersGoOnAcrossRestarts) {
 // Next Race cut off while its record was being made: the half-made folder
 // (".new") is no record and goes at the next start; the race stays current
 // and untouched, and the next Next Race makes its record whole.
-TEST_F(Operations, NextRaceCutOffBeforeItsRecordLeavesTheRaceCurrent) {
+TEST_F(Operations, NextRaceCutOffBeforeItsRecordLeavesTheRaceCurrent)
+{
     bets("1,3,1,10\r\n");
     race.openForBetting();
     race.settle({3, 4, 5, "0"});

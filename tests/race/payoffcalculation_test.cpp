@@ -14,13 +14,13 @@ struct SmallRace {
     RaceState state;
     std::vector<BetRecord> bets;
 
-    explicit SmallRace(std::initializer_list<std::pair<int, const char*>> pools = {}) {
-        for (int h = 1; h <= PostCount; ++h)
-            state.horseTable(h).pool = "0";
-        for (auto [post, pool] : pools)
-            state.horseTable(post).pool = pool;
+    explicit SmallRace(std::initializer_list<std::pair<int, const char*>> pools = {})
+    {
+        for (int h = 1; h <= PostCount; ++h) state.horseTable(h).pool = "0";
+        for (auto [post, pool] : pools) state.horseTable(post).pool = pool;
     }
-    void bet(int bettor, int post, int code, double amount) {
+    void bet(int bettor, int post, int code, double amount)
+    {
         bets.push_back({bettor, post, code, amount});
         for (int row : {post, RaceTotalRow}) {
             HorseTotalsRow& t = state.horseTotals(row);
@@ -28,61 +28,45 @@ struct SmallRace {
             t.total += amount;
         }
     }
-    PayoffResult settle(int first, int second, int third, const char* house = "0") const {
+    PayoffResult settle(int first, int second, int third, const char* house = "0") const
+    {
         return calculatePayoffs({first, second, third, house}, state, bets);
     }
 };
 
-SmallRace raceOf(SmallRace race, std::initializer_list<BetRecord> bets) {
-    for (const BetRecord& b : bets)
-        race.bet(b.bettor, b.post, b.code, b.amount);
+SmallRace raceOf(SmallRace race, std::initializer_list<BetRecord> bets)
+{
+    for (const BetRecord& b : bets) race.bet(b.bettor, b.post, b.code, b.amount);
     return race;
 }
 
-SmallRace sevenBettorsNoPools() {
-    return raceOf(SmallRace(), {{1, 3, Win, 10},
-                                {1, 1, Show, 4},
-                                {2, 3, Win, 5},
-                                {2, 3, Place, 8},
-                                {3, 1, Win, 20},
-                                {3, 1, Place, 10},
-                                {4, 2, Win, 15},
-                                {4, 2, Place, 6},
-                                {4, 2, Show, 6},
-                                {5, 4, Win, 10},
-                                {5, 4, Show, 3},
-                                {6, 5, Place, 6},
-                                {6, 5, Show, 2},
-                                {7, 3, Show, 5}});
+SmallRace sevenBettorsNoPools()
+{
+    return raceOf(SmallRace(), {{1, 3, Win, 10}, {1, 1, Show, 4}, {2, 3, Win, 5}, {2, 3, Place, 8}, {3, 1, Win, 20},
+                           {3, 1, Place, 10}, {4, 2, Win, 15}, {4, 2, Place, 6}, {4, 2, Show, 6}, {5, 4, Win, 10},
+                           {5, 4, Show, 3}, {6, 5, Place, 6}, {6, 5, Show, 2}, {7, 3, Show, 5}});
 }
 
-SmallRace coupledEntryWinsNobodyBackedSecondToPlace() {
-    return raceOf(SmallRace({{2, "1"}, {5, "1"}}), {{1, 2, Win, 10},
-                                                    {2, 5, Win, 5},
-                                                    {2, 5, Show, 4},
-                                                    {3, 1, Win, 20},
-                                                    {3, 1, Show, 6},
-                                                    {4, 4, Place, 10},
-                                                    {4, 3, Show, 2},
-                                                    {5, 6, Win, 15},
-                                                    {5, 6, Place, 8},
-                                                    {6, 2, Show, 4}});
+SmallRace coupledEntryWinsNobodyBackedSecondToPlace()
+{
+    return raceOf(SmallRace({{2, "1"}, {5, "1"}}),
+                  {{1, 2, Win, 10}, {2, 5, Win, 5}, {2, 5, Show, 4}, {3, 1, Win, 20}, {3, 1, Show, 6},
+                   {4, 4, Place, 10}, {4, 3, Show, 2}, {5, 6, Win, 15}, {5, 6, Place, 8}, {6, 2, Show, 4}});
 }
 
 } // namespace
 
-TEST(Payoffs, SevenBettorsNoPoolsHouseTakesTen) {
+TEST(Payoffs, SevenBettorsNoPoolsHouseTakesTen)
+{
     const PayoffResult p = sevenBettorsNoPools().settle(3, 1, 5, "10");
     EXPECT_DOUBLE_EQ(p.houseAmount, 11.0);
     EXPECT_EQ(p.winStakeTotal, 15);
     EXPECT_EQ(p.placeStakeTotal, 18);
     EXPECT_EQ(p.showStakeTotal, 11);
     const std::array<float, 6> rates{3.6f, 1.6875f, 1.2f, 1.35f, 1.5f, 3.0f};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_NEAR(p.rates[static_cast<std::size_t>(i)], rates[static_cast<std::size_t>(i)], 1e-6);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(p.rates[static_cast<std::size_t>(i)], rates[static_cast<std::size_t>(i)], 1e-6);
     const char* shown[] = {"$3.60", "$1.69", "$1.20", "$1.35", "$1.50", "$3.00"};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(formatMoney(p.rates[static_cast<std::size_t>(i)], DollarsGrouped), shown[i]);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(formatMoney(p.rates[static_cast<std::size_t>(i)], DollarsGrouped), shown[i]);
     const std::pair<int, double> payoffs[] = {{1, 42}, {2, 31.5}, {3, 13.5}, {6, 6}, {7, 6}};
     for (auto [bettor, amount] : payoffs)
         EXPECT_NEAR(bettorPayoff(p.winningStakes(bettor), p.rates), amount, 1e-4) << bettor;
@@ -90,7 +74,8 @@ TEST(Payoffs, SevenBettorsNoPoolsHouseTakesTen) {
     EXPECT_EQ(p.paidTotal, 11.0f);
 }
 
-TEST(Payoffs, CoupledEntryWinsNobodyBackedSecondToPlace) {
+TEST(Payoffs, CoupledEntryWinsNobodyBackedSecondToPlace)
+{
     const PayoffResult p = coupledEntryWinsNobodyBackedSecondToPlace().settle(5, 1, 3);
     EXPECT_EQ(p.winStakeTotal, 15);
     EXPECT_EQ(p.placeStakeTotal, 0);
@@ -106,11 +91,11 @@ TEST(Payoffs, CoupledEntryWinsNobodyBackedSecondToPlace) {
     EXPECT_EQ(p.rates[4], 1.3888888f);
     EXPECT_EQ(p.rates[5], 4.1666665f);
 
-    EXPECT_EQ(coupledEntryWinsNobodyBackedSecondToPlace().settle(5, 1, 3, "5").rates[2],
-              0.9895833f);
+    EXPECT_EQ(coupledEntryWinsNobodyBackedSecondToPlace().settle(5, 1, 3, "5").rates[2], 0.9895833f);
 }
 
-TEST(Payoffs, PayingEveryWinnerOfTheSecondExampleBringsPaidToTheMoneyBet) {
+TEST(Payoffs, PayingEveryWinnerOfTheSecondExampleBringsPaidToTheMoneyBet)
+{
     const PayoffResult p = coupledEntryWinsNobodyBackedSecondToPlace().settle(5, 1, 3);
     const WinnerPayment second = payWinner(p.winningStakes(2), p.rates);
     EXPECT_EQ(formatMoney(second.amounts[WinOnFirst], DollarsGrouped), "$19.67");
@@ -128,7 +113,8 @@ TEST(Payoffs, PayingEveryWinnerOfTheSecondExampleBringsPaidToTheMoneyBet) {
     EXPECT_EQ(formatMoney(paid, DollarsGrouped), "$84.00");
 }
 
-TEST(Payoffs, PoolShiftingTable) {
+TEST(Payoffs, PoolShiftingTable)
+{
     struct Case {
         const char* what;
         std::function<void(SmallRace&)> bets;
@@ -138,75 +124,16 @@ TEST(Payoffs, PoolShiftingTable) {
     };
     const Case cases[] = {
         {"nobody backed the winner to win",
-         [](SmallRace& r) {
-             r.bet(1, 1, Win, 10);
-             r.bet(2, 2, Place, 6);
-             r.bet(3, 3, Show, 4);
-         },
-         2,
-         2,
-         3,
-         {0, 11, 9},
-         false},
-        {"only show stakes",
-         [](SmallRace& r) {
-             r.bet(1, 1, Win, 10);
-             r.bet(2, 3, Show, 4);
-         },
-         2,
-         4,
-         3,
-         {0, 0, 14},
-         false},
-        {"only place stakes",
-         [](SmallRace& r) {
-             r.bet(1, 1, Win, 10);
-             r.bet(2, 3, Place, 4);
-         },
-         2,
-         3,
-         4,
-         {0, 14, 0},
-         false},
-        {"no winning stake anywhere",
-         [](SmallRace& r) { r.bet(1, 1, Win, 10); },
-         2,
-         3,
-         4,
-         {10, 0, 0},
-         true},
-        {"only win stakes",
-         [](SmallRace& r) {
-             r.bet(1, 1, Win, 10);
-             r.bet(2, 2, Place, 6);
-         },
-         1,
-         3,
-         4,
-         {16, 0, 0},
-         false},
-        {"no show stakes",
-         [](SmallRace& r) {
-             r.bet(1, 1, Win, 10);
-             r.bet(2, 1, Place, 6);
-             r.bet(3, 5, Show, 4);
-         },
-         1,
-         2,
-         3,
-         {12, 8, 0},
-         false},
+         [](SmallRace& r) { r.bet(1, 1, Win, 10); r.bet(2, 2, Place, 6); r.bet(3, 3, Show, 4); },
+         2, 2, 3, {0, 11, 9}, false},
+        {"only show stakes", [](SmallRace& r) { r.bet(1, 1, Win, 10); r.bet(2, 3, Show, 4); }, 2, 4, 3, {0, 0, 14}, false},
+        {"only place stakes", [](SmallRace& r) { r.bet(1, 1, Win, 10); r.bet(2, 3, Place, 4); }, 2, 3, 4, {0, 14, 0}, false},
+        {"no winning stake anywhere", [](SmallRace& r) { r.bet(1, 1, Win, 10); }, 2, 3, 4, {10, 0, 0}, true},
+        {"only win stakes", [](SmallRace& r) { r.bet(1, 1, Win, 10); r.bet(2, 2, Place, 6); }, 1, 3, 4, {16, 0, 0}, false},
+        {"no show stakes", [](SmallRace& r) { r.bet(1, 1, Win, 10); r.bet(2, 1, Place, 6); r.bet(3, 5, Show, 4); },
+         1, 2, 3, {12, 8, 0}, false},
         {"a cancelled stake is no stake",
-         [](SmallRace& r) {
-             r.bet(1, 1, Win, 10);
-             r.bet(1, 1, Win, -10);
-             r.bet(2, 2, Win, 5);
-         },
-         1,
-         2,
-         3,
-         {5, 0, 0},
-         true},
+         [](SmallRace& r) { r.bet(1, 1, Win, 10); r.bet(1, 1, Win, -10); r.bet(2, 2, Win, 5); }, 1, 2, 3, {5, 0, 0}, true},
     };
     for (const Case& c : cases) {
         SmallRace r;
@@ -214,13 +141,13 @@ TEST(Payoffs, PoolShiftingTable) {
         const PayoffResult p = r.settle(c.first, c.second, c.third);
         EXPECT_EQ(p.noWinners, c.noWinners) << c.what;
         if (!c.noWinners) {
-            EXPECT_EQ((std::array<float, 3>{p.winPool, p.placePool, p.showPool}), c.pools)
-                << c.what;
+            EXPECT_EQ((std::array<float, 3>{p.winPool, p.placePool, p.showPool}), c.pools) << c.what;
         }
     }
 }
 
-TEST(Payoffs, TwoFinishersOfOnePoolShareThePlacePoolWhole) {
+TEST(Payoffs, TwoFinishersOfOnePoolShareThePlacePoolWhole)
+{
     SmallRace r({{4, "2"}, {9, "2"}});
     r.bet(1, 4, Place, 10);
     r.bet(2, 1, Place, 10);
@@ -233,13 +160,13 @@ TEST(Payoffs, TwoFinishersOfOnePoolShareThePlacePoolWhole) {
     EXPECT_FLOAT_EQ(10 * (p.rates[1] + p.rates[3]), 20);
 }
 
-TEST(Payoffs, BadInputIsReported) {
+TEST(Payoffs, BadInputIsReported)
+{
     SmallRace r;
     r.bet(1, 1, Win, 10);
     const auto failure = [&](int first, const char* house, std::vector<BetRecord> extra = {}) {
         SmallRace copy = r;
-        for (const BetRecord& b : extra)
-            copy.bets.push_back(b);
+        for (const BetRecord& b : extra) copy.bets.push_back(b);
         try {
             copy.settle(first, 2, 3, house);
         } catch (const FileError& e) {
@@ -258,7 +185,8 @@ TEST(Payoffs, BadInputIsReported) {
 
 // Rates that only a damaged Bets file gives (a stake near zero after minus
 // bets) still pay a finite amount at the limit of the money formats.
-TEST(Payoffs, AbsurdRatesDoNotOverflowTheWinnersTotals) {
+TEST(Payoffs, AbsurdRatesDoNotOverflowTheWinnersTotals)
+{
     WinningStakesRow row;
     row.bettor = 1;
     row.stake.fill(3e38f);
@@ -267,18 +195,19 @@ TEST(Payoffs, AbsurdRatesDoNotOverflowTheWinnersTotals) {
     const WinnerPayment pay = payWinner(row, rates);
     EXPECT_GT(pay.firstTotal, 2e15f);
     EXPECT_FLOAT_EQ(pay.amountToPay, 9.2e14f); // the whole ten-thousandths' limit
+
 }
 
 // Over many random races: with every pool won, the winners are paid all the
 // money bet less the house amount, within a few cents.
-TEST(Payoffs, PaidOutEqualsMoneyBetLessTheHouse) {
+TEST(Payoffs, PaidOutEqualsMoneyBetLessTheHouse)
+{
     std::mt19937 random(20261215);
     int settled = 0;
     for (int n = 0; n < 400; ++n) {
         SmallRace r;
         const int horses = 2 + static_cast<int>(random() % 20);
-        for (int h = 1; h <= horses; ++h)
-            r.state.horseTable(h).pool = std::to_string(random() % 4 == 0 ? 1 + random() % 3 : 0);
+        for (int h = 1; h <= horses; ++h) r.state.horseTable(h).pool = std::to_string(random() % 4 == 0 ? 1 + random() % 3 : 0);
         for (int b = 0; b < 80; ++b) {
             const int bettor = 1 + static_cast<int>(random() % 200);
             const int post = 1 + static_cast<int>(random() % horses);
@@ -292,8 +221,7 @@ TEST(Payoffs, PaidOutEqualsMoneyBetLessTheHouse) {
         const int third = 1 + static_cast<int>(random() % horses);
         const double house = (n % 2) ? 10 : 0;
         const PayoffResult p = r.settle(first, second, third, house ? "10" : "0");
-        if (p.noWinners || p.winStakeTotal <= 0 || p.placeStakeTotal <= 0 || p.showStakeTotal <= 0)
-            continue;
+        if (p.noWinners || p.winStakeTotal <= 0 || p.placeStakeTotal <= 0 || p.showStakeTotal <= 0) continue;
         double paid = 0;
         for (const WinningStakesRow& row : p.winningStakes)
             if (isWinningBettor(row)) paid += payWinner(row, p.rates).amountToPay;
@@ -304,13 +232,14 @@ TEST(Payoffs, PaidOutEqualsMoneyBetLessTheHouse) {
     EXPECT_GT(settled, 50);
 }
 
-TEST(HousePercent, TypedAsTheOperatorWouldOrRefused) {
+TEST(HousePercent, TypedAsTheOperatorWouldOrRefused)
+{
     const struct {
         const char* typed;
         const char* number; // nullptr: refused
-    } cases[] = {{"10", "10"},    {"10%", "10"},    {" 12.5 % ", "12.5"}, {"", "0"},
-                 {"%", "0"},      {"0", "0"},       {"100", "100"},       {"ten", nullptr},
-                 {"-5", nullptr}, {"101", nullptr}, {"10%%", nullptr},    {"1 0", nullptr}};
+    } cases[] = {{"10", "10"}, {"10%", "10"}, {" 12.5 % ", "12.5"}, {"", "0"}, {"%", "0"}, {"0", "0"},
+                 {"100", "100"}, {"ten", nullptr}, {"-5", nullptr}, {"101", nullptr}, {"10%%", nullptr},
+                 {"1 0", nullptr}};
     for (const auto& c : cases) {
         const std::optional<std::string> got = typedHousePercent(c.typed);
         if (c.number) {

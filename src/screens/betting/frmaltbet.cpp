@@ -44,15 +44,14 @@ struct PositionKey {
     const char* tooltip;
 };
 
-QString moneyText(double amount, const MoneyPattern& pattern) {
-    return qs(formatMoney(amount, pattern));
-}
+QString moneyText(double amount, const MoneyPattern& pattern) { return qs(formatMoney(amount, pattern)); }
 
 // The blink of the next step: slower at first, then twice a second.
 constexpr int FirstBlinkMs = 900;
 constexpr int BlinkMs = 500;
 
-QLineEdit* stepBox(QWidget* parent, const char* name, const char* text, const char* tooltip) {
+QLineEdit* stepBox(QWidget* parent, const char* name, const char* text, const char* tooltip)
+{
     QLineEdit* box = makeBox(parent, QString::fromLatin1(name), QString::fromLatin1(text), true,
                              QString::fromLatin1(tooltip));
     setBackColour(box, colours::White);
@@ -62,7 +61,8 @@ QLineEdit* stepBox(QWidget* parent, const char* name, const char* text, const ch
 } // namespace
 
 FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
-    : Screen(session, QStringLiteral("frmaltbet"), parent) {
+    : Screen(session, QStringLiteral("frmaltbet"), parent)
+{
     setWindowTitle(QStringLiteral("Bet"));
     QFont base = font();
     base.setPointSize(12);
@@ -80,17 +80,15 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
     // Step 1 and the composed bet.
     auto* top = new QGridLayout;
     left->addLayout(top);
-    lblone_ = makeLabel(
-        body(), QStringLiteral("lblone"), QStringLiteral("1.START HERE"), colours::White,
-        QStringLiteral("Not much will happen here without first selecting a bettor below"));
+    lblone_ = makeLabel(body(), QStringLiteral("lblone"), QStringLiteral("1.START HERE"), colours::White,
+                        QStringLiteral("Not much will happen here without first selecting a bettor below"));
     top->addWidget(lblone_, 0, 0);
     top->addWidget(makeLabel(body(), QStringLiteral("Label4"), QStringLiteral("SELECT BETTOR NAME"),
                              colours::Green),
                    1, 0);
     cbobettor_ = new QComboBox(body());
     cbobettor_->setObjectName(QStringLiteral("cbobettor"));
-    cbobettor_->setToolTip(
-        QStringLiteral("Click the down arrow to select a bettor name  to place a bet"));
+    cbobettor_->setToolTip(QStringLiteral("Click the down arrow to select a bettor name  to place a bet"));
     cbobettor_->setMaxVisibleItems(25);
     // A long name (OCONNOR-KATHLEEN) fits whole, down to 1024x768.
     cbobettor_->setMinimumContentsLength(16);
@@ -104,8 +102,7 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
         const char* box;
         const char* tooltip;
     } composed[] = {
-        {"Label1", "HORSE", "txthorse",
-         "Current horse selected - click any horse button to change"},
+        {"Label1", "HORSE", "txthorse", "Current horse selected - click any horse button to change"},
         {"Label2", "POSITION", "txtwps",
          "Current finish position selected - click any position button to change"},
         {"Label3", "AMOUNT", "txtamount",
@@ -126,10 +123,9 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
     top->setColumnStretch(3, 1);
 
     // Step 2: the horses.
-    lbltwo_ = stepBox(
-        body(), "lbltwo", "2. Click on a new horse from the list below",
-        "Click on the desired horse  from any of the 21 horse buttons - you can change your "
-        "selection at anytime by clicking a different horse");
+    lbltwo_ = stepBox(body(), "lbltwo", "2. Click on a new horse from the list below",
+                      "Click on the desired horse  from any of the 21 horse buttons - you can change your "
+                      "selection at anytime by clicking a different horse");
     left->addWidget(lbltwo_);
     auto* horses = new QGridLayout;
     horses->setSpacing(4);
@@ -137,8 +133,8 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
     QFont horseFont = base;
     horseFont.setPointSizeF(9); // 12 pixels at 768 high, 16 and more from 1080
     for (int post = 1; post <= PostCount; ++post) {
-        QPushButton* b = makeButton(body(), QStringLiteral("cmdhorse%1").arg(post), QString(),
-                                    QString(), colours::Cyan);
+        QPushButton* b = makeButton(body(), QStringLiteral("cmdhorse%1").arg(post), QString(), QString(),
+                                    colours::Cyan);
         b->setFont(horseFont);
         b->setMinimumHeight(58);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -146,23 +142,21 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
         horses->addWidget(b, (post - 1) / 7, (post - 1) % 7);
         horseButtons_[static_cast<std::size_t>(post - 1)] = b;
     }
-    horseButtons_[0]->setToolTip(QStringLiteral("Displays horse number(on saddle), horse name, and "
-                                                "odds - horses in the same pool are the same "
-                                                "color - non poolhorses are light blue"));
+    horseButtons_[0]->setToolTip(QStringLiteral(
+        "Displays horse number(on saddle), horse name, and odds - horses in the same pool are the same "
+        "color - non poolhorses are light blue"));
 
     // Step 3: the position.
-    lblthree_ =
-        stepBox(body(), "lblthree", "3.Click Win,Place,Show,or Board",
-                "Click on win, place, show, or board  below - you may change your selection by "
-                "clicking a different position at any time");
+    lblthree_ = stepBox(body(), "lblthree", "3.Click Win,Place,Show,or Board",
+                        "Click on win, place, show, or board  below - you may change your selection by "
+                        "clicking a different position at any time");
     left->addWidget(lblthree_);
     const PositionKey positions[] = {
         {"cmdwin", "WIN", colours::Green, "Bet that this horse will finish first - "},
         {"cmdplace", "PLACE", colours::Red, "Bet that this horse will finish second"},
         {"cmdshow", "SHOW", colours::Yellow, "Bet that this horse will finish third"},
         {"cmdboard", "BOARD", colours::Cyan,
-         "Place this bet to win,place,and show  - e.g a $5.00 board bet puts $5 each to win, "
-         "place, and "
+         "Place this bet to win,place,and show  - e.g a $5.00 board bet puts $5 each to win, place, and "
          "show - total bet of $15"},
     };
     auto* positionRow = new QHBoxLayout;
@@ -177,10 +171,9 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
     }
 
     // Step 4: the amount keypad, three rows of five with "Clear " last.
-    lblfour_ =
-        stepBox(body(), "lblfour", "4. Click an amount below to add to this bet ",
-                "Click on the desired bet amount from the buttons below - each click adds that "
-                "amount to the current bet - 0.00 sets the current amount to zero");
+    lblfour_ = stepBox(body(), "lblfour", "4. Click an amount below to add to this bet ",
+                       "Click on the desired bet amount from the buttons below - each click adds that "
+                       "amount to the current bet - 0.00 sets the current amount to zero");
     lblfour_->setAlignment(Qt::AlignCenter);
     left->addWidget(lblfour_);
     auto* keypad = new QGridLayout;
@@ -188,18 +181,17 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
     int key = 0;
     for (const AmountKey& k : AmountKeys) {
         const QString caption = QString::fromLatin1(k.caption);
-        QPushButton* b =
-            makeButton(body(), QString::fromLatin1(k.name), caption,
-                       key == 0 ? QStringLiteral("Reset bet amount to 0.00") : QString(),
-                       colours::LightYellow);
+        QPushButton* b = makeButton(body(), QString::fromLatin1(k.name), caption,
+                                    key == 0 ? QStringLiteral("Reset bet amount to 0.00") : QString(),
+                                    colours::LightYellow);
         b->setMinimumHeight(34);
         connect(b, &QPushButton::clicked, this, [this, caption] { addToAmount(caption); });
         keypad->addWidget(b, key / 5, key % 5);
         ++key;
     }
-    QPushButton* clrpos = makeButton(
-        body(), QStringLiteral("cmdclrpos"), QStringLiteral("Clear "),
-        QStringLiteral("Clear horse, position selection, and bet amount"), colours::Magenta);
+    QPushButton* clrpos = makeButton(body(), QStringLiteral("cmdclrpos"), QStringLiteral("Clear "),
+                                     QStringLiteral("Clear horse, position selection, and bet amount"),
+                                     colours::Magenta);
     clrpos->setMinimumHeight(34);
     connect(clrpos, &QPushButton::clicked, this, &FrmAltBet::clearComposedBet);
     keypad->addWidget(clrpos, 2, 4);
@@ -209,13 +201,12 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
                          QStringLiteral("Current bettor name for this round of betting"));
     txtbettor_->setAlignment(Qt::AlignCenter);
     right->addWidget(txtbettor_);
-    right->addWidget(
-        makeLabel(body(), QStringLiteral("Label10"), QStringLiteral("BET LIST"), colours::Green));
+    right->addWidget(makeLabel(body(), QStringLiteral("Label10"), QStringLiteral("BET LIST"), colours::Green));
     lstbetsprior_ = new QListWidget(body());
     lstbetsprior_->setObjectName(QStringLiteral("lstbetsprior"));
-    lstbetsprior_->setToolTip(QStringLiteral("List of all prior bets for the selected bettor - a "
-                                             "'minus bet' is recorded whenever a prior bet is "
-                                             "cleared - prior bets are always saved to disk"));
+    lstbetsprior_->setToolTip(QStringLiteral(
+        "List of all prior bets for the selected bettor - a 'minus bet' is recorded whenever a prior bet is "
+        "cleared - prior bets are always saved to disk"));
     QFont listFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     listFont.setFamilies({QStringLiteral("Courier New"), listFont.family()});
     listFont.setPointSizeF(9);
@@ -224,62 +215,52 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
     right->addWidget(lstbetsprior_, 1);
     auto* totals = new QGridLayout;
     right->addLayout(totals);
-    totals->addWidget(
-        makeLabel(body(), QStringLiteral("Label9"), QStringLiteral("TOTAL BETS"), colours::Green),
-        0, 0);
+    totals->addWidget(makeLabel(body(), QStringLiteral("Label9"), QStringLiteral("TOTAL BETS"), colours::Green), 0, 0);
     txttotalprior_ = makeBox(body(), QStringLiteral("txttotalprior"), Blank, true,
                              QStringLiteral("Total of all prior and new bets"));
     totals->addWidget(txttotalprior_, 0, 1);
-    QLabel* hint = makeLabel(
-        body(), QStringLiteral("Label7"),
-        QStringLiteral("To clear a bet, click on a  bet in the BET LIST and click   CLEAR BET"),
-        colours::Yellow);
+    QLabel* hint = makeLabel(body(), QStringLiteral("Label7"),
+                             QStringLiteral("To clear a bet, click on a  bet in the BET LIST and click   CLEAR BET"),
+                             colours::Yellow);
     QFont hintFont = base;
     hintFont.setPointSize(9);
     hint->setFont(hintFont);
     right->addWidget(hint);
-    QPushButton* clear =
-        makeButton(body(), QStringLiteral("cmdclear"), QStringLiteral("CLEAR BET"),
-                   QStringLiteral("Select a bettor first then click CLEAR BET to delete the "
-                                  "selected bet from  BETS - a 'minus bet' entry is created "
-                                  "when a prior bet is cleared"),
-                   colours::Red);
+    QPushButton* clear = makeButton(body(), QStringLiteral("cmdclear"), QStringLiteral("CLEAR BET"),
+                                    QStringLiteral("Select a bettor first then click CLEAR BET to delete the "
+                                                   "selected bet from  BETS - a 'minus bet' entry is created "
+                                                   "when a prior bet is cleared"),
+                                    colours::Red);
     connect(clear, &QPushButton::clicked, this, &FrmAltBet::clearPriorBet);
     right->addWidget(clear);
-    cmddone_ = makeButton(
-        body(), QStringLiteral("cmddone"), QStringLiteral("5. or click here to PLACE THIS BET"),
-        QStringLiteral("Enter all new bets -Pay cashier and print receipt for these bets - "
-                       "bets are saved on disk "),
-        colours::Red);
+    cmddone_ = makeButton(body(), QStringLiteral("cmddone"), QStringLiteral("5. or click here to PLACE THIS BET"),
+                          QStringLiteral("Enter all new bets -Pay cashier and print receipt for these bets - "
+                                         "bets are saved on disk "),
+                          colours::Red);
     cmddone_->setMinimumHeight(40);
     connect(cmddone_, &QPushButton::clicked, this, &FrmAltBet::placeComposedBet);
     right->addWidget(cmddone_);
     auto* newBets = new QGridLayout;
     right->addLayout(newBets);
-    newBets->addWidget(
-        makeLabel(body(), QStringLiteral("Label5"), QStringLiteral("NEW BETS"), colours::Green), 0,
-        0);
+    newBets->addWidget(makeLabel(body(), QStringLiteral("Label5"), QStringLiteral("NEW BETS"), colours::Green), 0, 0);
     txttotal_ = makeBox(body(), QStringLiteral("txttotal"), Blank, true,
                         QStringLiteral("Total of all bets made in this betting turn"));
     newBets->addWidget(txttotal_, 0, 1);
-    cmdpay_ = makeButton(
-        body(), QStringLiteral("cmdpay"), QStringLiteral("6. or click here to PAY FOR NEW BETS"),
-        QStringLiteral("Pay the cashier the total of all new bets and allow a new bettor to bet."),
-        colours::Yellow);
+    cmdpay_ = makeButton(body(), QStringLiteral("cmdpay"), QStringLiteral("6. or click here to PAY FOR NEW BETS"),
+                         QStringLiteral("Pay the cashier the total of all new bets and allow a new bettor to bet."),
+                         colours::Yellow);
     cmdpay_->setMinimumHeight(40);
     cmdpay_->hide();
     connect(cmdpay_, &QPushButton::clicked, this, &FrmAltBet::payForNewBets);
     right->addWidget(cmdpay_);
-    QPushButton* summary =
-        makeButton(body(), QStringLiteral("cmdsummary"), QStringLiteral("RACE SUMMARY"),
-                   QStringLiteral("Display a summary of all bets on all horses"), colours::Cyan);
+    QPushButton* summary = makeButton(body(), QStringLiteral("cmdsummary"), QStringLiteral("RACE SUMMARY"),
+                                      QStringLiteral("Display a summary of all bets on all horses"), colours::Cyan);
     connect(summary, &QPushButton::clicked, this, &FrmAltBet::showSummary);
     right->addWidget(summary);
-    QPushButton* off =
-        makeButton(body(), QStringLiteral("cmdclosebetting"), QStringLiteral("CLOSE BETTING (F10)"),
-                   QStringLiteral("The off: no more bets on this race (reopened from the main menu "
-                                  "if it was a mistake)"),
-                   colours::Magenta);
+    QPushButton* off = makeButton(body(), QStringLiteral("cmdclosebetting"), QStringLiteral("CLOSE BETTING (F10)"),
+                                  QStringLiteral("The off: no more bets on this race (reopened from the main menu "
+                                                 "if it was a mistake)"),
+                                  colours::Magenta);
     connect(off, &QPushButton::clicked, this, &FrmAltBet::closeBetting);
     right->addWidget(off);
     QPushButton* menu = makeButton(body(), QStringLiteral("Command1"), QStringLiteral("Main Menu"),
@@ -287,11 +268,10 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
     connect(menu, &QPushButton::clicked, this, &FrmAltBet::returnToMenu);
     right->addWidget(menu);
     // The keyboard path, shown where the operator looks, in the steps' style.
-    QLabel* keys =
-        makeLabel(body(), QStringLiteral("lblkeys"),
-                  QStringLiteral("KEYS: bettor name or number, Enter - horse number - W P S B - "
-                                 "amount - Enter places - F9 pays - F10 closes the betting"),
-                  colours::White);
+    QLabel* keys = makeLabel(body(), QStringLiteral("lblkeys"),
+                             QStringLiteral("KEYS: bettor name or number, Enter - horse number - W P S B - "
+                                            "amount - Enter places - F9 pays - F10 closes the betting"),
+                             colours::White);
     QFont keysFont = keys->font();
     keysFont.setPointSize(9);
     keys->setFont(keysFont);
@@ -309,7 +289,8 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
     connect(timer_, &QTimer::timeout, this, &FrmAltBet::blinkNextStep);
 }
 
-void FrmAltBet::load() {
+void FrmAltBet::load()
+{
     showBannerAndNotice();
     selectedPost_ = 0;
     selectedPosition_ = 0;
@@ -327,9 +308,8 @@ void FrmAltBet::load() {
     QStringList names;
     for (const BettorRow& row : table().bettorList)
         if (row.number != 0) names.append(qs(row.name));
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
     cbobettor_->clear();
     cbobettor_->addItems(names);
     cbobettor_->setCurrentIndex(-1);
@@ -337,22 +317,22 @@ void FrmAltBet::load() {
     cbobettor_->setFocus(); // the keyboard path starts with the bettor's name
 }
 
-void FrmAltBet::cardChanged() {
+void FrmAltBet::cardChanged()
+{
     refreshHorseCaptions();
     colourHorseButtons();
 }
 
-void FrmAltBet::moneyChanged() {
-    refreshHorseCaptions();
-}
+void FrmAltBet::moneyChanged() { refreshHorseCaptions(); }
 
-void FrmAltBet::whitenStepLabels(bool stepOneToo) {
+void FrmAltBet::whitenStepLabels(bool stepOneToo)
+{
     if (stepOneToo) setBackColour(lblone_, colours::White);
-    for (QLineEdit* step : {lbltwo_, lblthree_, lblfour_})
-        setBackColour(step, colours::White);
+    for (QLineEdit* step : {lbltwo_, lblthree_, lblfour_}) setBackColour(step, colours::White);
 }
 
-void FrmAltBet::refreshHorseCaptions() {
+void FrmAltBet::refreshHorseCaptions()
+{
     for (int h = 1; h <= PostCount; ++h) {
         const HorseRow& horse = table().horseTable(h);
         horseButtons_[static_cast<std::size_t>(h - 1)]->setText(
@@ -360,16 +340,17 @@ void FrmAltBet::refreshHorseCaptions() {
     }
 }
 
-void FrmAltBet::colourHorseButtons() {
+void FrmAltBet::colourHorseButtons()
+{
     for (int h = 1; h <= PostCount; ++h) {
         const int p = poolValue(table().horseTable(h).pool);
         setBackColour(horseButtons_[static_cast<std::size_t>(h - 1)],
-                      p > 0 ? toQColor(table().poolColours[static_cast<std::size_t>(p)])
-                            : colours::Cyan);
+                      p > 0 ? toQColor(table().poolColours[static_cast<std::size_t>(p)]) : colours::Cyan);
     }
 }
 
-bool FrmAltBet::eventFilter(QObject* watched, QEvent* event) {
+bool FrmAltBet::eventFilter(QObject* watched, QEvent* event)
+{
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_F10) {
@@ -381,7 +362,8 @@ bool FrmAltBet::eventFilter(QObject* watched, QEvent* event) {
     return Screen::eventFilter(watched, event);
 }
 
-bool FrmAltBet::findBettorByTyping(QKeyEvent* key) {
+bool FrmAltBet::findBettorByTyping(QKeyEvent* key)
+{
     if (isEnterKey(key)) {
         typed_.clear();
         if (cbobettor_->currentIndex() < 0) {
@@ -396,12 +378,9 @@ bool FrmAltBet::findBettorByTyping(QKeyEvent* key) {
         typed_.clear();
         return true;
     }
-    if (key->key() == Qt::Key_Backspace)
-        typed_.chop(1);
-    else if (!key->text().isEmpty() && key->text().at(0).isPrint())
-        typed_ += key->text().toUpper();
-    else
-        return false; // arrows, Tab, F4: the list's own keys
+    if (key->key() == Qt::Key_Backspace) typed_.chop(1);
+    else if (!key->text().isEmpty() && key->text().at(0).isPrint()) typed_ += key->text().toUpper();
+    else return false; // arrows, Tab, F4: the list's own keys
     // A number finds the bettor of that number, letters the first name
     // that begins with them, as the list is sorted.
     int found = -1;
@@ -420,17 +399,16 @@ bool FrmAltBet::findBettorByTyping(QKeyEvent* key) {
     return true;
 }
 
-bool FrmAltBet::composeByKeys(QKeyEvent* key) {
+bool FrmAltBet::composeByKeys(QKeyEvent* key)
+{
     if (key->key() == Qt::Key_F9) {
         if (cmdpay_->isVisible()) cmdpay_->click();
         return true;
     }
     if (txtbettor_->text().isEmpty()) return false; // no bettor yet: nothing to compose
     if (isEnterKey(key)) {
-        if (selectedPost_ == 0 || txthorse_->text() == Blank)
-            chooseTypedHorse(true);
-        else if (cmddone_->isVisible())
-            cmddone_->click();
+        if (selectedPost_ == 0 || txthorse_->text() == Blank) chooseTypedHorse(true);
+        else if (cmddone_->isVisible()) cmddone_->click();
         typed_.clear();
         return true;
     }
@@ -451,8 +429,7 @@ bool FrmAltBet::composeByKeys(QKeyEvent* key) {
         partOfSaddle |= qs(table().horseTable(h).saddle).trimmed().toUpper().startsWith(typed_ + c);
     if (position >= 0 && !partOfSaddle && (horseChosen || chooseTypedHorse(true))) {
         static const char* buttons[] = {"cmdwin", "cmdplace", "cmdshow", "cmdboard"};
-        if (auto* b = body()->findChild<QPushButton*>(QString::fromLatin1(buttons[position])))
-            b->click();
+        if (auto* b = body()->findChild<QPushButton*>(QString::fromLatin1(buttons[position]))) b->click();
         typed_.clear();
         return true;
     }
@@ -475,7 +452,8 @@ bool FrmAltBet::composeByKeys(QKeyEvent* key) {
     return false;
 }
 
-bool FrmAltBet::chooseTypedHorse(bool typingDone) {
+bool FrmAltBet::chooseTypedHorse(bool typingDone)
+{
     // The horse by the number it wears: chosen as soon as no other saddle
     // number begins with what was typed, or when the typing is done.
     int exact = 0, starting = 0;
@@ -491,26 +469,28 @@ bool FrmAltBet::chooseTypedHorse(bool typingDone) {
     return true;
 }
 
-void FrmAltBet::refuseTyping() {
+void FrmAltBet::refuseTyping()
+{
     // The screen is not reloaded: that would throw away the composed bet and
     // an unpaid turn.
-    tell(QStringLiteral("Must select bettor name from drop down list"),
-         QStringLiteral("Bettor name"));
+    tell(QStringLiteral("Must select bettor name from drop down list"), QStringLiteral("Bettor name"));
 }
 
-bool FrmAltBet::refuseWhileUnpaid() {
+bool FrmAltBet::refuseWhileUnpaid()
+{
     if (!race().turn().unpaid()) return false;
     tell(QStringLiteral("Must pay cashier first"), QStringLiteral("Bet"));
     return true;
 }
 
-void FrmAltBet::showBetList() {
+void FrmAltBet::showBetList()
+{
     lstbetsprior_->clear();
-    for (const SlipLine& line : race().turn().lines)
-        lstbetsprior_->addItem(qs(line.text));
+    for (const SlipLine& line : race().turn().lines) lstbetsprior_->addItem(qs(line.text));
 }
 
-void FrmAltBet::pickBettor() {
+void FrmAltBet::pickBettor()
+{
     if (refuseWhileUnpaid()) return;
     txthorse_->setText(Blank);
     txtwps_->setText(Blank);
@@ -522,27 +502,30 @@ void FrmAltBet::pickBettor() {
     race().startTurn(ss(name));
     showBetList();
     const double prior = race().turn().priorTotal;
-    txttotalprior_->setText(race().turn().lines.size() > 1 ? moneyText(prior, DollarsGrouped)
-                                                           : QStringLiteral("0"));
+    txttotalprior_->setText(race().turn().lines.size() > 1 ? moneyText(prior, DollarsGrouped) : QStringLiteral("0"));
 }
 
-void FrmAltBet::chooseHorse(int post) {
+void FrmAltBet::chooseHorse(int post)
+{
     const HorseRow& horse = table().horseTable(post);
     txthorse_->setText(qs(horse.saddle + " - " + horse.name));
     selectedPost_ = post;
 }
 
-void FrmAltBet::choosePosition(int position) {
+void FrmAltBet::choosePosition(int position)
+{
     txtwps_->setText(qs(positionWord(position)));
     selectedPosition_ = position;
 }
 
-double FrmAltBet::composedAmount() const {
+double FrmAltBet::composedAmount() const
+{
     double amount = 0;
     return parseNumber(ss(txtamount_->text()), amount) ? amount : 0;
 }
 
-void FrmAltBet::addToAmount(const QString& caption) {
+void FrmAltBet::addToAmount(const QString& caption)
+{
     double value = 0;
     parseNumber(ss(caption), value);
     const double amount = caption.startsWith(QLatin1Char('+')) ? composedAmount() + value : 0;
@@ -550,24 +533,22 @@ void FrmAltBet::addToAmount(const QString& caption) {
     cmddone_->show();
 }
 
-void FrmAltBet::clearComposedBet() {
+void FrmAltBet::clearComposedBet()
+{
     txtwps_->setText(Blank);
     txtamount_->setText(QStringLiteral("0"));
     txthorse_->setText(Blank);
     whitenStepLabels(true);
 }
 
-void FrmAltBet::blinkNextStep() {
+void FrmAltBet::blinkNextStep()
+{
     const QColor white = colours::White, red = colours::Red;
-    auto toggle = [&](QWidget* step) {
-        setBackColour(step, backColour(step) == white ? red : white);
-    };
+    auto toggle = [&](QWidget* step) { setBackColour(step, backColour(step) == white ? red : white); };
     const bool noHorse = txthorse_->text() == Blank;
     if (cbobettor_->currentText().isEmpty()) {
-        if (backColour(lblone_) == white)
-            setBackColour(lblone_, red);
-        else if (backColour(lblone_) == red)
-            setBackColour(lblone_, white);
+        if (backColour(lblone_) == white) setBackColour(lblone_, red);
+        else if (backColour(lblone_) == red) setBackColour(lblone_, white);
         setBackColour(lblfour_, white);
     } else {
         setBackColour(lblone_, white);
@@ -594,36 +575,30 @@ void FrmAltBet::blinkNextStep() {
     timer_->setInterval(BlinkMs);
 }
 
-void FrmAltBet::showTotals() {
+void FrmAltBet::showTotals()
+{
     const BettingTurn& turn = race().turn();
     txttotal_->setText(moneyText(turn.newTotal, DollarsGrouped));
     txttotalprior_->setText(moneyText(turn.newTotal + turn.priorTotal, DollarsGrouped));
 }
 
-void FrmAltBet::placeComposedBet() {
-    const bool composed = !cbobettor_->currentText().isEmpty() && txthorse_->text() != Blank &&
-                          txtwps_->text() != Blank;
-    const PlacedBet placed = race().placeBet(composed ? selectedPost_ : 0,
-                                             composed ? selectedPosition_ : 0, composedAmount());
+void FrmAltBet::placeComposedBet()
+{
+    const bool composed = !cbobettor_->currentText().isEmpty() && txthorse_->text() != Blank && txtwps_->text() != Blank;
+    const PlacedBet placed =
+        race().placeBet(composed ? selectedPost_ : 0, composed ? selectedPosition_ : 0, composedAmount());
     switch (placed.outcome) {
     case PlacedBet::Outcome::Incomplete:
         tell(QStringLiteral("Missing bettor, horse, position, or amount"), QStringLiteral("Bet"));
         return;
     case PlacedBet::Outcome::RaceFull:
-        tell(
-            QStringLiteral(
-                "This race holds the most bets it can (%1 bet records): no more bets can be placed")
-                .arg(MaxBets),
-            QStringLiteral("Bet"));
+        tell(QStringLiteral("This race holds the most bets it can (%1 bet records): no more bets can be placed")
+                 .arg(MaxBets),
+             QStringLiteral("Bet"));
         return;
-    case PlacedBet::Outcome::Refused:
-        tell(qs(placed.refusal), QStringLiteral("Bet"));
-        return;
-    case PlacedBet::Outcome::Failed:
-        reportError(*placed.failure);
-        break;
-    case PlacedBet::Outcome::Placed:
-        break;
+    case PlacedBet::Outcome::Failed: reportError(*placed.failure); break;
+    case PlacedBet::Outcome::Refused: tell(qs(placed.refusal), QStringLiteral("Bet")); return;
+    case PlacedBet::Outcome::Placed: break;
     }
     showBetList();
     showTotals();
@@ -636,7 +611,8 @@ void FrmAltBet::placeComposedBet() {
     whitenStepLabels(false);
 }
 
-void FrmAltBet::payForNewBets() {
+void FrmAltBet::payForNewBets()
+{
     cmdpay_->hide();
     cmddone_->hide();
     const TurnPayment payment = race().payTurn();
@@ -646,7 +622,8 @@ void FrmAltBet::payForNewBets() {
     endTurn();
 }
 
-void FrmAltBet::endTurn() {
+void FrmAltBet::endTurn()
+{
     lstbetsprior_->clear();
     txthorse_->setText(Blank);
     txtwps_->setText(Blank);
@@ -660,12 +637,12 @@ void FrmAltBet::endTurn() {
     cbobettor_->setFocus(); // ready for the next bettor
 }
 
-void FrmAltBet::clearPriorBet() {
+void FrmAltBet::clearPriorBet()
+{
     if (refuseWhileUnpaid()) return;
     QListWidgetItem* item = lstbetsprior_->currentItem();
     const bool selected = item && item->isSelected();
-    if (!ask(QStringLiteral("Delete ") + (selected ? item->text() : QString()),
-             QStringLiteral("Clear prior bet")))
+    if (!ask(QStringLiteral("Delete ") + (selected ? item->text() : QString()), QStringLiteral("Clear prior bet")))
         return;
     guarded([&] {
         const ClearedBet cleared = race().clearPriorBet(selected ? lstbetsprior_->row(item) : -1);
@@ -674,16 +651,12 @@ void FrmAltBet::clearPriorBet() {
             tell(QStringLiteral("Must select bet first"), QStringLiteral("Bet"));
             return;
         case ClearedBet::Outcome::RaceFull:
-            tell(QStringLiteral("This race holds the most bets it can (%1 bet records): the bet "
-                                "cannot be cleared")
+            tell(QStringLiteral("This race holds the most bets it can (%1 bet records): the bet cannot be cleared")
                      .arg(MaxBets),
                  QStringLiteral("Bet"));
             return;
-        case ClearedBet::Outcome::Refused:
-            tell(qs(cleared.refusal), QStringLiteral("Bet"));
-            return;
-        case ClearedBet::Outcome::Cleared:
-            break;
+        case ClearedBet::Outcome::Refused: tell(qs(cleared.refusal), QStringLiteral("Bet")); return;
+        case ClearedBet::Outcome::Cleared: break;
         }
         tell(QStringLiteral("Refund ") + qs(race().turn().name) + QLatin1Char(' ') +
                  moneyText(cleared.refund, DollarsPlain),
@@ -693,29 +666,27 @@ void FrmAltBet::clearPriorBet() {
     });
 }
 
-void FrmAltBet::closeBetting() {
+void FrmAltBet::closeBetting()
+{
     const QString title = QStringLiteral("Close Betting");
     guarded([&] {
         if (const std::string refused = race().refusal(Race::Act::CloseBetting); !refused.empty()) {
             tell(qs(refused), title);
             return;
         }
-        if (!ask(QStringLiteral("Close the betting on race %1 (the off)? No more bets are taken, "
-                                "cleared or refunded "
+        if (!ask(QStringLiteral("Close the betting on race %1 (the off)? No more bets are taken, cleared or refunded "
                                 "by a scratch; the main menu reopens it if the off was a mistake.")
                      .arg(race().raceNumber()),
                  title))
             return;
-        if (const std::string refused = race().closeBetting(); !refused.empty())
-            tell(qs(refused), title);
+        if (const std::string refused = race().closeBetting(); !refused.empty()) tell(qs(refused), title);
     });
 }
 
-void FrmAltBet::showSummary() {
-    navigator().showScreen(QStringLiteral("frmsummary"));
-}
+void FrmAltBet::showSummary() { navigator().showScreen(QStringLiteral("frmsummary")); }
 
-void FrmAltBet::returnToMenu() {
+void FrmAltBet::returnToMenu()
+{
     // A turn is never cut off: its money is collected before the screen goes.
     if (refuseWhileUnpaid()) return;
     timer_->stop();

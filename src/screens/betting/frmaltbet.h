@@ -17,16 +17,16 @@ namespace stridemark {
 // and an amount, place it, take the money, and serve the next bettor.
 class FrmAltBet : public Screen {
     Q_OBJECT
-  public:
+public:
     FrmAltBet(Session& session, QWidget* parent = nullptr);
     void load() override;
     void cardChanged() override;
     void moneyChanged() override;
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private slots:
+private slots:
     void pickBettor();
     void refuseTyping();
     void chooseHorse(int post);
@@ -42,7 +42,7 @@ class FrmAltBet : public Screen {
     // The off: the betting on this race closes (F10).
     void closeBetting();
 
-  private:
+private:
     double composedAmount() const;
     void refreshHorseCaptions();
     void colourHorseButtons();

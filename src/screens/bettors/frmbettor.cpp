@@ -2,6 +2,7 @@
 
 #include "screens/controls.h"
 
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -12,8 +13,10 @@
 
 namespace stridemark {
 
+
 FrmBettor::FrmBettor(Session& session, QWidget* parent)
-    : Screen(session, QStringLiteral("frmbettor"), parent) {
+    : Screen(session, QStringLiteral("frmbettor"), parent)
+{
     setWindowTitle(QStringLiteral("Bettor update"));
     auto* grid = new QGridLayout(body());
     grid->setHorizontalSpacing(30);
@@ -32,8 +35,7 @@ FrmBettor::FrmBettor(Session& session, QWidget* parent)
         l->setAlignment(Qt::AlignCenter);
         return l;
     };
-    auto button = [&](const char* name, const char* caption, const char* tooltip,
-                      void (FrmBettor::*h)()) {
+    auto button = [&](const char* name, const char* caption, const char* tooltip, void (FrmBettor::*h)()) {
         QPushButton* b = makeButton(body(), QString::fromLatin1(name), QString::fromLatin1(caption),
                                     QString::fromLatin1(tooltip), colours::Green);
         b->setFont(buttonFont);
@@ -47,13 +49,11 @@ FrmBettor::FrmBettor(Session& session, QWidget* parent)
     lblenter_ = makeLabel(body(), QStringLiteral("lblenter"), QString(), colours::White);
     lblenter_->setFont(textFont);
     left->addWidget(lblenter_);
-    QLabel* newName =
-        makeLabel(body(), QStringLiteral("Label4"), QStringLiteral("NEW BETTOR NAME"));
+    QLabel* newName = makeLabel(body(), QStringLiteral("Label4"), QStringLiteral("NEW BETTOR NAME"));
     newName->setFont(buttonFont);
     left->addWidget(newName);
-    txtbettorname_ =
-        makeBox(body(), QStringLiteral("txtbettorname"), QString(), false,
-                QStringLiteral("Enter bettor name to be added here and press 'Enter'"));
+    txtbettorname_ = makeBox(body(), QStringLiteral("txtbettorname"), QString(), false,
+                             QStringLiteral("Enter bettor name to be added here and press 'Enter'"));
     txtbettorname_->setFont(buttonFont);
     txtbettorname_->installEventFilter(this);
     left->addWidget(txtbettorname_);
@@ -64,8 +64,7 @@ FrmBettor::FrmBettor(Session& session, QWidget* parent)
     lbladded_->hide();
     left->addWidget(lbladded_);
     left->addStretch(1);
-    left->addWidget(
-        button("cmdreturn", "MAIN MENU", "Return to main menu", &FrmBettor::saveAndReturn));
+    left->addWidget(button("cmdreturn", "MAIN MENU", "Return to main menu", &FrmBettor::saveAndReturn));
 
     auto* middle = new QVBoxLayout;
     middle->addWidget(heading("Label3", "BETTOR LIST"));
@@ -84,54 +83,49 @@ FrmBettor::FrmBettor(Session& session, QWidget* parent)
     lblcombo_ = makeLabel(body(), QStringLiteral("lblcombo"), QString(), colours::White);
     lblcombo_->setFont(textFont);
     right->addWidget(lblcombo_);
-    right->addWidget(button("cmddelete", "DELETE A BETTOR",
-                            "Delete selected bettor, returning any bets - ",
+    right->addWidget(button("cmddelete", "DELETE A BETTOR", "Delete selected bettor, returning any bets - ",
                             &FrmBettor::deleteBettor));
     right->addWidget(button("cmdclearbettors", "CLEAR ALL BETTORS",
-                            "Clear all bettors - must clear all bets first",
-                            &FrmBettor::clearBettors));
+                            "Clear all bettors - must clear all bets first", &FrmBettor::clearBettors));
     right->addStretch(1);
 
     grid->addLayout(left, 0, 0);
     grid->addLayout(middle, 0, 1);
     grid->addLayout(right, 0, 2);
-    for (int c = 0; c < 3; ++c)
-        grid->setColumnStretch(c, 1);
+    for (int c = 0; c < 3; ++c) grid->setColumnStretch(c, 1);
 }
 
-void FrmBettor::load() {
+void FrmBettor::load()
+{
     showBannerAndNotice();
     lblenter_->setText(QStringLiteral(
-        "Enter bettor name using capital letters as LASTNAME-FIRSTNAME and press "
-        "enter.\n\nSeparate "
+        "Enter bettor name using capital letters as LASTNAME-FIRSTNAME and press enter.\n\nSeparate "
         "LN-FN with a dash e.g. SMITH-JOHN.\n\nNames are stored in alphabetical sequence."));
-    lblcombo_->setText(QStringLiteral("Click down arrow to display bettor list.\n\nUse scroll bar "
-                                      "to move through list.\n\nClick on "
-                                      "name to be deleted.\n\nClick 'DELETE A BETTOR' to delete a "
-                                      "bettor name.\n\nClick CLEAR ALL "
-                                      "BETTORS to delete all bettors."));
+    lblcombo_->setText(QStringLiteral(
+        "Click down arrow to display bettor list.\n\nUse scroll bar to move through list.\n\nClick on "
+        "name to be deleted.\n\nClick 'DELETE A BETTOR' to delete a bettor name.\n\nClick CLEAR ALL "
+        "BETTORS to delete all bettors."));
     guarded([this] { race().openRoster(); });
     showRoster();
 }
 
-void FrmBettor::rosterChanged() {
-    showRoster();
-}
+void FrmBettor::rosterChanged() { showRoster(); }
 
-void FrmBettor::showRoster() {
+void FrmBettor::showRoster()
+{
     QStringList names;
     for (const BettorRow& row : table().bettorList)
         if (row.number != 0 && row.number != DeletedBettor) names.append(qs(row.name));
     // Sorted as the operator reads them, capitals or not; equal names keep roster order.
-    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
     cbobettornames_->clear();
     cbobettornames_->addItems(names);
     cbobettornames_->setCurrentIndex(-1);
 }
 
-bool FrmBettor::eventFilter(QObject* watched, QEvent* event) {
+bool FrmBettor::eventFilter(QObject* watched, QEvent* event)
+{
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (watched == txtbettorname_ && isEnterKey(key)) {
@@ -146,7 +140,8 @@ bool FrmBettor::eventFilter(QObject* watched, QEvent* event) {
     return Screen::eventFilter(watched, event);
 }
 
-void FrmBettor::addBettor() {
+void FrmBettor::addBettor()
+{
     const QString title = QStringLiteral("Bettors");
     const AddedBettor added = race().addBettor(ss(txtbettorname_->text().trimmed()));
     if (!added.added) {
@@ -158,12 +153,13 @@ void FrmBettor::addBettor() {
     txtbettorname_->clear();
 }
 
-void FrmBettor::refuseTyping() {
-    tell(QStringLiteral("Must select bettor name from drop down list"),
-         QStringLiteral("Bettor name"));
+void FrmBettor::refuseTyping()
+{
+    tell(QStringLiteral("Must select bettor name from drop down list"), QStringLiteral("Bettor name"));
 }
 
-void FrmBettor::clearBettors() {
+void FrmBettor::clearBettors()
+{
     if (race().betsOnFile()) {
         tell(QStringLiteral("Must clear bets first"), QStringLiteral("Clear bettors"));
         return;
@@ -176,16 +172,16 @@ void FrmBettor::clearBettors() {
     });
 }
 
-void FrmBettor::programEnding() {
-    saveRoster();
-}
+void FrmBettor::programEnding() { saveRoster(); }
 
-void FrmBettor::saveAndReturn() {
+void FrmBettor::saveAndReturn()
+{
     saveRoster();
     backToMenu();
 }
 
-void FrmBettor::saveRoster() {
+void FrmBettor::saveRoster()
+{
     try {
         race().saveRoster();
     } catch (const FileError& e) {
@@ -193,19 +189,17 @@ void FrmBettor::saveRoster() {
         // keep the last roster saved, and the operator is told so.
         reportError(e);
         tell(e.op == FileOp::BettorsbackupWrite
-                 ? QStringLiteral(
-                       "Bettors was saved; Bettorsbackup keeps the roster as it was last saved.")
-                 : QStringLiteral("The roster was not saved: Bettors and Bettorsbackup keep the "
-                                  "roster as it was "
-                                  "last saved. Names added or deleted since then must be entered "
-                                  "again once the "
+                 ? QStringLiteral("Bettors was saved; Bettorsbackup keeps the roster as it was last saved.")
+                 : QStringLiteral("The roster was not saved: Bettors and Bettorsbackup keep the roster as it was "
+                                  "last saved. Names added or deleted since then must be entered again once the "
                                   "disk has room."),
              QStringLiteral("Bettors"));
     }
     showRaceNotices();
 }
 
-void FrmBettor::deleteBettor() {
+void FrmBettor::deleteBettor()
+{
     const QString name = cbobettornames_->currentText();
     if (name.isEmpty()) {
         tell(QStringLiteral("Select bettor from list first"));
@@ -224,8 +218,7 @@ void FrmBettor::deleteBettor() {
             return;
         }
         std::optional<PrintJob> job;
-        if (!plan.document.empty())
-            during(FileOp::BetsAppend, [&] { job.emplace(session_.printer); });
+        if (!plan.document.empty()) during(FileOp::BetsAppend, [&] { job.emplace(session_.printer); });
         const Committed done = race().commitBettorDelete(plan);
         sendKeptDocument(plan.document);
         if (job) job->sent();

@@ -12,24 +12,24 @@ namespace stridemark {
 // bettor with refunds, clearing all, and the save on the way back to the menu.
 class FrmBettor : public Screen {
     Q_OBJECT
-  public:
+public:
     FrmBettor(Session& session, QWidget* parent = nullptr);
     void load() override;
     // Closing the window saves the roster as MAIN MENU would.
     void programEnding() override;
     void rosterChanged() override;
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private slots:
+private slots:
     void addBettor();
     void refuseTyping();
     void deleteBettor();
     void clearBettors();
     void saveAndReturn();
 
-  private:
+private:
     // Saves the roster; a failure is reported with what the files still hold.
     void saveRoster();
     void showRoster();

@@ -25,24 +25,26 @@ namespace {
 constexpr int UnitsHigh = 25;
 constexpr double TextOfUnit = 0.75;
 constexpr int Margin = 4, RowGap = 1, BannerGap = 4;
-constexpr int RowGaps = PostCount + 1;  // between the heading, the lines and the total
-constexpr int ResultUnits = 3;          // a finisher's row on the result page
+constexpr int RowGaps = PostCount + 1; // between the heading, the lines and the total
+constexpr int ResultUnits = 3;         // a finisher's row on the result page
 constexpr double ResultTextScale = 1.6; // its text, against a line's
 constexpr int WindowedWidth = 1280, WindowedHeight = 720;
 const char* const Favourite = "\u2605"; // a star
 
-std::string trimmed(const std::string& s) {
+std::string trimmed(const std::string& s)
+{
     const auto first = s.find_first_not_of(' ');
     if (first == std::string::npos) return {};
     return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
-void setTextIfChanged(QLabel* label, const QString& text) {
+void setTextIfChanged(QLabel* label, const QString& text)
+{
     if (label->text() != text) label->setText(text);
 }
 
-QLabel* boardLabel(QWidget* parent, const QString& name, const QColor& back,
-                   Qt::Alignment align = Qt::AlignLeft) {
+QLabel* boardLabel(QWidget* parent, const QString& name, const QColor& back, Qt::Alignment align = Qt::AlignLeft)
+{
     QLabel* l = makeLabel(parent, name, QString(), back);
     l->setAlignment(align | Qt::AlignVCenter);
     l->setFocusPolicy(Qt::NoFocus);
@@ -53,7 +55,8 @@ QLabel* boardLabel(QWidget* parent, const QString& name, const QColor& back,
 
 } // namespace
 
-void ShareBar::setShare(double share, const QColor& colour) {
+void ShareBar::setShare(double share, const QColor& colour)
+{
     share = std::clamp(share, 0.0, 1.0);
     if (share == share_ && colour == colour_) return;
     share_ = share;
@@ -61,18 +64,20 @@ void ShareBar::setShare(double share, const QColor& colour) {
     update();
 }
 
-void ShareBar::paintEvent(QPaintEvent*) {
+void ShareBar::paintEvent(QPaintEvent*)
+{
     QPainter p(this);
     p.fillRect(rect(), colours::Blue);
     const int filled = static_cast<int>(width() * share_ + 0.5);
     if (filled > 0) p.fillRect(QRect(0, 2, filled, height() - 4), colour_);
     p.setFont(font());
     p.setPen(filled > width() / 2 ? colours::Black : colours::White);
-    p.drawText(rect().adjusted(8, 0, -8, 0),
-               Qt::AlignVCenter | (filled > width() / 2 ? Qt::AlignLeft : Qt::AlignRight), text());
+    p.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignVCenter | (filled > width() / 2 ? Qt::AlignLeft : Qt::AlignRight),
+               text());
 }
 
-std::vector<BoardLine> boardLines(const RaceState& race) {
+std::vector<BoardLine> boardLines(const RaceState& race)
+{
     std::vector<BoardLine> lines;
     std::array<int, 10> lineOfPool;
     lineOfPool.fill(-1);
@@ -82,8 +87,7 @@ std::vector<BoardLine> boardLines(const RaceState& race) {
         if (name.empty()) continue; // an empty post, or a scratched horse
         const int pool = poolValue(horse.pool);
         if (pool > 0 && lineOfPool[static_cast<std::size_t>(pool)] >= 0) {
-            BoardLine& mates =
-                lines[static_cast<std::size_t>(lineOfPool[static_cast<std::size_t>(pool)])];
+            BoardLine& mates = lines[static_cast<std::size_t>(lineOfPool[static_cast<std::size_t>(pool)])];
             mates.saddles += " / " + trimmed(horse.saddle);
             mates.names += " / " + name;
             continue;
@@ -98,16 +102,15 @@ std::vector<BoardLine> boardLines(const RaceState& race) {
         lines.push_back(line);
     }
     double most = 0;
-    for (const BoardLine& l : lines)
-        most = std::max(most, l.money);
+    for (const BoardLine& l : lines) most = std::max(most, l.money);
     if (most > 0)
-        for (BoardLine& l : lines)
-            l.favourite = l.money == most;
+        for (BoardLine& l : lines) l.favourite = l.money == most;
     return lines;
 }
 
 FrmBoard::FrmBoard(Session& session, QWidget* operatorWindow)
-    : QWidget(nullptr, Qt::Window), session_(session), operatorWindow_(operatorWindow) {
+    : QWidget(nullptr, Qt::Window), session_(session), operatorWindow_(operatorWindow)
+{
     setObjectName(QStringLiteral("frmboard"));
     setWindowTitle(QStringLiteral("Stridemark - Room Board"));
     // Shown and redrawn without ever taking the keyboard from the operator.
@@ -133,11 +136,8 @@ FrmBoard::FrmBoard(Session& session, QWidget* operatorWindow)
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(RowGap);
-    const char* headings[][2] = {{"lblheadpost", "HORSE"},
-                                 {"lblheadname", ""},
-                                 {"lblheadodds", "ODDS"},
-                                 {"lblheadmoney", "SHARE OF THE MONEY"},
-                                 {"lblheadfavourite", ""}};
+    const char* headings[][2] = {{"lblheadpost", "HORSE"}, {"lblheadname", ""}, {"lblheadodds", "ODDS"},
+                                 {"lblheadmoney", "SHARE OF THE MONEY"}, {"lblheadfavourite", ""}};
     for (int c = 0; c < 5; ++c) {
         QLabel* h = boardLabel(oddsPage_, QString::fromLatin1(headings[c][0]), QColor());
         h->setText(QString::fromLatin1(headings[c][1]));
@@ -147,15 +147,13 @@ FrmBoard::FrmBoard(Session& session, QWidget* operatorWindow)
     }
     for (int k = 0; k < MaxLines; ++k) {
         LineControls& line = lines_[static_cast<std::size_t>(k)];
-        line.saddles =
-            boardLabel(oddsPage_, arrayName(QStringLiteral("lblsaddles"), k), colours::Cyan);
+        line.saddles = boardLabel(oddsPage_, arrayName(QStringLiteral("lblsaddles"), k), colours::Cyan);
         line.names = boardLabel(oddsPage_, arrayName(QStringLiteral("lblnames"), k), colours::Cyan);
         line.odds = boardLabel(oddsPage_, arrayName(QStringLiteral("lblodds"), k), colours::White);
         line.bar = new ShareBar(oddsPage_);
         line.bar->setObjectName(arrayName(QStringLiteral("barshare"), k));
         setForeColour(line.bar, colours::White);
-        line.favourite = boardLabel(oddsPage_, arrayName(QStringLiteral("lblfavourite"), k),
-                                    QColor(), Qt::AlignHCenter);
+        line.favourite = boardLabel(oddsPage_, arrayName(QStringLiteral("lblfavourite"), k), QColor(), Qt::AlignHCenter);
         setForeColour(line.favourite, colours::Yellow);
         grid->addWidget(line.saddles, k + 1, 0);
         grid->addWidget(line.names, k + 1, 1);
@@ -168,8 +166,7 @@ FrmBoard::FrmBoard(Session& session, QWidget* operatorWindow)
     grid->addWidget(lbltotal_, MaxLines + 1, 0, 1, 5);
     grid->setRowStretch(MaxLines + 2, 1);
     const int stretch[] = {12, 44, 12, 28, 4};
-    for (int c = 0; c < 5; ++c)
-        grid->setColumnStretch(c, stretch[c]);
+    for (int c = 0; c < 5; ++c) grid->setColumnStretch(c, stretch[c]);
     pages_->addWidget(oddsPage_);
 
     resultPage_ = new QWidget(this);
@@ -177,8 +174,7 @@ FrmBoard::FrmBoard(Session& session, QWidget* operatorWindow)
     resultOuter->setContentsMargins(0, 0, 0, 0);
     resultOuter->setSpacing(4);
     // Under the banner, the money raised: the house's share of the pools.
-    lblraised_ =
-        boardLabel(resultPage_, QStringLiteral("lblraised"), colours::Yellow, Qt::AlignHCenter);
+    lblraised_ = boardLabel(resultPage_, QStringLiteral("lblraised"), colours::Yellow, Qt::AlignHCenter);
     lblraised_->hide();
     resultOuter->addWidget(lblraised_);
     auto* result = new QGridLayout;
@@ -196,11 +192,9 @@ FrmBoard::FrmBoard(Session& session, QWidget* operatorWindow)
         headings_.push_back(h);
     }
     const char* places[] = {"1ST", "2ND", "3RD"};
-    const QColor placeColours[] = {colours::Yellow, colours::Red,
-                                   colours::Cyan}; // as the results screen marks them
+    const QColor placeColours[] = {colours::Yellow, colours::Red, colours::Cyan}; // as the results screen marks them
     for (int f = 0; f < 3; ++f) {
-        QLabel* place = boardLabel(resultPage_, arrayName(QStringLiteral("lblplace"), f),
-                                   placeColours[f], Qt::AlignHCenter);
+        QLabel* place = boardLabel(resultPage_, arrayName(QStringLiteral("lblplace"), f), placeColours[f], Qt::AlignHCenter);
         place->setText(QString::fromLatin1(places[f]));
         result->addWidget(place, f + 1, 0);
         headings_.push_back(place);
@@ -213,17 +207,15 @@ FrmBoard::FrmBoard(Session& session, QWidget* operatorWindow)
     const struct {
         const char* name;
         int row, column;
-    } rates[] = {{"lblwinwin", 1, 2},     {"lblwinplace", 1, 3},  {"lblwinshow", 1, 4},
+    } rates[] = {{"lblwinwin", 1, 2},     {"lblwinplace", 1, 3},   {"lblwinshow", 1, 4},
                  {"lblplaceplace", 2, 3}, {"lblplaceshow", 2, 4}, {"lblshowshow", 3, 4}};
     for (std::size_t i = 0; i < rates_.size(); ++i) {
-        rates_[i] = boardLabel(resultPage_, QString::fromLatin1(rates[i].name), colours::White,
-                               Qt::AlignRight);
+        rates_[i] = boardLabel(resultPage_, QString::fromLatin1(rates[i].name), colours::White, Qt::AlignRight);
         result->addWidget(rates_[i], rates[i].row, rates[i].column);
     }
     result->setRowStretch(4, 1);
     const int resultStretch[] = {8, 56, 12, 12, 12};
-    for (int c = 0; c < 5; ++c)
-        result->setColumnStretch(c, resultStretch[c]);
+    for (int c = 0; c < 5; ++c) result->setColumnStretch(c, resultStretch[c]);
     pages_->addWidget(resultPage_);
 
     connect(qApp, &QGuiApplication::screenAdded, this, [this] {
@@ -232,13 +224,11 @@ FrmBoard::FrmBoard(Session& session, QWidget* operatorWindow)
     redraw();
 }
 
-FrmBoard::~FrmBoard() {
-    session_.race.removeListener(this);
-}
+FrmBoard::~FrmBoard() { session_.race.removeListener(this); }
 
-void FrmBoard::showForTheRoom() {
-    QScreen* operatorScreen =
-        operatorWindow_ ? operatorWindow_->screen() : QGuiApplication::primaryScreen();
+void FrmBoard::showForTheRoom()
+{
+    QScreen* operatorScreen = operatorWindow_ ? operatorWindow_->screen() : QGuiApplication::primaryScreen();
     QScreen* room = nullptr;
     for (QScreen* s : QGuiApplication::screens())
         if (s != operatorScreen) {
@@ -257,7 +247,8 @@ void FrmBoard::showForTheRoom() {
     if (operatorWindow_) operatorWindow_->activateWindow();
 }
 
-void FrmBoard::redrawSoon() {
+void FrmBoard::redrawSoon()
+{
     // Many changes in one handler (a scratch's refunds, a BOARD bet) make one
     // redraw, after the handler has returned.
     if (redrawPending_) return;
@@ -271,15 +262,15 @@ void FrmBoard::redrawSoon() {
         Qt::QueuedConnection);
 }
 
-void FrmBoard::redraw() {
+void FrmBoard::redraw()
+{
     setTextIfChanged(lblbanner_, qs(session_.race.state().bannerText));
-    if (session_.race.settled())
-        drawResult();
-    else
-        drawOdds();
+    if (session_.race.settled()) drawResult();
+    else drawOdds();
 }
 
-void FrmBoard::drawOdds() {
+void FrmBoard::drawOdds()
+{
     pages_->setCurrentWidget(oddsPage_);
     const RaceState& race = session_.race.state();
     const std::vector<BoardLine> lines = boardLines(race);
@@ -297,9 +288,7 @@ void FrmBoard::drawOdds() {
             continue;
         }
         const BoardLine& line = lines[static_cast<std::size_t>(k)];
-        const QColor colour = line.pool > 0
-                                  ? toQColor(race.poolColours[static_cast<std::size_t>(line.pool)])
-                                  : colours::Cyan;
+        const QColor colour = line.pool > 0 ? toQColor(race.poolColours[static_cast<std::size_t>(line.pool)]) : colours::Cyan;
         setTextIfChanged(c.saddles, qs(line.saddles));
         setTextIfChanged(c.names, qs(line.names));
         setTextIfChanged(c.odds, qs(line.odds));
@@ -307,15 +296,14 @@ void FrmBoard::drawOdds() {
         setBackColour(c.names, colour);
         const double share = total > 0 ? line.money / total : 0;
         c.bar->setShare(share, colour);
-        setTextIfChanged(c.bar, total > 0
-                                    ? QStringLiteral("%1%").arg(static_cast<int>(share * 100 + 0.5))
-                                    : QString());
+        setTextIfChanged(c.bar, total > 0 ? QStringLiteral("%1%").arg(static_cast<int>(share * 100 + 0.5)) : QString());
         setTextIfChanged(c.favourite, line.favourite ? QString::fromUtf8(Favourite) : QString());
     }
     setTextIfChanged(lbltotal_, QStringLiteral("TOTAL BET  ") + session_.money(total));
 }
 
-void FrmBoard::drawResult() {
+void FrmBoard::drawResult()
+{
     pages_->setCurrentWidget(resultPage_);
     const RaceState& race = session_.race.state();
     const PayoffResult& payoff = session_.race.payoff();
@@ -341,19 +329,17 @@ void FrmBoard::drawResult() {
     lblraised_->setVisible(raised);
     if (raised) {
         // The night's total too, once an earlier race of the night raised money.
-        QString text = QStringLiteral("RAISED FOR THE CAUSE  ") +
-                       qs(formatMoney(payoff.houseAmount, DollarsGrouped));
+        QString text = QStringLiteral("RAISED FOR THE CAUSE  ") + qs(formatMoney(payoff.houseAmount, DollarsGrouped));
         if (session_.race.raisedBefore() > 0)
-            text +=
-                QStringLiteral("   TONIGHT  ") +
-                qs(formatMoney(session_.race.raisedBefore() + payoff.houseAmount, DollarsGrouped));
+            text += QStringLiteral("   TONIGHT  ") +
+                    qs(formatMoney(session_.race.raisedBefore() + payoff.houseAmount, DollarsGrouped));
         setTextIfChanged(lblraised_, text);
     }
 }
 
-void FrmBoard::sizeText() {
-    const int unit =
-        std::max(12, (height() - 2 * Margin - BannerGap - RowGaps * RowGap) / UnitsHigh);
+void FrmBoard::sizeText()
+{
+    const int unit = std::max(12, (height() - 2 * Margin - BannerGap - RowGaps * RowGap) / UnitsHigh);
     QFont text = font();
     text.setBold(true);
     text.setPixelSize(std::max(10, static_cast<int>(unit * TextOfUnit)));
@@ -389,22 +375,20 @@ void FrmBoard::sizeText() {
     }
 }
 
-void FrmBoard::resizeEvent(QResizeEvent* event) {
+void FrmBoard::resizeEvent(QResizeEvent* event)
+{
     QWidget::resizeEvent(event);
     sizeText();
 }
 
-void FrmBoard::toggleFullScreen() {
-    if (isFullScreen())
-        showNormal();
-    else
-        showFullScreen();
+void FrmBoard::toggleFullScreen()
+{
+    if (isFullScreen()) showNormal();
+    else showFullScreen();
 }
 
 // A double-click is the board's only control: it never takes the keyboard,
 // so F11 stays the operator's.
-void FrmBoard::mouseDoubleClickEvent(QMouseEvent*) {
-    toggleFullScreen();
-}
+void FrmBoard::mouseDoubleClickEvent(QMouseEvent*) { toggleFullScreen(); }
 
 } // namespace stridemark

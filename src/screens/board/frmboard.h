@@ -18,15 +18,15 @@ namespace stridemark {
 // in the colour of the betting interest, with the share written on it.
 class ShareBar : public QLabel {
     Q_OBJECT
-  public:
+public:
     using QLabel::QLabel;
     void setShare(double share, const QColor& colour);
     double share() const { return share_; }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
 
-  private:
+private:
     double share_ = 0;
     QColor colour_;
 };
@@ -53,7 +53,7 @@ std::vector<BoardLine> boardLines(const RaceState& race);
 // of the event loop, reads no file and never takes the operator's keyboard.
 class FrmBoard : public QWidget, public RaceListener {
     Q_OBJECT
-  public:
+public:
     static constexpr int MaxLines = PostCount;
 
     FrmBoard(Session& session, QWidget* operatorWindow);
@@ -70,11 +70,11 @@ class FrmBoard : public QWidget, public RaceListener {
     void moneyChanged() override { redrawSoon(); }
     void resultsChanged() override { redrawSoon(); }
 
-  protected:
+protected:
     void resizeEvent(QResizeEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
-  private:
+private:
     void redrawSoon();
     void drawOdds();
     void drawResult();

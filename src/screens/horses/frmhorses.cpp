@@ -15,7 +15,8 @@
 namespace stridemark {
 
 FrmHorses::FrmHorses(Session& session, QWidget* parent)
-    : Screen(session, QStringLiteral("frmhorses"), parent) {
+    : Screen(session, QStringLiteral("frmhorses"), parent)
+{
     setWindowTitle(QStringLiteral("Horses"));
     auto* columns = new QHBoxLayout(body());
     auto* grid = new QGridLayout;
@@ -36,21 +37,17 @@ FrmHorses::FrmHorses(Session& session, QWidget* parent)
                     {"lblhorse", "HORSE", "Name of the horse"}};
     int column = 0;
     for (const auto& h : headings) {
-        QLabel* l = makeLabel(body(), QString::fromLatin1(h.name), QString::fromLatin1(h.caption),
-                              QColor(), QString::fromLatin1(h.tooltip));
+        QLabel* l = makeLabel(body(), QString::fromLatin1(h.name), QString::fromLatin1(h.caption), QColor(),
+                              QString::fromLatin1(h.tooltip));
         l->setFont(boxFont);
         grid->addWidget(l, 0, column++);
     }
     for (int i = 0; i < PostCount; ++i) {
         Row& r = rows_[static_cast<std::size_t>(i)];
-        r.post =
-            makeBox(body(), arrayName(QStringLiteral("txtpost"), i), QString::number(i + 1), true);
-        r.pool =
-            makeBox(body(), arrayName(QStringLiteral("txtpool"), i), QStringLiteral("0"), false);
-        r.number =
-            makeBox(body(), arrayName(QStringLiteral("txtnumber"), i), QStringLiteral(" "), false);
-        r.horse =
-            makeBox(body(), arrayName(QStringLiteral("txthorse"), i), QStringLiteral(" "), false);
+        r.post = makeBox(body(), arrayName(QStringLiteral("txtpost"), i), QString::number(i + 1), true);
+        r.pool = makeBox(body(), arrayName(QStringLiteral("txtpool"), i), QStringLiteral("0"), false);
+        r.number = makeBox(body(), arrayName(QStringLiteral("txtnumber"), i), QStringLiteral(" "), false);
+        r.horse = makeBox(body(), arrayName(QStringLiteral("txthorse"), i), QStringLiteral(" "), false);
         r.post->setFocusPolicy(Qt::StrongFocus);
         for (QLineEdit* e : {r.post, r.pool, r.number, r.horse}) {
             e->setFont(boxFont);
@@ -81,8 +78,8 @@ FrmHorses::FrmHorses(Session& session, QWidget* parent)
         const char* tooltip;
         void (FrmHorses::*handler)();
     } buttons[] = {
-        {"cmdupdatehorses", "UPDATE HORSES",
-         "Read the horses from this screen and update disk file.", &FrmHorses::updateHorses},
+        {"cmdupdatehorses", "UPDATE HORSES", "Read the horses from this screen and update disk file.",
+         &FrmHorses::updateHorses},
         {"cmdscratch", "SCRATCH A HORSE",
          "Delete this horse and update any bettor's accounts who may have already bet this horse.",
          &FrmHorses::scratchHorse},
@@ -95,9 +92,8 @@ FrmHorses::FrmHorses(Session& session, QWidget* parent)
     buttonFont.setPointSize(13);
     buttonFont.setBold(true);
     for (const auto& b : buttons) {
-        QPushButton* button =
-            makeButton(body(), QString::fromLatin1(b.name), QString::fromLatin1(b.caption),
-                       QString::fromLatin1(b.tooltip), colours::Green);
+        QPushButton* button = makeButton(body(), QString::fromLatin1(b.name), QString::fromLatin1(b.caption),
+                                         QString::fromLatin1(b.tooltip), colours::Green);
         button->setFont(buttonFont);
         button->setMinimumHeight(40);
         connect(button, &QPushButton::clicked, this, b.handler);
@@ -105,20 +101,16 @@ FrmHorses::FrmHorses(Session& session, QWidget* parent)
     }
 }
 
-void FrmHorses::load() {
+void FrmHorses::load()
+{
     showBannerAndNotice();
     lblpoolinfo_->setText(QStringLiteral(
-        "Start by entering horse number and horse name for each post position. Use TAB key to move "
-        "to "
-        "next entry.\n\nLimit horse names to 12-15 characters to avoid display problems\n\nEnter "
-        "pool "
+        "Start by entering horse number and horse name for each post position. Use TAB key to move to "
+        "next entry.\n\nLimit horse names to 12-15 characters to avoid display problems\n\nEnter pool "
         "number as follows:\n\nHorses from the same stable usually race as one horse and should be "
-        "assigned a pool number.\n\nAll horses in a particular pool have the same pool "
-        "number.\n\nThe "
-        "first pool number MUST BE 1, the second pool number MUST BE 2, etc  - pool number must be "
-        "0 to "
-        "9\n\nDON'T FORGET TO ASSIGN A POOL NUMBER TO THE FIELD HORSES\n\nAll other horses are "
-        "pool 0."));
+        "assigned a pool number.\n\nAll horses in a particular pool have the same pool number.\n\nThe "
+        "first pool number MUST BE 1, the second pool number MUST BE 2, etc  - pool number must be 0 to "
+        "9\n\nDON'T FORGET TO ASSIGN A POOL NUMBER TO THE FIELD HORSES\n\nAll other horses are pool 0."));
     QWidget* previous = nullptr;
     auto chain = [&previous](QWidget* w) {
         if (previous) QWidget::setTabOrder(previous, w);
@@ -128,10 +120,8 @@ void FrmHorses::load() {
         chain(r.number);
         chain(r.horse);
     }
-    for (const Row& r : rows_)
-        chain(r.pool);
-    for (const Row& r : rows_)
-        chain(r.post);
+    for (const Row& r : rows_) chain(r.pool);
+    for (const Row& r : rows_) chain(r.post);
 
     guarded([this] {
         const std::string notice = race().openCard();
@@ -139,20 +129,20 @@ void FrmHorses::load() {
     });
 }
 
-void FrmHorses::cardChanged() {
-    for (int i = 0; i < PostCount; ++i)
-        showRow(i, table().horseTable(i + 1));
+void FrmHorses::cardChanged()
+{
+    for (int i = 0; i < PostCount; ++i) showRow(i, table().horseTable(i + 1));
 }
 
-std::vector<HorseRow> FrmHorses::cardOnScreen() const {
+std::vector<HorseRow> FrmHorses::cardOnScreen() const
+{
     std::vector<HorseRow> card;
-    for (const Row& r : rows_)
-        card.push_back(
-            {ss(r.post->text()), ss(r.pool->text()), ss(r.number->text()), ss(r.horse->text())});
+    for (const Row& r : rows_) card.push_back({ss(r.post->text()), ss(r.pool->text()), ss(r.number->text()), ss(r.horse->text())});
     return card;
 }
 
-void FrmHorses::showRow(int i, const HorseRow& h) {
+void FrmHorses::showRow(int i, const HorseRow& h)
+{
     const Row& r = rows_[static_cast<std::size_t>(i)];
     r.post->setText(qs(h.post));
     r.pool->setText(qs(h.pool));
@@ -161,13 +151,15 @@ void FrmHorses::showRow(int i, const HorseRow& h) {
     colourRow(i);
 }
 
-void FrmHorses::colourRow(int i) {
+void FrmHorses::colourRow(int i)
+{
     const Row& r = rows_[static_cast<std::size_t>(i)];
     const int p = poolValue(ss(r.pool->text()));
     setBackColour(r.horse, toQColor(table().poolColours[static_cast<std::size_t>(p)]));
 }
 
-void FrmHorses::updateHorses() {
+void FrmHorses::updateHorses()
+{
     if (!ask(QStringLiteral("Update Horses?"), QStringLiteral("Horses"))) return;
     guarded([this] {
         if (const int bad = race().updateCard(cardOnScreen()); bad != 0) {
@@ -177,7 +169,8 @@ void FrmHorses::updateHorses() {
     });
 }
 
-void FrmHorses::clearHorses() {
+void FrmHorses::clearHorses()
+{
     if (race().betsOnFile()) {
         tell(QStringLiteral("Must clear all bets first"), QStringLiteral("Clear horses"));
         return;
@@ -189,29 +182,28 @@ void FrmHorses::clearHorses() {
     });
 }
 
-void FrmHorses::returnToMenu() {
-    backToMenu();
-}
+void FrmHorses::returnToMenu() { backToMenu(); }
 
-void FrmHorses::scratchHorse() {
+void FrmHorses::scratchHorse()
+{
     if (!ask(QStringLiteral("Scratch a horse?"), QStringLiteral("Horses"))) return;
     guarded([this] { scratch(); });
 }
 
-void FrmHorses::scratch() {
-    // Refused before any question: after the off a scratch refunds nothing.
-    if (const std::string refused = race().refusal(Race::Act::Scratch); !refused.empty()) {
-        tell(qs(refused), QStringLiteral("Horses"));
-        return;
-    }
+void FrmHorses::scratch()
+{
     const std::optional<QString> answer =
         dialogs().input(QStringLiteral("Enter post position to scratch"), QStringLiteral("Scratch"),
                         QStringLiteral("0"));
     int post = 0;
     if (!answer || !convertToWhole16(ss(*answer), post)) {
         // Not a post number: the error report, titled after the question.
-        tell(errorReportText(FileError(errc::TypeMismatch, errorDescription(errc::TypeMismatch))),
-             QStringLiteral("Scratch"));
+        tell(errorReportText(FileError(errc::TypeMismatch, errorDescription(errc::TypeMismatch))), QStringLiteral("Scratch"));
+        // Refused before any question: after the off a scratch refunds nothing.
+        if (const std::string refused = race().refusal(Race::Act::Scratch); !refused.empty()) {
+            tell(qs(refused), QStringLiteral("Horses"));
+            return;
+        }
         return;
     }
     const std::vector<HorseRow> card = cardOnScreen();

@@ -13,18 +13,18 @@ namespace stridemark {
 // update to Horses and Horsesbackup, clearing the card, scratching a horse.
 class FrmHorses : public Screen {
     Q_OBJECT
-  public:
+public:
     FrmHorses(Session& session, QWidget* parent = nullptr);
     void load() override;
     void cardChanged() override;
 
-  private slots:
+private slots:
     void updateHorses();
     void scratchHorse();
     void clearHorses();
     void returnToMenu();
 
-  private:
+private:
     struct Row {
         QLineEdit* post;
         QLineEdit* pool;

@@ -13,8 +13,8 @@
 
 namespace stridemark {
 
-FrmMenu::FrmMenu(Session& session, QWidget* parent)
-    : Screen(session, QStringLiteral("frmmenu"), parent) {
+FrmMenu::FrmMenu(Session& session, QWidget* parent) : Screen(session, QStringLiteral("frmmenu"), parent)
+{
     banner()->setReadOnly(false);
     banner()->setFocusPolicy(Qt::StrongFocus);
     banner()->setToolTip(QStringLiteral(
@@ -24,9 +24,8 @@ FrmMenu::FrmMenu(Session& session, QWidget* parent)
     auto* grid = new QGridLayout(body());
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(8);
-    auto* heading =
-        makeLabel(body(), QStringLiteral("lblselect"), QStringLiteral("Make a selection"),
-                  colours::Red, QStringLiteral("Click on one of the buttons directly below"));
+    auto* heading = makeLabel(body(), QStringLiteral("lblselect"), QStringLiteral("Make a selection"),
+                              colours::Red, QStringLiteral("Click on one of the buttons directly below"));
     setForeColour(heading, colours::White);
     heading->setAlignment(Qt::AlignCenter);
     QFont big = font();
@@ -48,56 +47,43 @@ FrmMenu::FrmMenu(Session& session, QWidget* parent)
         std::function<void()> action;
     };
     const Row rows[] = {
-        {"cmdinit", "Initialize Files", "Do this before entering information for a new race",
-         "lblinit",
-         "START HERE to create a file directory and new files for Bets, Bettors, and Horses and "
-         "their "
+        {"cmdinit", "Initialize Files", "Do this before entering information for a new race", "lblinit",
+         "START HERE to create a file directory and new files for Bets, Bettors, and Horses and their "
          "backup files -  Also clears selected files ",
          "BE CAREFUL - clears any existing file contents", [this] { initializeFiles(); }},
-        {"cmdenterhorses", "Update Horses", "Add, change, scratch horses for this race",
-         "lblhorses", "", "", show("frmhorses")},
-        {"cmdenterbettors", "Update Bettors", "Add, change, delete bettors for this race",
-         "lblbettors", "", "", show("frmbettor")},
-        {"cmdbanner", "Change Banner", "Save the changed banner and display on all screens",
-         "lblbanner",
-         "Give your event a name by clicking on the banner area at the upper right area of the "
-         "screen. "
+        {"cmdenterhorses", "Update Horses", "Add, change, scratch horses for this race", "lblhorses", "", "",
+         show("frmhorses")},
+        {"cmdenterbettors", "Update Bettors", "Add, change, delete bettors for this race", "lblbettors", "", "",
+         show("frmbettor")},
+        {"cmdbanner", "Change Banner", "Save the changed banner and display on all screens", "lblbanner",
+         "Give your event a name by clicking on the banner area at the upper right area of the screen. "
          "Key in your event name and click CHANGE BANNER.",
          "", [this] { changeBanner(); }},
         {"cmdbet", "Place a Bet", "Place a bet on this race", "lblbet", "", "", show("frmaltbet")},
-        {"cmdclosebetting", "Close Betting (F10)", "The off: no more bets on this race",
-         "lblclosebetting", "", "", [this] { closeOrReopenBetting(); }},
-        {"cmdpay", "Pay Winners",
-         "Select winning horses, calculate payoffs, and pay winning bettors", "lblwinners", "", "",
-         show("frmpaywinners")},
-        {"cmdclearbets", "Clear/Refund All Bets", "BE CAREFUL - clears all bets for this race",
-         "lblclear", "", "", [this] { clearAllBets(); }},
+        {"cmdclosebetting", "Close Betting (F10)", "The off: no more bets on this race", "lblclosebetting", "", "",
+         [this] { closeOrReopenBetting(); }},
+        {"cmdpay", "Pay Winners", "Select winning horses, calculate payoffs, and pay winning bettors", "lblwinners", "",
+         "", show("frmpaywinners")},
+        {"cmdclearbets", "Clear/Refund All Bets", "BE CAREFUL - clears all bets for this race", "lblclear", "", "",
+         [this] { clearAllBets(); }},
         {"cmdbackup", "Use Backup Files",
-         "Replace current file with the backup file -use backup if you lose power during a file "
-         "update",
-         "lblbackup",
-         "Selectively replace \"Bets, Horses, and/or Bettors\" files with their backup file - use "
-         "your "
+         "Replace current file with the backup file -use backup if you lose power during a file update", "lblbackup",
+         "Selectively replace \"Bets, Horses, and/or Bettors\" files with their backup file - use your "
          "wordprocessor software to compare file contents",
          "", [this] { useBackupFiles(); }},
-        {"cmdnextrace", "Next Race", "Keep this race in the night's record and start the next one",
-         "lblnextrace",
-         "After the race is run and its winners paid: keep it in the night's record and empty the "
-         "bets for "
+        {"cmdnextrace", "Next Race", "Keep this race in the night's record and start the next one", "lblnextrace",
+         "After the race is run and its winners paid: keep it in the night's record and empty the bets for "
          "the next race - the horses and bettors stay for editing",
          "", [this] { nextRace(); }},
-        {"cmdnightreport", "Night Report",
-         "Show and print what every race of the night took, paid and raised", "lblnightreport",
-         "Show and print every race of the night: money bet, refunded, paid, still owed and raised "
-         "for the cause",
-         "", [this] { nightReport(); }},
+        {"cmdnightreport", "Night Report", "Show and print what every race of the night took, paid and raised",
+         "lblnightreport",
+         "Show and print every race of the night: money bet, refunded, paid, still owed and raised for the cause", "",
+         [this] { nightReport(); }},
         {"cmdroomboard", "Room Board", "Open or close the board for the room", "lblroomboard",
-         "Show the odds and the results on a projector or second screen for the room - opens and "
-         "closes "
+         "Show the odds and the results on a projector or second screen for the room - opens and closes "
          "the ROOM BOARD",
          "", [this] { navigator().toggleBoard(); }},
-        {"cmdexit", "Exit Program", "Sayonara, asta la vista, see ya", "lblexit", "", "",
-         [this] { exitProgram(); }},
+        {"cmdexit", "Exit Program", "Sayonara, asta la vista, see ya", "lblexit", "", "", [this] { exitProgram(); }},
     };
     QFont buttonFont = font();
     buttonFont.setPointSize(13);
@@ -106,16 +92,14 @@ FrmMenu::FrmMenu(Session& session, QWidget* parent)
     labelFont.setPointSize(11);
     int r = 1;
     for (const Row& row : rows) {
-        QPushButton* b =
-            makeButton(body(), QString::fromLatin1(row.button), QString::fromLatin1(row.caption),
-                       QString::fromLatin1(row.tooltip), colours::Green);
+        QPushButton* b = makeButton(body(), QString::fromLatin1(row.button), QString::fromLatin1(row.caption),
+                                    QString::fromLatin1(row.tooltip), colours::Green);
         b->setFont(buttonFont);
         b->setMinimumHeight(44);
         b->setMinimumWidth(260);
         connect(b, &QPushButton::clicked, this, row.action);
-        QLabel* l =
-            makeLabel(body(), QString::fromLatin1(row.label), QString::fromLatin1(row.labelText),
-                      colours::LightGreen, QString::fromLatin1(row.labelTooltip));
+        QLabel* l = makeLabel(body(), QString::fromLatin1(row.label), QString::fromLatin1(row.labelText),
+                              colours::LightGreen, QString::fromLatin1(row.labelTooltip));
         l->setFont(labelFont);
         grid->addWidget(b, r, 0);
         grid->addWidget(l, r, 1);
@@ -133,7 +117,8 @@ FrmMenu::FrmMenu(Session& session, QWidget* parent)
     cmdclosebetting_ = body()->findChild<QPushButton*>(QStringLiteral("cmdclosebetting"));
 }
 
-void FrmMenu::showPhase() {
+void FrmMenu::showPhase()
+{
     RaceInProgress now;
     try {
         now = race().inProgress();
@@ -144,28 +129,26 @@ void FrmMenu::showPhase() {
     switch (now.phase) {
     case Phase::Betting:
         cmdclosebetting_->setText(QStringLiteral("Close Betting (F10)"));
-        lblclosebetting_->setText(
-            QStringLiteral("Race %1 is taking bets. When the horses are off, close the betting: "
-                           "no more bets, clears or scratches")
-                .arg(number));
+        lblclosebetting_->setText(QStringLiteral("Race %1 is taking bets. When the horses are off, close the betting: "
+                                                 "no more bets, clears or scratches")
+                                      .arg(number));
         break;
     case Phase::Closed:
         cmdclosebetting_->setText(QStringLiteral("Reopen Betting (F10)"));
-        lblclosebetting_->setText(
-            QStringLiteral("The betting on race %1 is closed. Reopen it only if the off was a "
-                           "mistake - after the race, go to PAY WINNERS")
-                .arg(number));
+        lblclosebetting_->setText(QStringLiteral("The betting on race %1 is closed. Reopen it only if the off was a "
+                                                 "mistake - after the race, go to PAY WINNERS")
+                                      .arg(number));
         break;
     case Phase::Official:
         cmdclosebetting_->setText(QStringLiteral("Close Betting (F10)"));
         lblclosebetting_->setText(
-            QStringLiteral("The result of race %1 is official: pay the winners, then NEXT RACE")
-                .arg(number));
+            QStringLiteral("The result of race %1 is official: pay the winners, then NEXT RACE").arg(number));
         break;
     }
 }
 
-void FrmMenu::keyPressEvent(QKeyEvent* event) {
+void FrmMenu::keyPressEvent(QKeyEvent* event)
+{
     if (event->key() == Qt::Key_F10) {
         closeOrReopenBetting();
         return;
@@ -173,27 +156,22 @@ void FrmMenu::keyPressEvent(QKeyEvent* event) {
     Screen::keyPressEvent(event);
 }
 
-void FrmMenu::closeOrReopenBetting() {
+void FrmMenu::closeOrReopenBetting()
+{
     guarded([this] {
         const bool closed = race().phase() == Phase::Closed;
-        const QString title =
-            closed ? QStringLiteral("Reopen Betting") : QStringLiteral("Close Betting");
-        const std::string refused =
-            race().refusal(closed ? Race::Act::ReopenBetting : Race::Act::CloseBetting);
+        const QString title = closed ? QStringLiteral("Reopen Betting") : QStringLiteral("Close Betting");
+        const std::string refused = race().refusal(closed ? Race::Act::ReopenBetting : Race::Act::CloseBetting);
         if (!refused.empty()) {
             tell(qs(refused), title);
             return;
         }
         const int number = race().raceNumber();
         const QString question =
-            closed
-                ? QStringLiteral(
-                      "Reopen the betting on race %1? Do this only if the off was a mistake.")
-                      .arg(number)
-                : QStringLiteral(
-                      "Close the betting on race %1 (the off)? No more bets are taken, cleared or "
-                      "refunded by a scratch; F10 here reopens it if the off was a mistake.")
-                      .arg(number);
+            closed ? QStringLiteral("Reopen the betting on race %1? Do this only if the off was a mistake.").arg(number)
+                   : QStringLiteral("Close the betting on race %1 (the off)? No more bets are taken, cleared or "
+                                    "refunded by a scratch; F10 here reopens it if the off was a mistake.")
+                         .arg(number);
         if (!ask(question, title)) return;
         const std::string refusal = closed ? race().reopenBetting() : race().closeBetting();
         if (!refusal.empty()) tell(qs(refusal), title);
@@ -201,7 +179,8 @@ void FrmMenu::closeOrReopenBetting() {
     });
 }
 
-bool FrmMenu::finishedInterrupted(const QString& title) {
+bool FrmMenu::finishedInterrupted(const QString& title)
+{
     const std::string done = race().finishInterrupted();
     if (done.empty()) return false;
     tell(qs(done), title);
@@ -209,7 +188,8 @@ bool FrmMenu::finishedInterrupted(const QString& title) {
     return true;
 }
 
-void FrmMenu::load() {
+void FrmMenu::load()
+{
     lblhorses_->setText(QStringLiteral(
         "For a new race, enter horses in UPDATE HORSES. You can also CHANGE horse information and "
         "SCRATCH horses here."));
@@ -217,11 +197,11 @@ void FrmMenu::load() {
         "Then enter all bettor names at UPDATE BETTORS - you can also DELETE bettor names here"));
     lblbet_->setText(QStringLiteral(
         "When all horses and bettors are entered you are ready to PLACE A BET on this race"));
-    lblwinners_->setText(QStringLiteral("After the race enter winning horses, calculate payoffs, "
-                                        "and pay winning bettors at PAY WINNERS"));
-    lblclear_->setText(QStringLiteral("BE CAREFUL - Clears all bets on this race - Prints a list "
-                                      "of all bets in the bet file. Should "
-                                      "also be used to refund all bets"));
+    lblwinners_->setText(QStringLiteral(
+        "After the race enter winning horses, calculate payoffs, and pay winning bettors at PAY WINNERS"));
+    lblclear_->setText(QStringLiteral(
+        "BE CAREFUL - Clears all bets on this race - Prints a list of all bets in the bet file. Should "
+        "also be used to refund all bets"));
     lblexit_->setText(QStringLiteral(
         "Click EXIT PROGRAM to leave this program , saving all horses, bettors, and bets"));
     showBannerAndNotice();
@@ -237,11 +217,9 @@ void FrmMenu::load() {
         }
     }
     if (!holdDataFolder(qs(race().dataDir()))) {
-        tell(QStringLiteral("Stridemark is already running on the race in ") +
-                 qs(race().dataDir()) +
-                 QStringLiteral(
-                     " (look for its window behind this one, or on the task bar). Two copies would "
-                     "overwrite each other's bets and bettors, so this copy ends now."),
+        tell(QStringLiteral("Stridemark is already running on the race in ") + qs(race().dataDir()) +
+                 QStringLiteral(" (look for its window behind this one, or on the task bar). Two copies would "
+                                "overwrite each other's bets and bettors, so this copy ends now."),
              QStringLiteral("Stridemark"));
         exitProgram();
         return;
@@ -249,8 +227,7 @@ void FrmMenu::load() {
     // A transition cut off by the last run is finished before any file of
     // the race is read, checked or copied into its backup.
     guarded([this] {
-        for (const std::string& told : race().recover())
-            tell(qs(told), QStringLiteral("Stridemark"));
+        for (const std::string& told : race().recover()) tell(qs(told), QStringLiteral("Stridemark"));
     });
     try {
         race().openBackupChannel();
@@ -262,36 +239,35 @@ void FrmMenu::load() {
     showPhase();
 }
 
-std::string FrmMenu::askFolder() {
+std::string FrmMenu::askFolder()
+{
     // Cancel in an input box counts as an empty answer.
     const FolderAnswers defaults = folderAnswers(qs(race().defaultFolder()));
     const QString title = QStringLiteral("Stridemark - Initialize Files");
     const QString drive =
         dialogs()
-            .input(QStringLiteral(
-                       "Enter drive number where files will be stored or click OK to use default"),
+            .input(QStringLiteral("Enter drive number where files will be stored or click OK to use default"),
                    title, defaults.drive)
             .value_or(QString());
     const QString directory =
         dialogs()
-            .input(
-                QStringLiteral(
-                    "Enter directory name where files will be stored or click OK to use default"),
-                title, defaults.directory)
+            .input(QStringLiteral("Enter directory name where files will be stored or click OK to use default"),
+                   title, defaults.directory)
             .value_or(QString());
     return folderFromAnswers(drive, directory);
 }
 
-std::string FrmMenu::folderFromAnswers(const QString& drive, const QString& directory) const {
+std::string FrmMenu::folderFromAnswers(const QString& drive, const QString& directory) const
+{
     QString folder = drive + directory;
-    if (!folder.startsWith(QLatin1Char('/')) && !folder.isEmpty())
-        folder = QDir::homePath() + '/' + folder;
+    if (!folder.startsWith(QLatin1Char('/')) && !folder.isEmpty()) folder = QDir::homePath() + '/' + folder;
     folder = QDir::cleanPath(folder);
     if (folder.isEmpty() || folder == QLatin1String("/") || folder == QLatin1String(".")) return {};
     return ss(folder) + "/";
 }
 
-void FrmMenu::firstRunDialogue() {
+void FrmMenu::firstRunDialogue()
+{
     for (;;) {
         const std::string folder = askFolder();
         if (dialogs().aborted()) return;
@@ -301,15 +277,15 @@ void FrmMenu::firstRunDialogue() {
             return;
         } catch (const FileError& e) {
             reportError(e);
-            tell(QStringLiteral(
-                     "Make sure drive and directory names are valid-try using default names"),
+            tell(QStringLiteral("Make sure drive and directory names are valid-try using default names"),
                  QStringLiteral("Menu"));
             if (dialogs().aborted()) return;
         }
     }
 }
 
-void FrmMenu::changeBanner() {
+void FrmMenu::changeBanner()
+{
     guarded([this] {
         race().changeBanner(ss(banner()->text()));
         banner()->setText(qs(table().bannerText));
@@ -317,11 +293,10 @@ void FrmMenu::changeBanner() {
     });
 }
 
-void FrmMenu::exitProgram() {
-    navigator().exitProgram();
-}
+void FrmMenu::exitProgram() { navigator().exitProgram(); }
 
-void FrmMenu::tellWhatTheFolderHolds(const QString& title) {
+void FrmMenu::tellWhatTheFolderHolds(const QString& title)
+{
     Race::FolderContents c;
     try {
         c = race().folderContents();
@@ -329,11 +304,9 @@ void FrmMenu::tellWhatTheFolderHolds(const QString& title) {
         return; // the questions and the copy still come; the files speak for themselves
     }
     if (!c.holdsRace()) return;
-    tell(QStringLiteral(
-             "This data folder holds race %1: %2 horses, %3 bettors and %4 bet records (%5), and "
-             "%6 races "
-             "in the night's record.\n\nWhatever you clear next is copied first into a \"Kept\" "
-             "folder in the data folder.")
+    tell(QStringLiteral("This data folder holds race %1: %2 horses, %3 bettors and %4 bet records (%5), and %6 races "
+                        "in the night's record.\n\nWhatever you clear next is copied first into a \"Kept\" "
+                        "folder in the data folder.")
              .arg(c.raceNumber)
              .arg(c.horses)
              .arg(c.bettors)
@@ -343,7 +316,8 @@ void FrmMenu::tellWhatTheFolderHolds(const QString& title) {
          title);
 }
 
-void FrmMenu::nextRace() {
+void FrmMenu::nextRace()
+{
     const QString title = QStringLiteral("Next Race");
     guarded([&] {
         if (finishedInterrupted(title)) return;
@@ -353,37 +327,31 @@ void FrmMenu::nextRace() {
             return;
         }
         const int number = race().raceNumber();
-        QString text =
-            QStringLiteral(
-                "Keep race %1 in the night's record and start race %2?\n\nThe bets are emptied "
-                "(no refund list is printed); the horses and the bettors stay.")
-                .arg(number)
-                .arg(number + 1);
+        QString text = QStringLiteral("Keep race %1 in the night's record and start race %2?\n\nThe bets are emptied "
+                                      "(no refund list is printed); the horses and the bettors stay.")
+                           .arg(number)
+                           .arg(number + 1);
         if (!plan.unpaid.empty()) {
             text += QStringLiteral("\n\nWinners not yet paid:");
             for (const WinnerLine& w : plan.unpaid)
-                text += QStringLiteral("\n") + qs(w.name) + QStringLiteral("  ") +
-                        session_.money(w.payoff);
+                text += QStringLiteral("\n") + qs(w.name) + QStringLiteral("  ") + session_.money(w.payoff);
         }
         if (!ask(text, title)) return;
         race().commitNextRace();
         showPhase();
-        tell(QStringLiteral("Race %1 is kept in the night's record. Race %2 can take bets.")
-                 .arg(number)
-                 .arg(number + 1),
+        tell(QStringLiteral("Race %1 is kept in the night's record. Race %2 can take bets.").arg(number).arg(number + 1),
              title);
     });
 }
 
-void FrmMenu::nightReport() {
+void FrmMenu::nightReport()
+{
     const QString title = QStringLiteral("Night Report");
     guarded([&] {
         const Document lines = race().nightReport();
         QStringList shown;
-        for (const std::string& line : lines)
-            shown << qs(line);
-        if (ask(shown.join(QLatin1Char('\n')) + QStringLiteral("\n\nPrint the night report?"),
-                title))
+        for (const std::string& line : lines) shown << qs(line);
+        if (ask(shown.join(QLatin1Char('\n')) + QStringLiteral("\n\nPrint the night report?"), title))
             printDocument(lines, FileOp::Initialize);
         if (ask(QStringLiteral("Save the night report as a PDF in the data folder?"), title)) {
             const QString pdf = QtLinePrinter::saveAsPdf(race().dataDir(), lines);
@@ -394,11 +362,13 @@ void FrmMenu::nightReport() {
     });
 }
 
-bool FrmMenu::holdDataFolder(const QString& folder) {
+bool FrmMenu::holdDataFolder(const QString& folder)
+{
     return !session_.folderLock || session_.folderLock->hold(folder);
 }
 
-void FrmMenu::initializeFiles() {
+void FrmMenu::initializeFiles()
+{
     const QString title = QStringLiteral("Initialize");
     tellWhatTheFolderHolds(title);
     if (!ask(QStringLiteral("Setup/Change DRIVE and DIRECTORY?"), title)) return;
@@ -406,10 +376,8 @@ void FrmMenu::initializeFiles() {
         const std::string folder = askFolder();
         Race::createFolder(folder);
         if (!holdDataFolder(qs(folder))) {
-            tell(QStringLiteral("Another copy of Stridemark is running on the race in ") +
-                     qs(folder) +
-                     QStringLiteral(". Its files are left alone; choose another folder, or end "
-                                    "that copy first."),
+            tell(QStringLiteral("Another copy of Stridemark is running on the race in ") + qs(folder) +
+                     QStringLiteral(". Its files are left alone; choose another folder, or end that copy first."),
                  title);
             return;
         }
@@ -419,19 +387,18 @@ void FrmMenu::initializeFiles() {
         clear.bettors = ask(QStringLiteral("Clear and initialize Bettor file?"), title);
         clear.bets = ask(QStringLiteral("Clear and initialize Bets file?"), title);
         if (const int races = race().folderContents().recordedRaces; races > 0)
-            clear.night =
-                ask(QStringLiteral(
-                        "Clear the night's record (%1 races) and start a new night at race 1? "
-                        "Cancel keeps it.")
-                        .arg(races),
-                    title);
+            clear.night = ask(QStringLiteral("Clear the night's record (%1 races) and start a new night at race 1? "
+                                             "Cancel keeps it.")
+                                  .arg(races),
+                              title);
         race().initializeFiles(clear);
         showPhase();
         tell(QStringLiteral("Selected files cleared and initialized"), title);
     });
 }
 
-void FrmMenu::useBackupFiles() {
+void FrmMenu::useBackupFiles()
+{
     const QString title = QStringLiteral("Backup");
     guarded([&] {
         if (ask(QStringLiteral("Replace Bets with Betsbackup?"), title)) {
@@ -449,8 +416,7 @@ void FrmMenu::useBackupFiles() {
         // Asked only when the result or the payments cannot be paid from and
         // their backups can.
         if (race().settlementBackupHelps() &&
-            ask(QStringLiteral("The Results or Payments file of this race is damaged or missing. "
-                               "Replace Results and "
+            ask(QStringLiteral("The Results or Payments file of this race is damaged or missing. Replace Results and "
                                "Payments with their backups?"),
                 title)) {
             race().restoreFromBackup(Race::Backup::Settlement);
@@ -459,7 +425,8 @@ void FrmMenu::useBackupFiles() {
     });
 }
 
-void FrmMenu::clearAllBets() {
+void FrmMenu::clearAllBets()
+{
     if (!ask(QStringLiteral("Clear All Bets?"), QStringLiteral("Bets"))) return;
     guarded([this] {
         if (finishedInterrupted(QStringLiteral("Clear bets"))) return;

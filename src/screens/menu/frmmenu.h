@@ -11,11 +11,12 @@ namespace stridemark {
 // race administration (new race, backups, clearing all bets, exit).
 class FrmMenu : public Screen {
     Q_OBJECT
-  public:
+public:
     FrmMenu(Session& session, QWidget* parent = nullptr);
     void load() override;
+    void phaseChanged() override { showPhase(); }
 
-  private slots:
+private slots:
     void initializeFiles();
     void changeBanner();
     void clearAllBets();
@@ -28,10 +29,10 @@ class FrmMenu : public Screen {
     // The off, or reopening the betting after a mistaken one.
     void closeOrReopenBetting();
 
-  protected:
+protected:
     void keyPressEvent(QKeyEvent* event) override;
 
-  private:
+private:
     void firstRunDialogue();
     // A transition cut off earlier is finished before another one begins;
     // true when one was (the operator is told what was done).

@@ -23,7 +23,8 @@ namespace {
 constexpr double FinisherPointSize = 14;
 constexpr double PoolMatesPointSize = 8;
 
-void setPointSize(QWidget* w, double size) {
+void setPointSize(QWidget* w, double size)
+{
     QFont f = w->font();
     f.setPointSizeF(size);
     w->setFont(f);
@@ -32,7 +33,8 @@ void setPointSize(QWidget* w, double size) {
 } // namespace
 
 FrmPayWinners::FrmPayWinners(Session& session, QWidget* parent)
-    : Screen(session, QStringLiteral("frmpaywinners"), parent) {
+    : Screen(session, QStringLiteral("frmpaywinners"), parent)
+{
     setWindowTitle(QStringLiteral("Pay winners"));
     QFont base = font();
     base.setPointSize(12);
@@ -46,22 +48,17 @@ FrmPayWinners::FrmPayWinners(Session& session, QWidget* parent)
 
     auto* grid = new QGridLayout;
     left->addLayout(grid);
-    const char* headings[][2] = {{"lblhorse", "HORSE"},
-                                 {"lblwin", "WIN$"},
-                                 {"lblplace", "PLACE$"},
-                                 {"lblshow", "SHOW$"},
-                                 {"lbltotal", "TOTAL$"}};
+    const char* headings[][2] = {{"lblhorse", "HORSE"}, {"lblwin", "WIN$"}, {"lblplace", "PLACE$"},
+                                 {"lblshow", "SHOW$"}, {"lbltotal", "TOTAL$"}};
     for (int c = 0; c < 5; ++c) {
-        QLabel* l = makeLabel(body(), QString::fromLatin1(headings[c][0]),
-                              QString::fromLatin1(headings[c][1]));
+        QLabel* l = makeLabel(body(), QString::fromLatin1(headings[c][0]), QString::fromLatin1(headings[c][1]));
         grid->addWidget(l, 0, c + 1);
         if (c == 4) lbltotal_ = l;
     }
     // The rates are paid per 1.00 staked: a winner holding $5 on the horse
     // gets five times the figure (the pools are divided without returning
     // the stakes first, so a figure can be below $1.00).
-    QLabel* perDollar =
-        makeLabel(body(), QStringLiteral("lblperdollar"), QStringLiteral("per $1.00 bet"));
+    QLabel* perDollar = makeLabel(body(), QStringLiteral("lblperdollar"), QStringLiteral("per $1.00 bet"));
     setForeColour(perDollar, colours::White);
     grid->addWidget(perDollar, 4, 2, 1, 3, Qt::AlignLeft);
     const QColor finisherColours[] = {colours::Yellow, colours::Red, colours::Cyan};
@@ -109,18 +106,17 @@ FrmPayWinners::FrmPayWinners(Session& session, QWidget* parent)
 
     auto* money = new QGridLayout;
     left->addLayout(money);
-    auto moneyRow = [&](int row, const char* label, const char* caption, QLineEdit*& box,
-                        const char* name, bool readOnly, const char* tooltip) {
-        money->addWidget(makeLabel(body(), QString::fromLatin1(label), QString::fromLatin1(caption),
-                                   QColor(), QString::fromLatin1(tooltip)),
+    auto moneyRow = [&](int row, const char* label, const char* caption, QLineEdit*& box, const char* name,
+                        bool readOnly, const char* tooltip) {
+        money->addWidget(makeLabel(body(), QString::fromLatin1(label), QString::fromLatin1(caption), QColor(),
+                                   QString::fromLatin1(tooltip)),
                          row, 0);
-        box = makeBox(body(), QString::fromLatin1(name), readOnly ? QString() : QStringLiteral("0"),
-                      readOnly, QString::fromLatin1(tooltip));
+        box = makeBox(body(), QString::fromLatin1(name), readOnly ? QString() : QStringLiteral("0"), readOnly,
+                      QString::fromLatin1(tooltip));
         money->addWidget(box, row, 1);
     };
     moneyRow(0, "lblbet", "BET", txtbet_, "txtbet", true, "Total amount bet on this race");
-    moneyRow(1, "lblpaid", "PAID", txtpaid_, "txtpaid", true,
-             "Total amount paid to winners so far");
+    moneyRow(1, "lblpaid", "PAID", txtpaid_, "txtpaid", true, "Total amount paid to winners so far");
     moneyRow(2, "Label1", "HOUSE %", txthousepct_, "txthousepct", false, "");
     moneyRow(3, "Label5", "HOUSE $", txthousetot_, "txthousetot", true, "");
     txthousepct_->setAlignment(Qt::AlignCenter);
@@ -134,24 +130,21 @@ FrmPayWinners::FrmPayWinners(Session& session, QWidget* parent)
         QColor colour;
         void (FrmPayWinners::*handler)();
     } actions[] = {
-        {"cmdwinner", "ENTER WINNER", "Enter selected horse as WINNER", colours::Yellow,
-         &FrmPayWinners::enterWinner},
+        {"cmdwinner", "ENTER WINNER", "Enter selected horse as WINNER", colours::Yellow, &FrmPayWinners::enterWinner},
         {"cmdplace", "ENTER PLACE", "Enter selected horse as second place winner", colours::Red,
          &FrmPayWinners::enterPlace},
         {"cmdshow", "ENTER SHOW", "Enter selected horse as third place winner", colours::Cyan,
          &FrmPayWinners::enterShow},
-        {"cmdpayoff", "CALCULATE  PAYOFF", "Calculate WIN,PLACE, and SHOW payoff for $1 bet",
-         colours::Magenta, &FrmPayWinners::calculatePayoff},
-        {"cmdpay", "PAY WINNER", "Calculate payoff amount, remove name from winner list",
-         colours::LightGreen, &FrmPayWinners::payWinner},
-        {"cmdreturn", "MAIN MENU", "Return to main menu", colours::Green,
-         &FrmPayWinners::returnToMenu},
+        {"cmdpayoff", "CALCULATE  PAYOFF", "Calculate WIN,PLACE, and SHOW payoff for $1 bet", colours::Magenta,
+         &FrmPayWinners::calculatePayoff},
+        {"cmdpay", "PAY WINNER", "Calculate payoff amount, remove name from winner list", colours::LightGreen,
+         &FrmPayWinners::payWinner},
+        {"cmdreturn", "MAIN MENU", "Return to main menu", colours::Green, &FrmPayWinners::returnToMenu},
     };
     int index = 0;
     for (const auto& a : actions) {
-        QPushButton* b =
-            makeButton(body(), QString::fromLatin1(a.name), QString::fromLatin1(a.caption),
-                       QString::fromLatin1(a.tooltip), a.colour);
+        QPushButton* b = makeButton(body(), QString::fromLatin1(a.name), QString::fromLatin1(a.caption),
+                                    QString::fromLatin1(a.tooltip), a.colour);
         b->setMinimumHeight(40);
         connect(b, &QPushButton::clicked, this, a.handler);
         buttons->addWidget(b, index / 3, index % 3);
@@ -171,16 +164,14 @@ FrmPayWinners::FrmPayWinners(Session& session, QWidget* parent)
     txttotaltotal_ = makeBox(body(), QStringLiteral("txttotaltotal"), QString(), true);
     setBackColour(txttotaltotal_, colours::Yellow);
     paying->addWidget(txttotaltotal_, 0, 2);
-    lblinstructions_ =
-        makeLabel(body(), QStringLiteral("lblinstructions"), QString(), colours::White);
+    lblinstructions_ = makeLabel(body(), QStringLiteral("lblinstructions"), QString(), colours::White);
     setPointSize(lblinstructions_, 10);
     left->addWidget(lblinstructions_, 1);
 
     // Winners of earlier races still owed are paid from here too.
     cborace_ = new QComboBox(body());
     cborace_->setObjectName(QStringLiteral("cborace"));
-    cborace_->setToolTip(
-        QStringLiteral("Pick an earlier race of the night to pay its winners still owed"));
+    cborace_->setToolTip(QStringLiteral("Pick an earlier race of the night to pay its winners still owed"));
     connect(cborace_, &QComboBox::activated, this, &FrmPayWinners::pickRace);
     right->addWidget(cborace_);
     lbllist_ = makeLabel(body(), QStringLiteral("lbllist"), QStringLiteral("WINNERS"));
@@ -194,30 +185,26 @@ FrmPayWinners::FrmPayWinners(Session& session, QWidget* parent)
     right->addWidget(lstwinners_, 1);
 }
 
-void FrmPayWinners::load() {
+void FrmPayWinners::load()
+{
     showBannerAndNotice();
-    lblinstructions_->setText(QStringLiteral("Enter house %(optional) - e.g. enter 10 for 10 "
-                                             "percent\n\nClick on Winning horse and click 'ENTER "
-                                             "WINNER'\n\nClick on Place horse and click 'ENTER "
-                                             "PLACE'\n\nClick on Show horse and click 'ENTER "
-                                             "SHOW'\n\nThen click 'CALCULATE PAYOFF'"));
+    lblinstructions_->setText(QStringLiteral(
+        "Enter house %(optional) - e.g. enter 10 for 10 percent\n\nClick on Winning horse and click 'ENTER "
+        "WINNER'\n\nClick on Place horse and click 'ENTER PLACE'\n\nClick on Show horse and click 'ENTER "
+        "SHOW'\n\nThen click 'CALCULATE PAYOFF'"));
     lstwinners_->clear();
     lbllist_->setText(QStringLiteral("Select a Horse"));
     for (QWidget* w : {static_cast<QWidget*>(cmdpay_), static_cast<QWidget*>(txttotaltotal_),
                        static_cast<QWidget*>(txtwinnername_), static_cast<QWidget*>(lblpaywinner_),
                        static_cast<QWidget*>(lbltotal_)})
         w->hide();
-    for (QLineEdit* total : rowTotals_)
-        total->hide();
+    for (QLineEdit* total : rowTotals_) total->hide();
     race().resetResults();
     lateRace_.reset();
-    for (QPushButton* b : enterButtons_)
-        b->show();
+    for (QPushButton* b : enterButtons_) b->show();
     cmdpayoff_->show();
-    for (QPlainTextEdit* box : finisherBoxes_)
-        box->clear();
-    for (QLineEdit* box : rateBoxes_)
-        box->clear();
+    for (QPlainTextEdit* box : finisherBoxes_) box->clear();
+    for (QLineEdit* box : rateBoxes_) box->clear();
     listRacesOwing();
     try {
         settleLostBets();
@@ -236,7 +223,8 @@ void FrmPayWinners::load() {
     bringBackPaidResult();
 }
 
-void FrmPayWinners::bringBackPaidResult() {
+void FrmPayWinners::bringBackPaidResult()
+{
     // Winners already paid on this race's result: the result comes back as
     // it was calculated, with the paid winners off the list, so that nobody
     // is paid twice across screen changes and restarts.
@@ -252,8 +240,8 @@ void FrmPayWinners::bringBackPaidResult() {
     txthousepct_->setText(qs(kept->housePercent));
     calculate(false);
 }
-
-void FrmPayWinners::listRacesOwing() {
+void FrmPayWinners::listRacesOwing()
+{
     cborace_->clear();
     lateRaces_.clear();
     try {
@@ -265,14 +253,15 @@ void FrmPayWinners::listRacesOwing() {
     if (lateRaces_.empty()) return;
     cborace_->addItem(QStringLiteral("Race %1 (this race)").arg(race().raceNumber()));
     for (const LateRace& r : lateRaces_)
-        cborace_->addItem(QStringLiteral("Race %1 - %2 winners owed")
-                              .arg(r.record.race.number)
-                              .arg(r.book.owedWinners.size()));
+        cborace_->addItem(
+            QStringLiteral("Race %1 - %2 winners owed").arg(r.record.race.number).arg(r.book.owedWinners.size()));
     cborace_->setCurrentIndex(0);
 }
 
-void FrmPayWinners::pickRace(int index) {
+void FrmPayWinners::pickRace(int index)
+{
     if (index <= 0 || index > static_cast<int>(lateRaces_.size())) {
+        txthousepct_->setText(QStringLiteral("0"));
         load();
         return;
     }
@@ -281,30 +270,32 @@ void FrmPayWinners::pickRace(int index) {
     race().resetResults();
     showPayingLayout();
     lbllist_->setText(QStringLiteral("WINNERS OWED - RACE %1").arg(late.record.race.number));
-    for (QPlainTextEdit* box : finisherBoxes_)
-        box->clear();
-    for (QLineEdit* total : rowTotals_)
-        total->hide();
+    for (QPlainTextEdit* box : finisherBoxes_) box->clear();
+    for (QLineEdit* total : rowTotals_) total->hide();
     txttotaltotal_->hide();
     txtwinnername_->hide();
     lstwinners_->clear();
     if (!late.book.problem.empty()) {
-        tell(QStringLiteral("Race %1 cannot be paid from its record: ")
-                     .arg(late.record.race.number) +
+        tell(QStringLiteral("Race %1 cannot be paid from its record: ").arg(late.record.race.number) +
                  qs(late.book.problem),
              QStringLiteral("Pay winners"));
         return;
     }
+    for (std::size_t f = 0; f < finisherBoxes_.size(); ++f) {
+        setPointSize(finisherBoxes_[f], FinisherPointSize);
+        finisherBoxes_[f]->setPlainText(qs(late.book.finishers[f]));
+    }
+    txthousepct_->setText(qs(late.book.result.housePercent.empty() ? "0" : late.book.result.housePercent));
     for (std::size_t i = 0; i < rateBoxes_.size(); ++i)
         rateBoxes_[i]->setText(session_.money(late.book.payoff.rates[i]));
     txtbet_->setText(session_.money(fromCents(late.book.bet - late.book.refunded)));
     txtpaid_->setText(session_.money(fromCents(late.book.paid)));
     txthousetot_->setText(session_.money(fromCents(late.book.raised)));
-    for (const OwedWinner& w : late.book.owedWinners)
-        lstwinners_->addItem(qs(w.name));
+    for (const OwedWinner& w : late.book.owedWinners) lstwinners_->addItem(qs(w.name));
 }
 
-void FrmPayWinners::payLateWinner(const QString& name) {
+void FrmPayWinners::payLateWinner(const QString& name)
+{
     WinnerPaid paid;
     try {
         paid = race().payLateWinner(lateRace_->record.race, ss(name));
@@ -328,7 +319,8 @@ void FrmPayWinners::payLateWinner(const QString& name) {
             cborace_->setCurrentIndex(i);
 }
 
-void FrmPayWinners::enterFinisher(int place) {
+void FrmPayWinners::enterFinisher(int place)
+{
     QListWidgetItem* item = lstwinners_->currentItem();
     if (!item || !item->isSelected()) {
         tell(QStringLiteral("Select a horse in the list first"), QStringLiteral("Pay winners"));
@@ -353,33 +345,29 @@ void FrmPayWinners::enterFinisher(int place) {
     box->setPlainText(qs(mates));
 }
 
-void FrmPayWinners::showPayingLayout() {
+void FrmPayWinners::showPayingLayout()
+{
     cmdpay_->show();
     cmdpayoff_->hide();
-    for (QPushButton* b : enterButtons_)
-        b->hide();
+    for (QPushButton* b : enterButtons_) b->hide();
     lbllist_->setText(QStringLiteral("WINNING BETTORS"));
-    lblinstructions_->setText(
-        QStringLiteral("Click on a WINNING BETTOR from the WINNING BETTOR list\n\nClick on PAY "
-                       "WINNER to payoff the selected "
-                       "bettor\n\nContinue until all winning bettors are paid\n\n$BET should = "
-                       "$PAID, plus or minus a few "
-                       "cents because of rounding, when all bettors have been paid"));
+    lblinstructions_->setText(QStringLiteral(
+        "Click on a WINNING BETTOR from the WINNING BETTOR list\n\nClick on PAY WINNER to payoff the selected "
+        "bettor\n\nContinue until all winning bettors are paid\n\n$BET should = $PAID, plus or minus a few "
+        "cents because of rounding, when all bettors have been paid"));
 }
 
-void FrmPayWinners::calculatePayoff() {
-    calculate(true);
-}
+void FrmPayWinners::calculatePayoff() { calculate(true); }
 
-void FrmPayWinners::calculate(bool offerReport) {
+void FrmPayWinners::calculate(bool offerReport)
+{
     const auto& [win, second, third] = race().finishers();
     if (!finishersEntered({win, second, third, {}})) return;
     // Checked before the screen changes, so the operator can correct it and
     // calculate again.
     const std::optional<std::string> house = typedHousePercent(ss(txthousepct_->text()));
     if (!house) {
-        tell(QStringLiteral(
-                 "The house percentage must be a number from 0 to 100, for example 10 or 10%."),
+        tell(QStringLiteral("The house percentage must be a number from 0 to 100, for example 10 or 10%."),
              QStringLiteral("Payoff"));
         return;
     }
@@ -397,10 +385,8 @@ void FrmPayWinners::calculate(bool offerReport) {
                  QStringLiteral("Payoff"));
             return;
         }
-        for (std::size_t i = 0; i < rateBoxes_.size(); ++i)
-            rateBoxes_[i]->setText(session_.money(payoff.rates[i]));
-        for (QLineEdit* total : rowTotals_)
-            total->hide();
+        for (std::size_t i = 0; i < rateBoxes_.size(); ++i) rateBoxes_[i]->setText(session_.money(payoff.rates[i]));
+        for (QLineEdit* total : rowTotals_) total->hide();
         txttotaltotal_->hide();
         txtwinnername_->hide();
         cmdpay_->show();
@@ -410,7 +396,8 @@ void FrmPayWinners::calculate(bool offerReport) {
     });
 }
 
-void FrmPayWinners::listAndPrintWinners(bool offerReport) {
+void FrmPayWinners::listAndPrintWinners(bool offerReport)
+{
     lstwinners_->clear();
     WinnersReport report;
     report.winners = race().winners();
@@ -418,21 +405,20 @@ void FrmPayWinners::listAndPrintWinners(bool offerReport) {
     for (const WinnerLine& w : report.winners) {
         // A winner paid already is off the list: PAY WINNER cannot reach them.
         const int row = race().findBettor(w.name);
-        if (row == 0 || !race().paymentTo(table().bettorList(row).number))
-            lstwinners_->addItem(qs(w.name));
+        if (row == 0 || !race().paymentTo(table().bettorList(row).number)) lstwinners_->addItem(qs(w.name));
         paid += w.payoff;
     }
     if (!offerReport) return;
     if (!ask(QStringLiteral("Print Winners?"), QStringLiteral("Payoff"))) return;
-    for (std::size_t f = 0; f < report.finishers.size(); ++f)
-        report.finishers[f] = ss(finisherBoxes_[f]->toPlainText());
+    for (std::size_t f = 0; f < report.finishers.size(); ++f) report.finishers[f] = ss(finisherBoxes_[f]->toPlainText());
     report.rates = race().payoff().rates;
     report.totalBet = ss(txtbet_->text());
     report.totalPaid = session_.currency.formatStd(paid);
     printDocument(winnersReportLines(report), FileOp::BetsOpen);
 }
 
-void FrmPayWinners::payWinner() {
+void FrmPayWinners::payWinner()
+{
     QListWidgetItem* item = lstwinners_->currentItem();
     const QString name = item && item->isSelected() ? item->text() : QString();
     if (lateRace_) {
@@ -458,28 +444,27 @@ void FrmPayWinners::payWinner() {
     showPayment(*pay, name, race().payoff().paidTotal);
 }
 
-void FrmPayWinners::showPayment(const WinnerPayment& pay, const QString& name, double paidTotal) {
+void FrmPayWinners::showPayment(const WinnerPayment& pay, const QString& name, double paidTotal)
+{
     QListWidgetItem* item = lstwinners_->currentItem();
-    for (std::size_t i = 0; i < rateBoxes_.size(); ++i)
-        rateBoxes_[i]->setText(session_.money(pay.amounts[i]));
+    for (std::size_t i = 0; i < rateBoxes_.size(); ++i) rateBoxes_[i]->setText(session_.money(pay.amounts[i]));
     rowTotals_[0]->setText(session_.money(pay.firstTotal));
     rowTotals_[1]->setText(session_.money(pay.secondTotal));
     rowTotals_[2]->setText(session_.money(pay.thirdTotal));
     txttotaltotal_->setText(session_.money(pay.amountToPay));
     txtpaid_->setText(session_.money(paidTotal));
     txtwinnername_->setText(name);
-    for (QWidget* w :
-         {static_cast<QWidget*>(lblpaywinner_), static_cast<QWidget*>(lbltotal_),
-          static_cast<QWidget*>(txttotaltotal_), static_cast<QWidget*>(txtwinnername_)})
+    for (QWidget* w : {static_cast<QWidget*>(lblpaywinner_), static_cast<QWidget*>(lbltotal_),
+                       static_cast<QWidget*>(txttotaltotal_), static_cast<QWidget*>(txtwinnername_)})
         w->show();
-    for (QLineEdit* total : rowTotals_)
-        total->show();
+    for (QLineEdit* total : rowTotals_) total->show();
     delete lstwinners_->takeItem(lstwinners_->row(item));
     lstwinners_->setCurrentRow(-1);
     lstwinners_->clearSelection();
 }
 
-void FrmPayWinners::returnToMenu() {
+void FrmPayWinners::returnToMenu()
+{
     // The result stays on the room's board until the operator leaves it here.
     race().resetResults();
     backToMenu();

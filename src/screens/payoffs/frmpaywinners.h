@@ -18,11 +18,11 @@ namespace stridemark {
 // each winner.
 class FrmPayWinners : public Screen {
     Q_OBJECT
-  public:
+public:
     FrmPayWinners(Session& session, QWidget* parent = nullptr);
     void load() override;
 
-  private slots:
+private slots:
     void enterWinner() { enterFinisher(0); }
     void enterPlace() { enterFinisher(1); }
     void enterShow() { enterFinisher(2); }
@@ -32,7 +32,7 @@ class FrmPayWinners : public Screen {
     // An earlier race of the night picked: its winners still owed.
     void pickRace(int index);
 
-  private:
+private:
     void enterFinisher(int place);
     void showPayingLayout();
     void listAndPrintWinners(bool offerReport);

@@ -12,15 +12,15 @@ namespace stridemark {
 // totals; shown over the betting screen and closed back to it.
 class FrmSummary : public Screen {
     Q_OBJECT
-  public:
+public:
     FrmSummary(Session& session, QWidget* parent = nullptr);
     void load() override;
     void moneyChanged() override;
 
-  private slots:
+private slots:
     void returnToBets();
 
-  private:
+private:
     void showMoney();
     enum Column { Number, Horse, WinMoney, PlaceMoney, ShowMoney, TotalMoney, Odds, ColumnCount };
     std::array<std::array<QLineEdit*, ColumnCount>, PostCount> cells_{};
