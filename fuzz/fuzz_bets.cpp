@@ -36,10 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<HorseRow> card;
     for (int post = 1; post <= PostCount; ++post) card.push_back({std::to_string(post), "0", "1", "H"});
     try {
-        (void)race.planScratch(card, win);
+        (void)race.card().planScratch(card, win);
         const PayoffInput input{win, 1 + win % PostCount, 1 + (win + 1) % PostCount, "10"};
-        race.settle(input);
-        for (const WinnerLine& w : race.winners()) (void)race.payWinner(w.name);
+        race.settlement().settle(input);
+        for (const WinnerLine& w : race.settlement().winners()) (void)race.settlement().payWinner(w.name);
     } catch (const FileError&) {
     }
     race.closeFiles();

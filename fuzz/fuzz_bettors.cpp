@@ -15,13 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::removeFile("Bets");
     fuzz::writeInput("Bettors", data, size);
     try {
-        race.openRoster();
+        race.roster().openRoster();
     } catch (const FileError&) {
         return 0;
     }
     const RaceState& state = race.state();
     if (state.bettorCount < 1 || state.bettorCount > MaxBettors + 1) std::abort();
-    for (int i = 1; i < state.bettorCount; ++i) (void)race.findBettor(state.bettorList(i).name);
-    (void)race.addBettor("NEW-BETTOR");
+    for (int i = 1; i < state.bettorCount; ++i) (void)race.roster().findBettor(state.bettorList(i).name);
+    (void)race.roster().addBettor("NEW-BETTOR");
     return 0;
 }

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fuzz::writeInput("Horses", data, size);
     try {
-        (void)race.openCard();
+        (void)race.card().openCard();
     } catch (const FileError&) {
     }
     race.closeFiles();

@@ -29,6 +29,11 @@ std::string fileOfRaceProblem(const char* name, const RaceIdentity& race)
 
 } // namespace
 
+RaceBook RecordedRace::book() const
+{
+    return bookOfRace(folder, race, calledOff, !calledOff);
+}
+
 RaceBook bookOfRace(const std::string& folder, const RaceIdentity& race, bool calledOff, bool officialResult)
 {
     RaceBook book;

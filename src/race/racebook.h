@@ -46,6 +46,17 @@ struct RaceBook {
 // folder for the race in progress, or a race's folder in the night's record.
 // officialResult says whether a result in the folder counts (the race in
 // progress has one only once CALCULATE PAYOFF made it official).
+// A race kept in the night's record: its folder holds copies of its files.
+struct RecordedRace {
+    RaceIdentity race;
+    std::string banner;
+    bool calledOff = false;
+    std::string folder; // ending in '/'
+
+    // Worked out from the files in its folder, late payments included.
+    RaceBook book() const;
+};
+
 RaceBook bookOfRace(const std::string& folder, const RaceIdentity& race, bool calledOff, bool officialResult);
 
 long long toCents(double amount);

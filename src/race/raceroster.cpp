@@ -1,8 +1,9 @@
 // The roster: reading it, adding, clearing, saving and deleting a bettor.
 
-#include "race.h"
+#include "raceroster.h"
 
 #include "ledger.h"
+#include "nightrecord.h"
 #include "readers.h"
 #include "roster.h"
 
@@ -11,130 +12,133 @@
 
 namespace stridemark {
 
-void Race::loadRoster(FileOp op, MissingRoster missing)
+void RaceRoster::load(FileOp op, MissingRoster missing)
 {
-    const FileRead<BettorRow> read = readRoster(file("Bettors"), op);
+    const FileRead<BettorRow> read = readRoster(folder_.file("Bettors"), op);
     if (read.missing && missing == MissingRoster::Fail) throw *read.failure;
     if (read.missing && missing == MissingRoster::Create) {
         during(op, [&] {
-            files_.close(WorkChannel);
-            files_.openOutput(WorkChannel, file("Bettors"));
-            files_.close(WorkChannel);
+            folder_.files.close(WorkChannel);
+            folder_.files.openOutput(WorkChannel, folder_.file("Bettors"));
+            folder_.files.close(WorkChannel);
         });
     }
-    state_.clearBettorList();
-    state_.bettorCount = 1;
+    folder_.state.clearBettorList();
+    folder_.state.bettorCount = 1;
     for (const BettorRow& row : read.records) {
-        state_.bettorList(state_.bettorCount) = row;
-        ++state_.bettorCount;
+        folder_.state.bettorList(folder_.state.bettorCount) = row;
+        ++folder_.state.bettorCount;
     }
-    notify(&RaceListener::rosterChanged);
+    folder_.notify(&RaceListener::rosterChanged);
     if (read.failure && !read.missing) throw *read.failure;
 }
 
-void Race::openRoster()
+void RaceRoster::openRoster()
 {
     rosterFromDamagedFile_ = false;
-    const bool existed = fileExists(file("Bettors"));
+    const bool existed = fileExists(folder_.file("Bettors"));
     try {
-        loadRoster(FileOp::RosterRead, MissingRoster::Create);
+        load(FileOp::RosterRead, MissingRoster::Create);
     } catch (const FileError&) {
         if (!existed) throw;
         // Only a file that is there can stop part-way. Keep it, and keep the
         // backup that can bring the roster back from being overwritten by
         // the part that could be read.
         rosterFromDamagedFile_ = true;
-        keepDamaged("Bettors", FileOp::BettorsWrite);
-        notices_.push_back("The Bettors file could not be read whole; the names after the damage are not shown. "
-                           "The damaged file is kept as Bettors.damaged in the data folder. When you leave this "
-                           "screen only Bettors is saved: Bettorsbackup is left as it was, so Use Backup Files "
-                           "on the main menu can still bring back the roster from it.");
+        folder_.keepDamaged("Bettors", FileOp::BettorsWrite);
+        folder_.notices.push_back("The Bettors file could not be read whole; the names after the damage are not shown. "
+                                  "The damaged file is kept as Bettors.damaged in the data folder. When you leave this "
+                                  "screen only Bettors is saved: Bettorsbackup is left as it was, so Use Backup Files "
+                                  "on the main menu can still bring back the roster from it.");
         throw;
     }
 }
 
-int Race::findBettor(const std::string& name) const { return findBettorRow(state_, name); }
+int RaceRoster::findBettor(const std::string& name) const
+{
+    return findBettorRow(folder_.state, name);
+}
 
-AddedBettor Race::addBettor(const std::string& name)
+AddedBettor RaceRoster::addBettor(const std::string& name)
 {
     // Bettors are found by name everywhere, so a name must be there and be new.
     if (name.empty()) return {false, "Enter a bettor name first"};
     if (findBettor(name) != 0) return {false, name + " is already on the roster - enter a different name"};
-    const int number = newBettorNumber(state_, bettorNumbersInBetsFile(file("Bets")));
+    const int number = newBettorNumber(folder_.state, bettorNumbersInBetsFile(folder_.file("Bets")));
     if (number == 0)
         return {false, "The roster is full: it holds " + std::to_string(MaxBettors) + " bettors, the most it can"};
-    state_.bettorList(state_.bettorCount) = {number, name};
-    ++state_.bettorCount;
-    notify(&RaceListener::rosterChanged);
+    folder_.state.bettorList(folder_.state.bettorCount) = {number, name};
+    ++folder_.state.bettorCount;
+    folder_.notify(&RaceListener::rosterChanged);
     return {true, name + " added"};
 }
 
-void Race::clearRoster()
+void RaceRoster::clearRoster()
 {
     during(FileOp::BettorsWrite, [&] {
-        files_.close(WorkChannel);
-        deleteFile(file("Bettors"));
+        folder_.files.close(WorkChannel);
+        deleteFile(folder_.file("Bettors"));
     });
-    state_.clearBettorList();
-    state_.bettorCount = 1;
-    notify(&RaceListener::rosterChanged);
+    folder_.state.clearBettorList();
+    folder_.state.bettorCount = 1;
+    folder_.notify(&RaceListener::rosterChanged);
 }
 
-void Race::writeRosterFile(const char* name, FileOp op)
+void RaceRoster::writeRosterFile(const char* name, FileOp op)
 {
     std::vector<std::vector<Field>> records;
-    for (const BettorRow& row : state_.bettorList) {
+    for (const BettorRow& row : folder_.state.bettorList) {
         if (row.number == DeletedBettor) continue;
         if (row.number == 0) break;
         records.push_back(bettorRecordFields(row));
     }
-    rewriteFile(name, op, records);
+    folder_.rewriteFile(name, op, records);
 }
 
-void Race::saveRoster()
+void RaceRoster::saveRoster()
 {
     writeRosterFile("Bettors", FileOp::BettorsWrite);
     if (rosterFromDamagedFile_) {
-        notices_.push_back("Bettors was saved. Bettorsbackup was left as it was, because the roster came from a "
-                           "damaged Bettors file (kept as Bettors.damaged).");
+        folder_.notices.push_back("Bettors was saved. Bettorsbackup was left as it was, because the roster came from a "
+                                  "damaged Bettors file (kept as Bettors.damaged).");
         return;
     }
     writeRosterFile("Bettorsbackup", FileOp::BettorsbackupWrite);
 }
 
-RefundPlan Race::planBettorDelete(const std::string& name)
+RefundPlan RaceRoster::planBettorDelete(const std::string& name)
 {
     RefundPlan plan;
     plan.name = name;
-    plan.bettor = state_.bettorList(findBettor(name)).number;
+    plan.bettor = folder_.state.bettorList(findBettor(name)).number;
     // A Bets file that was missing has just been started empty: no bets to refund.
-    const bool betsExisted = loadLedger();
-    plan.minusBets = minusBetsFor(state_, plan.bettor, 0);
-    if (netStake(state_, plan.bettor) != 0)
-        if (plan.refusal = refusal(Act::DeleteBettorWithBets); !plan.refusal.empty()) {
+    const bool betsExisted = ledger_.load();
+    plan.minusBets = minusBetsFor(folder_.state, plan.bettor, 0);
+    if (netStake(folder_.state, plan.bettor) != 0)
+        if (plan.refusal = night_.refusal(NightRecord::Act::DeleteBettorWithBets); !plan.refusal.empty()) {
             plan.refusal = "Cannot delete " + name + ". " + plan.refusal;
             return plan;
         }
-    if (state_.betCount - 1 + static_cast<int>(plan.minusBets.size()) > MaxBets) {
+    if (folder_.state.betCount - 1 + static_cast<int>(plan.minusBets.size()) > MaxBets) {
         plan.refusal = "Cannot delete " + name + ": the refunds would take the race past " + std::to_string(MaxBets) +
                        " bet records.";
         return plan;
     }
     if (betsExisted) {
         plan.document = refundListHead("REFUND BETS FOR " + name);
-        if (const double amount = netStake(state_, plan.bettor); amount != 0)
-            plan.document.push_back(refundLine(name, amount, currency_));
+        if (const double amount = netStake(folder_.state, plan.bettor); amount != 0)
+            plan.document.push_back(refundLine(name, amount, folder_.currency));
     }
     return plan;
 }
 
-Committed Race::commitBettorDelete(const RefundPlan& plan)
+Committed RaceRoster::commitBettorDelete(const RefundPlan& plan)
 {
-    const Committed done = appendMinusBets(plan.minusBets);
+    const Committed done = ledger_.appendMinusBets(plan.minusBets);
     if (!done.failure)
-        if (const int row = findBettor(plan.name); row != 0) state_.bettorList(row) = {DeletedBettor, ""};
-    notify(&RaceListener::rosterChanged);
-    notify(&RaceListener::moneyChanged);
+        if (const int row = findBettor(plan.name); row != 0) folder_.state.bettorList(row) = {DeletedBettor, ""};
+    folder_.notify(&RaceListener::rosterChanged);
+    folder_.notify(&RaceListener::moneyChanged);
     return done;
 }
 

@@ -153,12 +153,12 @@ void Screen::guarded(const std::function<void()>& handler)
 
 void Screen::showRaceNotices()
 {
-    for (const std::string& notice : race().takeNotices()) tell(notice, QStringLiteral("Data files"));
+    for (const std::string& notice : race().recovery().takeNotices()) tell(notice, QStringLiteral("Data files"));
 }
 
 void Screen::settleLostBets()
 {
-    const std::optional<LostBets> lost = race().lostBets();
+    const std::optional<LostBets> lost = race().recovery().lostBets();
     if (!lost) return;
     const QString text =
         QStringLiteral("The Bets file is missing, but Betsbackup holds %1 bet records (%2).\n\n"
@@ -168,20 +168,22 @@ void Screen::settleLostBets()
             .arg(lost->records)
             .arg(qs(formatMoney(lost->money, DollarsPlain)));
     const bool restore = ask(text, QStringLiteral("Bets"));
-    race().recoverLostBets(restore);
+    race().recovery().recoverLostBets(restore);
 }
 
 void Screen::settleUnpaidTurn()
 {
-    const std::optional<UnpaidTurn> turn = race().unpaidTurn();
+    const std::optional<UnpaidTurn> turn = race().desk().unpaidTurn();
     if (!turn) return;
     QString text = QStringLiteral("The program stopped before the money for these bets was collected:\n\n") +
                    qs(turn->name) + QStringLiteral("\n");
     for (const std::string& line : turn->lines) text += qs(line) + QStringLiteral("\n");
     text += QStringLiteral("\nPAY CASHIER ") + qs(formatMoney(turn->total, DollarsPlain)) +
             QStringLiteral("\n\nOK when the money has been collected.\nCancel clears these bets instead.");
-    if (ask(text, QStringLiteral("Unpaid bets"))) race().endUnpaidTurn();
-    else race().clearUnpaidTurn();
+    if (ask(text, QStringLiteral("Unpaid bets")))
+        race().desk().endUnpaidTurn();
+    else
+        race().desk().clearUnpaidTurn();
 }
 
 void Screen::printDocument(const Document& lines, FileOp op)

@@ -87,7 +87,7 @@ protected:
         folder.write("Bettorsbackup", Roster);
         folder.write("Bets", PriorBets);
         folder.write("Betsbackup", PriorBets);
-        race.openBackupChannel();
+        race.ledger().openBackupChannel();
         race.openForBetting();
     }
     std::vector<HorseRow> card() const
@@ -119,27 +119,29 @@ bool threw(const std::function<void()>& step)
 const Operation Operations[] = {
     {"place a WIN bet", "1,7,1,5\r\n",
      [](Race& r, std::vector<HorseRow>) {
-         r.startTurn("SMITH-JOHN");
-         return r.placeBet(7, Win, 5).outcome == PlacedBet::Outcome::Placed;
+         r.desk().startTurn("SMITH-JOHN");
+         return r.desk().placeBet(7, Win, 5).outcome == PlacedBet::Outcome::Placed;
      }},
     {"place a BOARD bet", "1,7,1,2\r\n1,7,2,2\r\n1,7,3,2\r\n",
      [](Race& r, std::vector<HorseRow>) {
-         r.startTurn("SMITH-JOHN");
-         return r.placeBet(7, Board, 2).outcome == PlacedBet::Outcome::Placed;
+         r.desk().startTurn("SMITH-JOHN");
+         return r.desk().placeBet(7, Board, 2).outcome == PlacedBet::Outcome::Placed;
      }},
     {"clear a prior bet", "1,3,1,-10\r\n",
      [](Race& r, std::vector<HorseRow>) {
-         r.startTurn("SMITH-JOHN");
-         return !threw([&] { r.clearPriorBet(0); });
+         r.desk().startTurn("SMITH-JOHN");
+         return !threw([&] { r.desk().clearPriorBet(0); });
      }},
     // A refund whose records were written stands even when a later step
     // (the card without the horse) fails: its list is still printed.
     {"scratch post 3", "1,3,1,-10\r\n2,3,2,-4\r\n",
-     [](Race& r, std::vector<HorseRow> card) { return !threw([&] { r.commitScratch(r.planScratch(card, 3)); }); }},
+     [](Race& r, std::vector<HorseRow> card) {
+         return !threw([&] { r.card().commitScratch(r.card().planScratch(card, 3)); });
+     }},
     {"delete a bettor", "1,3,1,-10\r\n1,5,3,-2\r\n",
      [](Race& r, std::vector<HorseRow>) {
-         r.openRoster();
-         return !threw([&] { r.commitBettorDelete(r.planBettorDelete("SMITH-JOHN")); });
+         r.roster().openRoster();
+         return !threw([&] { r.roster().commitBettorDelete(r.roster().planBettorDelete("SMITH-JOHN")); });
      }},
 };
 
@@ -163,7 +165,7 @@ TEST_F(Durability, ABetIsInBothFilesOrInNeither)
             folder.write("Horses", cardText());
             folder.write("Bettors", Roster);
             race.closeFiles();
-            race.openBackupChannel();
+            race.ledger().openBackupChannel();
             race.openForBetting();
             const std::vector<HorseRow> rows = card();
             disk = FailingDisk{};
@@ -172,7 +174,7 @@ TEST_F(Durability, ABetIsInBothFilesOrInNeither)
             race.channels().useCalls(&disk);
             const bool done = op.run(race, rows);
             race.channels().useCalls(nullptr);
-            race.resetTurn();
+            race.desk().resetTurn();
             const std::string bets = folder.read("Bets");
             const std::string expected = PriorBets + (done ? op.records : "");
             EXPECT_EQ(bets, expected) << op.name << ", " << f.what;
@@ -205,7 +207,7 @@ TEST_F(Durability, CardAndRosterFilesAreWholeOldOrNew)
     for (const Fault& f : faults) {
         folder.write("Horses", cardText());
         folder.write("Horsesbackup", cardText());
-        race.openCard();
+        race.card().openCard();
         std::vector<HorseRow> rows = card();
         rows[0].name = "RED ROVER";
         disk = FailingDisk{};
@@ -213,7 +215,7 @@ TEST_F(Durability, CardAndRosterFilesAreWholeOldOrNew)
         disk.syncsLeft = f.syncsLeft;
         disk.renameFails = f.renameFails;
         race.channels().useCalls(&disk);
-        EXPECT_TRUE(threw([&] { race.updateCard(rows); })) << f.what;
+        EXPECT_TRUE(threw([&] { race.card().updateCard(rows); })) << f.what;
         race.channels().useCalls(nullptr);
         for (const char* name : {"Horses", "Horsesbackup"}) {
             const std::string text = folder.read(name);
@@ -223,14 +225,14 @@ TEST_F(Durability, CardAndRosterFilesAreWholeOldOrNew)
 
         folder.write("Bettors", Roster);
         folder.write("Bettorsbackup", Roster);
-        race.openRoster();
-        ASSERT_TRUE(race.addBettor("BROWN-ANN").added);
+        race.roster().openRoster();
+        ASSERT_TRUE(race.roster().addBettor("BROWN-ANN").added);
         disk = FailingDisk{};
         disk.room = f.rosterRoom;
         disk.syncsLeft = f.syncsLeft;
         disk.renameFails = f.renameFails;
         race.channels().useCalls(&disk);
-        EXPECT_TRUE(threw([&] { race.saveRoster(); })) << f.what;
+        EXPECT_TRUE(threw([&] { race.roster().saveRoster(); })) << f.what;
         race.channels().useCalls(nullptr);
         for (const char* name : {"Bettors", "Bettorsbackup"}) {
             const std::string text = folder.read(name);

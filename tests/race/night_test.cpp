@@ -62,18 +62,18 @@ protected:
         race = std::make_unique<Race>(folder->path(), [](double v) { return formatMoney(v, DollarsGrouped); });
         race->setDataDir(folder->path());
         race->setClock([] { return std::string("2026-12-15 21:00"); });
-        race->recover();
-        race->openBackupChannel();
+        race->recovery().recover();
+        race->ledger().openBackupChannel();
         return *race;
     }
     void turn(const std::string& name, const std::vector<std::array<double, 3>>& bets)
     {
         race->openForBetting();
-        race->startTurn(name);
+        race->desk().startTurn(name);
         for (const auto& [post, position, amount] : bets)
-            ASSERT_EQ(race->placeBet(static_cast<int>(post), static_cast<int>(position), amount).outcome,
+            ASSERT_EQ(race->desk().placeBet(static_cast<int>(post), static_cast<int>(position), amount).outcome,
                       PlacedBet::Outcome::Placed);
-        race->payTurn();
+        race->desk().payTurn();
     }
     // SMITH-JOHN and BROWN-ANN win on the result 3, 4, 5; JONES-MARY does not.
     void betOnTheRace()
@@ -87,13 +87,13 @@ protected:
         betOnTheRace();
         if (stage == Stage::Betting) return;
         if (stage == Stage::Closed) {
-            ASSERT_EQ(race->closeBetting(), "");
+            ASSERT_EQ(race->night().closeBetting(), "");
             return;
         }
         race->openForBetting();
-        race->settle({3, 4, 5, "10"});
+        race->settlement().settle({3, 4, 5, "10"});
         if (stage == Stage::Paid) {
-            ASSERT_TRUE(race->payWinner("SMITH-JOHN").payment);
+            ASSERT_TRUE(race->settlement().payWinner("SMITH-JOHN").payment);
         }
     }
 
@@ -103,12 +103,12 @@ protected:
     {
         std::vector<RaceBook> books;
         int expected = 1;
-        for (const RecordedRace& r : race->recordedRaces()) {
+        for (const RecordedRace& r : race->night().recordedRaces()) {
             EXPECT_EQ(r.race.number, expected++) << where;
             books.push_back(r.book());
         }
-        EXPECT_EQ(race->raceNumber(), expected) << where;
-        books.push_back(race->currentBook());
+        EXPECT_EQ(race->night().raceNumber(), expected) << where;
+        books.push_back(race->night().currentBook());
         for (const RaceBook& b : books) {
             EXPECT_TRUE(b.addsUp()) << where << ": race " << b.race.number << " bet " << b.bet << " refunded "
                                     << b.refunded << " held " << b.held << " paid " << b.paid << " owed " << b.owed
@@ -133,38 +133,38 @@ TEST_F(Night, EachPhaseAllowsWhatItShouldAndSaysWhyNot)
         {"place",
          [](Race& r) {
              r.openForBetting();
-             r.startTurn("JONES-MARY");
-             return r.placeBet(6, Win, 2).refusal;
+             r.desk().startTurn("JONES-MARY");
+             return r.desk().placeBet(6, Win, 2).refusal;
          }},
         {"clear prior",
          [](Race& r) {
              r.openForBetting();
-             r.startTurn("JONES-MARY");
-             return r.clearPriorBet(0).refusal;
+             r.desk().startTurn("JONES-MARY");
+             return r.desk().clearPriorBet(0).refusal;
          }},
         {"scratch",
          [](Race& r) {
-             r.openCard();
+             r.card().openCard();
              std::vector<HorseRow> rows;
              for (int p = 1; p <= PostCount; ++p) rows.push_back(r.state().horseTable(p));
-             return r.planScratch(rows, 4).refusal;
+             return r.card().planScratch(rows, 4).refusal;
          }},
         {"delete bettor",
          [](Race& r) {
-             r.openRoster();
-             return r.planBettorDelete("JONES-MARY").refusal;
+             r.roster().openRoster();
+             return r.roster().planBettorDelete("JONES-MARY").refusal;
          }},
-        {"clear all", [](Race& r) { return r.planClearAll().refusal; }},
-        {"next race", [](Race& r) { return r.planNextRace().refusal; }},
+        {"clear all", [](Race& r) { return r.night().planClearAll().refusal; }},
+        {"next race", [](Race& r) { return r.night().planNextRace().refusal; }},
         {"calculate",
          [](Race& r) {
-             return r.settleRefusal({3, 4, 5, "10"});
+             return r.settlement().settleRefusal({3, 4, 5, "10"});
          }},
         {"pay",
          [](Race& r) {
              r.openForBetting();
-             if (r.phase() == Phase::Official) r.settle({3, 4, 5, "10"});
-             return r.payWinner("BROWN-ANN").refusal;
+             if (r.night().phase() == Phase::Official) r.settlement().settle({3, 4, 5, "10"});
+             return r.settlement().payWinner("BROWN-ANN").refusal;
          }},
     };
     const char* const ok = "";
@@ -203,20 +203,20 @@ TEST_F(Night, TheOffIsReopenedOnlyBeforeTheResultAndNeverOverAnUnpaidTurn)
 {
     betOnTheRace();
     race->openForBetting();
-    race->startTurn("JONES-MARY");
-    race->placeBet(7, Win, 2);
-    EXPECT_NE(race->closeBetting().find("not paid for"), std::string::npos);
-    EXPECT_NE(race->settleRefusal({3, 4, 5, "10"}).find("not paid for"), std::string::npos);
-    race->payTurn();
-    EXPECT_EQ(race->closeBetting(), "");
-    EXPECT_EQ(restart().phase(), Phase::Closed); // kept on disk
-    EXPECT_EQ(race->reopenBetting(), "");
-    EXPECT_EQ(race->phase(), Phase::Betting);
+    race->desk().startTurn("JONES-MARY");
+    race->desk().placeBet(7, Win, 2);
+    EXPECT_NE(race->night().closeBetting().find("not paid for"), std::string::npos);
+    EXPECT_NE(race->settlement().settleRefusal({3, 4, 5, "10"}).find("not paid for"), std::string::npos);
+    race->desk().payTurn();
+    EXPECT_EQ(race->night().closeBetting(), "");
+    EXPECT_EQ(restart().night().phase(), Phase::Closed); // kept on disk
+    EXPECT_EQ(race->night().reopenBetting(), "");
+    EXPECT_EQ(race->night().phase(), Phase::Betting);
     race->openForBetting();
-    race->settle({3, 4, 5, "10"});
-    EXPECT_EQ(race->phase(), Phase::Official);
-    EXPECT_NE(race->reopenBetting().find("official"), std::string::npos);
-    EXPECT_NE(race->closeBetting(), "");
+    race->settlement().settle({3, 4, 5, "10"});
+    EXPECT_EQ(race->night().phase(), Phase::Official);
+    EXPECT_NE(race->night().reopenBetting().find("official"), std::string::npos);
+    EXPECT_NE(race->night().closeBetting(), "");
 }
 
 TEST_F(Night, NextRaceIsRefusedWhenNobodyBackedTheFirstThree)
@@ -224,13 +224,13 @@ TEST_F(Night, NextRaceIsRefusedWhenNobodyBackedTheFirstThree)
     turn("SMITH-JOHN", {{1, Win, 10}});
     turn("JONES-MARY", {{2, Win, 10}});
     race->openForBetting();
-    EXPECT_TRUE(race->settle({7, 8, 9, "10"}).noWinners);
-    EXPECT_NE(race->planNextRace().refusal.find("no winners"), std::string::npos);
-    EXPECT_EQ(race->planClearAll().refusal, "");
-    race->commitClearAll();
+    EXPECT_TRUE(race->settlement().settle({7, 8, 9, "10"}).noWinners);
+    EXPECT_NE(race->night().planNextRace().refusal.find("no winners"), std::string::npos);
+    EXPECT_EQ(race->night().planClearAll().refusal, "");
+    race->night().commitClearAll();
     expectTheNightAddsUp("called off");
-    ASSERT_EQ(race->recordedRaces().size(), 1u);
-    const RaceBook book = race->recordedRaces()[0].book();
+    ASSERT_EQ(race->night().recordedRaces().size(), 1u);
+    const RaceBook book = race->night().recordedRaces()[0].book();
     EXPECT_TRUE(book.calledOff);
     EXPECT_EQ(book.refunded, 2000);
 }
@@ -244,29 +244,29 @@ struct Transitioned {
 };
 
 const Transitioned transitions[] = {
-    {"close", Stage::Betting, [](Race& r) { r.closeBetting(); }},
+    {"close", Stage::Betting, [](Race& r) { r.night().closeBetting(); }},
     {"calculate", Stage::Closed,
      [](Race& r) {
          r.openForBetting();
-         r.settle({3, 4, 5, "10"});
+         r.settlement().settle({3, 4, 5, "10"});
      }},
     {"pay winner", Stage::Official,
      [](Race& r) {
          r.openForBetting();
-         r.settle({3, 4, 5, "10"});
-         r.payWinner("BROWN-ANN");
+         r.settlement().settle({3, 4, 5, "10"});
+         r.settlement().payWinner("BROWN-ANN");
      }},
-    {"next race", Stage::Paid, [](Race& r) { r.commitNextRace(); }},
+    {"next race", Stage::Paid, [](Race& r) { r.night().commitNextRace(); }},
     {"clear all", Stage::Official,
      [](Race& r) {
-         r.planClearAll();
-         r.commitClearAll();
+         r.night().planClearAll();
+         r.night().commitClearAll();
      }},
     {"initialize", Stage::Paid,
      [](Race& r) {
-         Race::FilesToClear clear;
+         NightRecord::FilesToClear clear;
          clear.bets = clear.night = true;
-         r.initializeFiles(clear);
+         r.night().initializeFiles(clear);
      }},
 };
 
@@ -278,7 +278,7 @@ protected:
     {
         fresh();
         reach(Stage::Paid);
-        race->commitNextRace();
+        race->night().commitNextRace();
         reach(stage);
     }
     // Runs the transition with a step that throws at step number stop;
@@ -307,20 +307,20 @@ protected:
     void expectOldOrNew(const Transitioned& t, const std::string& where)
     {
         expectTheNightAddsUp(where);
-        const int number = race->raceNumber();
+        const int number = race->night().raceNumber();
         if (std::string(t.name) == "initialize") {
             EXPECT_TRUE(number == 1 || number == 2) << where;
             if (number == 1) {
-                EXPECT_TRUE(race->recordedRaces().empty()) << where;
+                EXPECT_TRUE(race->night().recordedRaces().empty()) << where;
             }
             return;
         }
         EXPECT_TRUE(number == 2 || number == 3) << where;
-        EXPECT_EQ(race->recordedRaces().size(), static_cast<std::size_t>(number - 1)) << where;
+        EXPECT_EQ(race->night().recordedRaces().size(), static_cast<std::size_t>(number - 1)) << where;
         if (number == 3) {
             // The new race starts clean: no bets (none refunded come back), no result.
-            EXPECT_EQ(race->currentBook().bet, 0) << where;
-            EXPECT_FALSE(race->lostBets()) << where;
+            EXPECT_EQ(race->night().currentBook().bet, 0) << where;
+            EXPECT_FALSE(race->recovery().lostBets()) << where;
             EXPECT_FALSE(folder->exists("Results")) << where;
             EXPECT_FALSE(folder->exists("Payments")) << where;
         }
@@ -337,14 +337,14 @@ TEST_F(NightCutOff, AKillAtAnyStepLeavesTheOldStateOrTheNew)
             const std::string where = std::string(t.name) + " killed at step " + std::to_string(stop);
             expectOldOrNew(t, where);
             // Nobody is paid twice: a payment that reached the files stands.
-            if (race->phase() == Phase::Official) {
-                const std::vector<Payment> made = race->currentBook().payments;
+            if (race->night().phase() == Phase::Official) {
+                const std::vector<Payment> made = race->night().currentBook().payments;
                 race->openForBetting();
-                race->settle({3, 4, 5, "10"});
+                race->settlement().settle({3, 4, 5, "10"});
                 for (const char* name : {"SMITH-JOHN", "BROWN-ANN"}) {
                     const bool made_ =
                         std::any_of(made.begin(), made.end(), [&](const Payment& p) { return p.name == name; });
-                    const WinnerPaid again = race->payWinner(name);
+                    const WinnerPaid again = race->settlement().payWinner(name);
                     EXPECT_EQ(made_, !again.refusal.empty()) << where << ": " << name << " " << again.refusal;
                 }
             }
@@ -366,7 +366,7 @@ TEST_F(NightCutOff, AFullDiskAtAnyStepThenARetryRecordsTheRaceOnce)
             if (!finished) {
                 // The operator tries again, as the menu does: a transition
                 // cut off is finished first, else the operation runs again.
-                if (race->finishInterrupted().empty()) {
+                if (race->night().finishInterrupted().empty()) {
                     try {
                         t.run(*race);
                     } catch (const FileError& e) {
@@ -389,16 +389,16 @@ TEST_F(Night, TwoRacesWithTheSameBetsAreBothKeptAcrossARestart)
 {
     reach(Stage::Paid);
     const std::string raceOneBets = folder->read("Bets");
-    race->commitNextRace();
+    race->night().commitNextRace();
     reach(Stage::Paid);
     ASSERT_EQ(folder->read("Bets"), raceOneBets);
     restart();
-    EXPECT_EQ(race->raceNumber(), 2);
+    EXPECT_EQ(race->night().raceNumber(), 2);
     EXPECT_EQ(folder->read("Bets"), raceOneBets);
-    EXPECT_EQ(race->phase(), Phase::Official);
-    EXPECT_TRUE(race->winnersPaid());
-    race->commitNextRace();
-    ASSERT_EQ(race->recordedRaces().size(), 2u);
+    EXPECT_EQ(race->night().phase(), Phase::Official);
+    EXPECT_TRUE(race->settlement().winnersPaid());
+    race->night().commitNextRace();
+    ASSERT_EQ(race->night().recordedRaces().size(), 2u);
     expectTheNightAddsUp("two alike races");
 }
 
@@ -432,20 +432,20 @@ TEST_F(Night, PayingStopsWhenResultsOrPaymentsCannotBeTrusted)
         c.apply(*folder);
         restart();
         race->openForBetting();
-        const std::string refused = race->settleRefusal({3, 4, 5, "10"});
+        const std::string refused = race->settlement().settleRefusal({3, 4, 5, "10"});
         EXPECT_NE(refused.find(c.says), std::string::npos) << c.damage << ": " << refused;
-        EXPECT_THROW(race->settle({3, 4, 5, "10"}), FileError) << c.damage;
-        const WinnerPaid again = race->payWinner("SMITH-JOHN");
+        EXPECT_THROW(race->settlement().settle({3, 4, 5, "10"}), FileError) << c.damage;
+        const WinnerPaid again = race->settlement().payWinner("SMITH-JOHN");
         EXPECT_FALSE(again.payment) << c.damage;
         EXPECT_NE(again.refusal.find(c.says), std::string::npos) << c.damage << ": " << again.refusal;
-        EXPECT_NE(race->planNextRace().refusal, "") << c.damage;
-        EXPECT_NE(race->planClearAll().refusal, "") << c.damage;
+        EXPECT_NE(race->night().planNextRace().refusal, "") << c.damage;
+        EXPECT_NE(race->night().planClearAll().refusal, "") << c.damage;
         // The backups bring the race back, with the payment made.
-        ASSERT_TRUE(race->settlementBackupHelps()) << c.damage;
+        ASSERT_TRUE(race->settlement().settlementBackupHelps()) << c.damage;
         race->restoreFromBackup(Race::Backup::Settlement);
-        race->settle({3, 4, 5, "10"});
-        EXPECT_NE(race->payWinner("SMITH-JOHN").refusal.find("was paid"), std::string::npos) << c.damage;
-        EXPECT_TRUE(race->payWinner("BROWN-ANN").payment) << c.damage;
+        race->settlement().settle({3, 4, 5, "10"});
+        EXPECT_NE(race->settlement().payWinner("SMITH-JOHN").refusal.find("was paid"), std::string::npos) << c.damage;
+        EXPECT_TRUE(race->settlement().payWinner("BROWN-ANN").payment) << c.damage;
         expectTheNightAddsUp(c.damage);
     }
 }
@@ -464,19 +464,19 @@ TEST_F(Night, APaymentCutOffBeforeItsBackupIsCaughtUpAtTheNextStart)
 TEST_F(Night, TheBookComesFromTheFilesNotFromWhatAScreenLoaded)
 {
     reach(Stage::Paid);
-    const RaceBook before = race->currentBook();
+    const RaceBook before = race->night().currentBook();
     EXPECT_TRUE(before.official);
     EXPECT_GT(before.owed, 0);
     EXPECT_GT(before.raised, 0);
     // A restart: nothing loaded, the same book.
     restart();
-    const RaceBook after = race->currentBook();
+    const RaceBook after = race->night().currentBook();
     EXPECT_EQ(after.owed, before.owed);
     EXPECT_EQ(after.paid, before.paid);
     EXPECT_EQ(after.raised, before.raised);
-    ASSERT_EQ(race->planNextRace().unpaid.size(), 1u);
-    EXPECT_EQ(race->planNextRace().unpaid[0].name, "BROWN-ANN");
-    EXPECT_EQ(toCents(race->planNextRace().unpaid[0].payoff), before.owed);
+    ASSERT_EQ(race->night().planNextRace().unpaid.size(), 1u);
+    EXPECT_EQ(race->night().planNextRace().unpaid[0].name, "BROWN-ANN");
+    EXPECT_EQ(toCents(race->night().planNextRace().unpaid[0].payoff), before.owed);
 }
 
 // ---- Late winners ----
@@ -484,26 +484,28 @@ TEST_F(Night, TheBookComesFromTheFilesNotFromWhatAScreenLoaded)
 TEST_F(Night, ALateWinnerIsPaidOnceFromTheRaceRecord)
 {
     reach(Stage::Paid);
-    race->commitNextRace();
+    race->night().commitNextRace();
     turn("JONES-MARY", {{2, Win, 4}});
-    std::vector<LateRace> late = race->racesOwingWinners();
+    std::vector<LateRace> late = race->settlement().racesOwingWinners();
     ASSERT_EQ(late.size(), 1u);
     EXPECT_EQ(late[0].record.race.number, 1);
     ASSERT_EQ(late[0].book.owedWinners.size(), 1u);
     EXPECT_EQ(late[0].book.owedWinners[0].name, "BROWN-ANN");
-    const Document report = race->nightReport();
+    const Document report = race->night().nightReport();
     EXPECT_NE(std::find_if(report.begin(), report.end(),
                            [](const std::string& l) { return l.find("still owed: BROWN-ANN") != std::string::npos; }),
               report.end());
 
-    EXPECT_NE(race->payLateWinner(late[0].record.race, "SMITH-JOHN").refusal.find("was paid"), std::string::npos);
-    const WinnerPaid paid = race->payLateWinner(late[0].record.race, "BROWN-ANN");
+    EXPECT_NE(race->settlement().payLateWinner(late[0].record.race, "SMITH-JOHN").refusal.find("was paid"),
+              std::string::npos);
+    const WinnerPaid paid = race->settlement().payLateWinner(late[0].record.race, "BROWN-ANN");
     ASSERT_TRUE(paid.payment);
     EXPECT_EQ(toCents(paid.payment->amountToPay), late[0].book.owed);
     restart();
-    EXPECT_TRUE(race->racesOwingWinners().empty());
-    EXPECT_NE(race->payLateWinner(late[0].record.race, "BROWN-ANN").refusal.find("was paid"), std::string::npos);
-    const RaceBook book = race->recordedRaces()[0].book();
+    EXPECT_TRUE(race->settlement().racesOwingWinners().empty());
+    EXPECT_NE(race->settlement().payLateWinner(late[0].record.race, "BROWN-ANN").refusal.find("was paid"),
+              std::string::npos);
+    const RaceBook book = race->night().recordedRaces()[0].book();
     EXPECT_EQ(book.owed, 0);
     EXPECT_EQ(book.paid, late[0].book.paid + late[0].book.owed);
     // Race 2's files are untouched by paying race 1.

@@ -69,15 +69,18 @@ TEST_F(Operations, RefundsStopOnALedgerThatCannotBeReadWhole)
         const char* what;
         std::function<void(Race&, const std::vector<HorseRow>&)> plan;
     } refunds[] = {
-        {"scratch", [](Race& r, const std::vector<HorseRow>& c) { r.planScratch(c, 3); }},
-        {"delete a bettor", [](Race& r, const std::vector<HorseRow>&) { r.planBettorDelete("JONES-MARY"); }},
-        {"clear all bets", [](Race& r, const std::vector<HorseRow>&) { r.planClearAll(); }},
-        {"settle", [](Race& r, const std::vector<HorseRow>&) { r.settle({3, 1, 2, "0"}); }},
+        {"scratch", [](Race& r, const std::vector<HorseRow>& c) { r.card().planScratch(c, 3); }},
+        {"delete a bettor", [](Race& r, const std::vector<HorseRow>&) { r.roster().planBettorDelete("JONES-MARY"); }},
+        {"clear all bets", [](Race& r, const std::vector<HorseRow>&) { r.night().planClearAll(); }},
+        {"settle",
+         [](Race& r, const std::vector<HorseRow>&) {
+             r.settlement().settle({3, 1, 2, "0"});
+         }},
     };
     for (const auto& refund : refunds) {
         bets(damaged);
-        race.openRoster();
-        ASSERT_EQ(race.openCard(), "");
+        race.roster().openRoster();
+        ASSERT_EQ(race.card().openCard(), "");
         const std::vector<HorseRow> rows = cardRows();
         EXPECT_EQ(failure([&] { refund.plan(race, rows); }), errc::TypeMismatch) << refund.what;
         EXPECT_EQ(folder.read("Bets"), damaged) << refund.what;
@@ -89,11 +92,11 @@ TEST_F(Operations, RefundsStopOnALedgerThatCannotBeReadWhole)
 TEST_F(Operations, ScratchRefundsEveryBetOnThePostAndEmptiesItsRow)
 {
     bets("1,3,1,5\r\n2,3,2,4\r\n1,4,1,2\r\n2,3,1,7\r\n");
-    ASSERT_EQ(race.openCard(), "");
-    const RefundPlan plan = race.planScratch(cardRows(), 3);
+    ASSERT_EQ(race.card().openCard(), "");
+    const RefundPlan plan = race.card().planScratch(cardRows(), 3);
     EXPECT_EQ(plan.document, (Document{"REFUND BETS ON HORSE 3", " ", "Bettor Name                  Amount", " ",
                                        "SMITH-JOHN                  $5.00", "JONES-MARY                  $11.00"}));
-    const Committed done = race.commitScratch(plan);
+    const Committed done = race.card().commitScratch(plan);
     EXPECT_FALSE(done.failure);
     const std::string minus = "1,3,1,-5\r\n2,3,2,-4\r\n2,3,1,-7\r\n";
     EXPECT_EQ(folder.read("Bets"), "1,3,1,5\r\n2,3,2,4\r\n1,4,1,2\r\n2,3,1,7\r\n" + minus);
@@ -115,9 +118,9 @@ TEST_F(Operations, ListenersHearEveryChangeOfTheMoney)
     bets("1,3,1,10\r\n2,4,1,10\r\n");
     race.openForBetting();
     EXPECT_EQ(race.state().horseTotals(3).odds, " 2/ 1");
-    race.startTurn("SMITH-JOHN");
+    race.desk().startTurn("SMITH-JOHN");
     const int before = counter.money;
-    const ClearedBet cleared = race.clearPriorBet(0);
+    const ClearedBet cleared = race.desk().clearPriorBet(0);
     EXPECT_EQ(cleared.outcome, ClearedBet::Outcome::Cleared);
     EXPECT_EQ(counter.money, before + 1);
     EXPECT_EQ(race.state().horseTotals(3).odds, "");
@@ -145,7 +148,7 @@ TEST_F(Operations, DamagedCardIsKeptAndRecoveredWithANotice)
         std::filesystem::remove(folder.path() + "Horses");
         std::filesystem::remove(folder.path() + "Horses.damaged");
         if (!c.horses.empty()) folder.write("Horses", c.horses);
-        const std::string notice = race.openCard();
+        const std::string notice = race.card().openCard();
         EXPECT_EQ(!notice.empty(), c.notice) << c.what;
         EXPECT_EQ(folder.exists("Horses.damaged"), c.notice) << c.what;
         if (c.notice) {
@@ -160,23 +163,23 @@ TEST_F(Operations, DamagedCardIsKeptAndRecoveredWithANotice)
         // Saving the card read from a damaged file leaves the backup that
         // could bring it back as it was.
         folder.write("Horsesbackup", card());
-        ASSERT_EQ(race.updateCard(cardRows()), 0) << c.what;
+        ASSERT_EQ(race.card().updateCard(cardRows()), 0) << c.what;
         EXPECT_EQ(folder.read("Horsesbackup") == card(), c.notice || c.what == std::string("whole")) << c.what;
-        EXPECT_EQ(race.takeNotices().size(), c.notice ? 1u : 0u) << c.what;
+        EXPECT_EQ(race.recovery().takeNotices().size(), c.notice ? 1u : 0u) << c.what;
     }
 }
 
 TEST_F(Operations, ClearAllIsAPlanThenACommit)
 {
     bets("1,3,1,5\r\n2,4,2,2\r\n");
-    const ClearAllPlan plan = race.planClearAll();
+    const ClearAllPlan plan = race.night().planClearAll();
     ASSERT_FALSE(plan.alreadyCleared);
     EXPECT_EQ(plan.document.back(), "TOTAL BETS $7.00");
     EXPECT_TRUE(folder.exists("Bets")); // planning writes nothing
-    EXPECT_FALSE(race.commitClearAll().failure);
+    EXPECT_FALSE(race.night().commitClearAll().failure);
     EXPECT_FALSE(folder.exists("Bets"));
     EXPECT_FALSE(folder.exists("Betsbackup"));
-    EXPECT_TRUE(race.planClearAll().alreadyCleared);
+    EXPECT_TRUE(race.night().planClearAll().alreadyCleared);
 }
 
 // A rewrite that does not reach the disk, or cannot take the old file's
@@ -214,13 +217,13 @@ TEST_F(Operations, FailedRewriteIsReportedAndKeepsTheOldFile)
                  {"rename fails", Failing::Rename, 57}};
     for (const auto& c : cases) {
         const std::string roster = folder.read("Bettors");
-        race.openRoster();
-        ASSERT_TRUE(race.addBettor("BROWN-ANN").added);
+        race.roster().openRoster();
+        ASSERT_TRUE(race.roster().addBettor("BROWN-ANN").added);
         Failing failing(c.step);
         race.channels().useCalls(&failing);
         FileOp step = FileOp::None;
         try {
-            race.saveRoster();
+            race.roster().saveRoster();
         } catch (const FileError& e) {
             EXPECT_EQ(e.code, c.code) << c.what;
             step = e.op;
@@ -229,10 +232,10 @@ TEST_F(Operations, FailedRewriteIsReportedAndKeepsTheOldFile)
         EXPECT_EQ(folder.read("Bettors"), roster) << c.what;
         EXPECT_FALSE(folder.exists("Bettors.new")) << c.what;
 
-        ASSERT_EQ(race.openCard(), "");
+        ASSERT_EQ(race.card().openCard(), "");
         std::vector<HorseRow> rows = cardRows();
         rows[0].name = "CHANGED";
-        EXPECT_NE(failure([&] { race.updateCard(rows); }), 0) << c.what;
+        EXPECT_NE(failure([&] { race.card().updateCard(rows); }), 0) << c.what;
         EXPECT_EQ(folder.read("Horses"), card()) << c.what;
         race.channels().useCalls(nullptr);
     }
@@ -249,18 +252,18 @@ TEST_F(Operations, DamagedRosterNeverOverwritesItsBackup)
     for (const std::string& damaged : {std::string("1,\"SMITH-JOHN\"\r\n2,"), std::string("garbage\r\n")}) {
         folder.write("Bettors", damaged);
         folder.write("Bettorsbackup", backup);
-        EXPECT_NE(failure([&] { race.openRoster(); }), 0);
-        race.saveRoster();
+        EXPECT_NE(failure([&] { race.roster().openRoster(); }), 0);
+        race.roster().saveRoster();
         EXPECT_EQ(folder.read("Bettorsbackup"), backup);
         EXPECT_EQ(folder.read("Bettors.damaged"), damaged);
-        const std::vector<std::string> notices = race.takeNotices();
+        const std::vector<std::string> notices = race.recovery().takeNotices();
         ASSERT_EQ(notices.size(), 2u);
         EXPECT_NE(notices[1].find("Bettorsbackup was left as it was"), std::string::npos);
     }
     // Read whole again, the roster is saved to both files.
     folder.write("Bettors", backup);
-    race.openRoster();
-    race.saveRoster();
+    race.roster().openRoster();
+    race.roster().saveRoster();
     EXPECT_EQ(folder.read("Bettorsbackup"), backup);
 }
 
@@ -271,16 +274,16 @@ TEST_F(Operations, MissingBetsFileKeepsTheBackupsBets)
     const std::string held = "1,3,1,10\r\n2,4,2,5.5\r\n";
     folder.write("Betsbackup", held);
     std::filesystem::remove(folder.path() + "Bets");
-    const std::optional<LostBets> lost = race.lostBets();
+    const std::optional<LostBets> lost = race.recovery().lostBets();
     ASSERT_TRUE(lost);
     EXPECT_EQ(lost->records, 2);
     EXPECT_DOUBLE_EQ(lost->money, 15.5);
-    race.recoverLostBets(true);
+    race.recovery().recoverLostBets(true);
     EXPECT_EQ(folder.read("Bets"), held);
-    EXPECT_FALSE(race.lostBets());
+    EXPECT_FALSE(race.recovery().lostBets());
 
     std::filesystem::remove(folder.path() + "Bets");
-    race.recoverLostBets(false);
+    race.recovery().recoverLostBets(false);
     EXPECT_EQ(folder.read("Bets"), "");
     EXPECT_EQ(folder.read("Betsbackup"), "");
     EXPECT_EQ(folder.read("Betsbackup.old"), held);
@@ -310,18 +313,18 @@ TEST_F(Operations, TornLastRecordIsCutOffBeforeTheNextBet)
         folder.write("Betsbackup", k.backup);
         std::filesystem::remove(folder.path() + "Bets.torn");
         race.closeFiles();
-        race.openBackupChannel();
-        EXPECT_EQ(race.takeNotices().size(), 1u) << k.what;
+        race.ledger().openBackupChannel();
+        EXPECT_EQ(race.recovery().takeNotices().size(), 1u) << k.what;
         race.openForBetting();
-        EXPECT_TRUE(race.takeNotices().empty()) << k.what << ": told twice";
-        race.startTurn("SMITH-JOHN");
-        ASSERT_EQ(race.placeBet(2, Win, 5).outcome, PlacedBet::Outcome::Placed) << k.what;
+        EXPECT_TRUE(race.recovery().takeNotices().empty()) << k.what << ": told twice";
+        race.desk().startTurn("SMITH-JOHN");
+        ASSERT_EQ(race.desk().placeBet(2, Win, 5).outcome, PlacedBet::Outcome::Placed) << k.what;
         EXPECT_EQ(folder.read("Bets"), "1,3,1,10\r\n1,2,1,5\r\n") << k.what;
         EXPECT_EQ(folder.read("Betsbackup"), "1,3,1,10\r\n1,2,1,5\r\n") << k.what;
         if (!k.torn.empty()) {
             EXPECT_EQ(folder.read("Bets.torn"), k.torn) << k.what;
         }
-        race.payTurn();
+        race.desk().payTurn();
     }
 }
 
@@ -329,33 +332,33 @@ TEST_F(Operations, TornLastRecordIsCutOffBeforeTheNextBet)
 TEST_F(Operations, UnpaidTurnIsOfferedAfterARestartUntilPaidOrCleared)
 {
     bets("2,3,1,10\r\n");
-    race.openBackupChannel();
+    race.ledger().openBackupChannel();
     race.openForBetting();
-    race.startTurn("SMITH-JOHN");
-    race.placeBet(4, Board, 2);
-    race.startTurn("JONES-MARY"); // a prior bet cleared in another turn is not money owed
-    ASSERT_EQ(race.clearPriorBet(0).outcome, ClearedBet::Outcome::Cleared);
+    race.desk().startTurn("SMITH-JOHN");
+    race.desk().placeBet(4, Board, 2);
+    race.desk().startTurn("JONES-MARY"); // a prior bet cleared in another turn is not money owed
+    ASSERT_EQ(race.desk().clearPriorBet(0).outcome, ClearedBet::Outcome::Cleared);
 
     Race restarted{folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); }};
     restarted.setDataDir(folder.path());
-    restarted.openBackupChannel();
-    std::optional<UnpaidTurn> turn = restarted.unpaidTurn();
+    restarted.ledger().openBackupChannel();
+    std::optional<UnpaidTurn> turn = restarted.desk().unpaidTurn();
     ASSERT_TRUE(turn);
     EXPECT_EQ(turn->name, "SMITH-JOHN");
     EXPECT_EQ(turn->bets.size(), 3u);
     EXPECT_DOUBLE_EQ(turn->total, 6);
-    restarted.clearUnpaidTurn();
-    EXPECT_FALSE(restarted.unpaidTurn());
+    restarted.desk().clearUnpaidTurn();
+    EXPECT_FALSE(restarted.desk().unpaidTurn());
     EXPECT_EQ(folder.read("Bets"), "2,3,1,10\r\n1,4,1,2\r\n1,4,2,2\r\n1,4,3,2\r\n2,3,1,-10\r\n"
                                    "1,4,1,-2\r\n1,4,2,-2\r\n1,4,3,-2\r\n");
     EXPECT_EQ(folder.read("Betsbackup"), folder.read("Bets"));
 
     restarted.openForBetting();
-    restarted.startTurn("JONES-MARY");
-    restarted.placeBet(6, Win, 1);
-    EXPECT_TRUE(restarted.unpaidTurn());
-    restarted.payTurn();
-    EXPECT_FALSE(restarted.unpaidTurn());
+    restarted.desk().startTurn("JONES-MARY");
+    restarted.desk().placeBet(6, Win, 1);
+    EXPECT_TRUE(restarted.desk().unpaidTurn());
+    restarted.desk().payTurn();
+    EXPECT_FALSE(restarted.desk().unpaidTurn());
     EXPECT_EQ(folder.read("Turn"), "");
 }
 
@@ -366,35 +369,35 @@ TEST_F(Operations, AWinnerIsPaidOnceAcrossRestarts)
 {
     bets("1,3,1,10\r\n2,4,1,10\r\n1,3,2,5\r\n2,5,3,5\r\n");
     race.openForBetting();
-    for (int place = 0; place < 3; ++place) race.enterFinisher(place, 3 + place);
+    for (int place = 0; place < 3; ++place) race.settlement().enterFinisher(place, 3 + place);
     const PayoffInput result{3, 4, 5, "10"};
-    ASSERT_EQ(race.settleRefusal(result), "");
-    const float rate = race.settle(result).rates[0];
-    const WinnerPaid first = race.payWinner("SMITH-JOHN");
+    ASSERT_EQ(race.settlement().settleRefusal(result), "");
+    const float rate = race.settlement().settle(result).rates[0];
+    const WinnerPaid first = race.settlement().payWinner("SMITH-JOHN");
     ASSERT_TRUE(first.payment);
-    EXPECT_EQ(race.payWinner("SMITH-JOHN").refusal.find("SMITH-JOHN was paid "), 0u);
+    EXPECT_EQ(race.settlement().payWinner("SMITH-JOHN").refusal.find("SMITH-JOHN was paid "), 0u);
 
     Race restarted{folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); }};
     restarted.setDataDir(folder.path());
     restarted.openForBetting();
-    ASSERT_TRUE(restarted.keptResult());
-    EXPECT_TRUE(restarted.winnersPaid());
-    EXPECT_NE(restarted.settleRefusal({4, 3, 5, "10"}), "");
-    EXPECT_NE(restarted.settleRefusal({3, 4, 5, "5"}), "");
-    EXPECT_EQ(restarted.settleRefusal({3, 4, 5, " 10 "}), "");
-    EXPECT_EQ(restarted.settle({3, 4, 5, "10"}).rates[0], rate);
-    const WinnerPaid again = restarted.payWinner("SMITH-JOHN");
+    ASSERT_TRUE(restarted.settlement().keptResult());
+    EXPECT_TRUE(restarted.settlement().winnersPaid());
+    EXPECT_NE(restarted.settlement().settleRefusal({4, 3, 5, "10"}), "");
+    EXPECT_NE(restarted.settlement().settleRefusal({3, 4, 5, "5"}), "");
+    EXPECT_EQ(restarted.settlement().settleRefusal({3, 4, 5, " 10 "}), "");
+    EXPECT_EQ(restarted.settlement().settle({3, 4, 5, "10"}).rates[0], rate);
+    const WinnerPaid again = restarted.settlement().payWinner("SMITH-JOHN");
     EXPECT_FALSE(again.payment);
     EXPECT_NE(again.refusal.find(formatMoney(first.payment->amountToPay, DollarsGrouped)), std::string::npos)
         << again.refusal;
-    EXPECT_TRUE(restarted.payWinner("JONES-MARY").payment);
-    EXPECT_EQ(restarted.payments().size(), 2u);
+    EXPECT_TRUE(restarted.settlement().payWinner("JONES-MARY").payment);
+    EXPECT_EQ(restarted.settlement().payments().size(), 2u);
 
     // Once a winner is paid the race cannot be called off: the payments stay.
-    EXPECT_NE(restarted.planClearAll().refusal, "");
-    EXPECT_THROW(restarted.commitClearAll(), FileError);
-    EXPECT_TRUE(restarted.keptResult());
-    EXPECT_TRUE(restarted.winnersPaid());
+    EXPECT_NE(restarted.night().planClearAll().refusal, "");
+    EXPECT_THROW(restarted.night().commitClearAll(), FileError);
+    EXPECT_TRUE(restarted.settlement().keptResult());
+    EXPECT_TRUE(restarted.settlement().winnersPaid());
 }
 
 // Initialize Files destroys nothing without a copy: what it empties, and the
@@ -403,18 +406,18 @@ TEST_F(Operations, InitializeKeepsWhatItClears)
 {
     bets("1,3,1,10\r\n");
     race.openForBetting();
-    race.settle({3, 4, 5, "0"});
-    race.commitNextRace();
+    race.settlement().settle({3, 4, 5, "0"});
+    race.night().commitNextRace();
     bets("1,4,1,7\r\n");
-    const Race::FolderContents before = race.folderContents();
+    const NightRecord::FolderContents before = race.night().folderContents();
     EXPECT_EQ(before.bets, 1);
     EXPECT_EQ(before.recordedRaces, 1);
-    Race::FilesToClear clear;
+    NightRecord::FilesToClear clear;
     clear.bets = clear.bettors = clear.night = true;
-    race.initializeFiles(clear);
+    race.night().initializeFiles(clear);
     EXPECT_EQ(folder.read("Bets"), "");
-    EXPECT_EQ(race.raceNumber(), 1);
-    EXPECT_TRUE(race.recordedRaces().empty());
+    EXPECT_EQ(race.night().raceNumber(), 1);
+    EXPECT_TRUE(race.night().recordedRaces().empty());
     std::string kept;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
         if (entry.path().filename().string().rfind("Kept ", 0) == 0) kept = entry.path().string() + "/";
@@ -436,10 +439,10 @@ TEST_F(Operations, BetLinesShowTheSaddleNumberAfterACoupledEntry)
                            "\"3\",\"0\",\"2 \",\"THUNDERBOLT\"\r\n" + rest);
     bets("1,3,1,5\r\n");
     race.openForBetting();
-    race.startTurn("SMITH-JOHN");
-    race.placeBet(3, Place, 2);
-    race.placeBet(2, Win, 1);
-    const std::vector<SlipLine>& lines = race.turn().lines;
+    race.desk().startTurn("SMITH-JOHN");
+    race.desk().placeBet(3, Place, 2);
+    race.desk().placeBet(2, Win, 1);
+    const std::vector<SlipLine>& lines = race.desk().turn().lines;
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].text.substr(0, 15), "2  -THUNDERBOLT");
     EXPECT_EQ(lines[2].text.substr(0, 15), "2  -THUNDERBOLT");
@@ -451,16 +454,16 @@ TEST_F(Operations, ReceiptNumbersGoOnAcrossRestarts)
 {
     race.openForBetting();
     race.setClock([] { return std::string("2026-12-15 20:00"); });
-    race.startTurn("SMITH-JOHN");
-    race.placeBet(2, Win, 5);
-    EXPECT_EQ(race.payTurn().receipt.at(1), "RECEIPT 1   2026-12-15 20:00");
+    race.desk().startTurn("SMITH-JOHN");
+    race.desk().placeBet(2, Win, 5);
+    EXPECT_EQ(race.desk().payTurn().receipt.at(1), "RECEIPT 1   2026-12-15 20:00");
     Race restarted{folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); }};
     restarted.setDataDir(folder.path());
     restarted.setClock([] { return std::string("2026-12-15 21:30"); });
     restarted.openForBetting();
-    restarted.startTurn("JONES-MARY");
-    restarted.placeBet(3, Show, 2);
-    const Document receipt = restarted.payTurn().receipt;
+    restarted.desk().startTurn("JONES-MARY");
+    restarted.desk().placeBet(3, Show, 2);
+    const Document receipt = restarted.desk().payTurn().receipt;
     EXPECT_EQ(receipt.at(1), "RECEIPT 2   2026-12-15 21:30");
     EXPECT_EQ(receipt.back(), "TOTAL BETS $2.00   PAID NOW $2.00");
 }
@@ -472,21 +475,21 @@ TEST_F(Operations, NextRaceCutOffBeforeItsRecordLeavesTheRaceCurrent)
 {
     bets("1,3,1,10\r\n");
     race.openForBetting();
-    race.settle({3, 4, 5, "0"});
+    race.settlement().settle({3, 4, 5, "0"});
     std::filesystem::create_directory(folder.path() + "Race 01 - Stridemark.new");
     folder.write("Race 01 - Stridemark.new/Horses", "\"1\",");
     Race restarted{folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); }};
     restarted.setDataDir(folder.path());
-    restarted.recover();
-    EXPECT_EQ(restarted.raceNumber(), 1);
-    EXPECT_TRUE(restarted.recordedRaces().empty());
+    restarted.recovery().recover();
+    EXPECT_EQ(restarted.night().raceNumber(), 1);
+    EXPECT_TRUE(restarted.night().recordedRaces().empty());
     EXPECT_FALSE(folder.exists("Race 01 - Stridemark.new"));
     EXPECT_EQ(folder.read("Bets"), "1,3,1,10\r\n");
     restarted.openForBetting();
-    ASSERT_EQ(restarted.planNextRace().refusal, "");
-    restarted.commitNextRace();
-    ASSERT_EQ(restarted.recordedRaces().size(), 1u);
-    EXPECT_EQ(restarted.recordedRaces()[0].book().bet, 1000);
+    ASSERT_EQ(restarted.night().planNextRace().refusal, "");
+    restarted.night().commitNextRace();
+    ASSERT_EQ(restarted.night().recordedRaces().size(), 1u);
+    EXPECT_EQ(restarted.night().recordedRaces()[0].book().bet, 1000);
     EXPECT_FALSE(folder.exists("Race 01 - Stridemark.new"));
     EXPECT_EQ(folder.read("Bets"), "");
 }

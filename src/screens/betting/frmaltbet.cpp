@@ -299,7 +299,7 @@ void FrmAltBet::load()
     if (session_.timersRun) timer_->start();
     whitenStepLabels(true);
     lstbetsprior_->clear();
-    race().resetTurn();
+    race().desk().resetTurn();
     guarded([this] {
         settleLostBets();
         settleUnpaidTurn();
@@ -389,7 +389,7 @@ bool FrmAltBet::findBettorByTyping(QKeyEvent* key)
     for (int i = 0; i < cbobettor_->count() && found < 0 && !typed_.isEmpty(); ++i) {
         const QString name = cbobettor_->itemText(i);
         if (number) {
-            const int row = race().findBettor(ss(name));
+            const int row = race().roster().findBettor(ss(name));
             if (row != 0 && table().bettorList(row).number == wanted) found = i;
         } else if (name.startsWith(typed_, Qt::CaseInsensitive)) {
             found = i;
@@ -478,7 +478,7 @@ void FrmAltBet::refuseTyping()
 
 bool FrmAltBet::refuseWhileUnpaid()
 {
-    if (!race().turn().unpaid()) return false;
+    if (!race().desk().turn().unpaid()) return false;
     tell(QStringLiteral("Must pay cashier first"), QStringLiteral("Bet"));
     return true;
 }
@@ -486,7 +486,7 @@ bool FrmAltBet::refuseWhileUnpaid()
 void FrmAltBet::showBetList()
 {
     lstbetsprior_->clear();
-    for (const SlipLine& line : race().turn().lines) lstbetsprior_->addItem(qs(line.text));
+    for (const SlipLine& line : race().desk().turn().lines) lstbetsprior_->addItem(qs(line.text));
 }
 
 void FrmAltBet::pickBettor()
@@ -499,10 +499,11 @@ void FrmAltBet::pickBettor()
     cmdpay_->hide();
     const QString name = cbobettor_->currentText();
     txtbettor_->setText(name);
-    race().startTurn(ss(name));
+    race().desk().startTurn(ss(name));
     showBetList();
-    const double prior = race().turn().priorTotal;
-    txttotalprior_->setText(race().turn().lines.size() > 1 ? moneyText(prior, DollarsGrouped) : QStringLiteral("0"));
+    const double prior = race().desk().turn().priorTotal;
+    txttotalprior_->setText(race().desk().turn().lines.size() > 1 ? moneyText(prior, DollarsGrouped)
+                                                                  : QStringLiteral("0"));
 }
 
 void FrmAltBet::chooseHorse(int post)
@@ -570,14 +571,14 @@ void FrmAltBet::blinkNextStep()
             }
         }
     }
-    if (noHorse && race().turn().newTotal > 0)
+    if (noHorse && race().desk().turn().newTotal > 0)
         setBackColour(cmdpay_, backColour(lbltwo_) == white ? colours::Green : white);
     timer_->setInterval(BlinkMs);
 }
 
 void FrmAltBet::showTotals()
 {
-    const BettingTurn& turn = race().turn();
+    const BettingTurn& turn = race().desk().turn();
     txttotal_->setText(moneyText(turn.newTotal, DollarsGrouped));
     txttotalprior_->setText(moneyText(turn.newTotal + turn.priorTotal, DollarsGrouped));
 }
@@ -586,7 +587,7 @@ void FrmAltBet::placeComposedBet()
 {
     const bool composed = !cbobettor_->currentText().isEmpty() && txthorse_->text() != Blank && txtwps_->text() != Blank;
     const PlacedBet placed =
-        race().placeBet(composed ? selectedPost_ : 0, composed ? selectedPosition_ : 0, composedAmount());
+        race().desk().placeBet(composed ? selectedPost_ : 0, composed ? selectedPosition_ : 0, composedAmount());
     switch (placed.outcome) {
     case PlacedBet::Outcome::Incomplete:
         tell(QStringLiteral("Missing bettor, horse, position, or amount"), QStringLiteral("Bet"));
@@ -602,7 +603,7 @@ void FrmAltBet::placeComposedBet()
     }
     showBetList();
     showTotals();
-    if (race().turn().newTotal != 0) cmdpay_->show();
+    if (race().desk().turn().newTotal != 0) cmdpay_->show();
     if (placed.outcome == PlacedBet::Outcome::Failed) return;
     txthorse_->setText(Blank);
     txtwps_->setText(Blank);
@@ -615,7 +616,7 @@ void FrmAltBet::payForNewBets()
 {
     cmdpay_->hide();
     cmddone_->hide();
-    const TurnPayment payment = race().payTurn();
+    const TurnPayment payment = race().desk().payTurn();
     tell(QStringLiteral("PAY CASHIER ") + moneyText(payment.collect, DollarsPlain));
     if (ask(QStringLiteral("Print Receipt?"), QStringLiteral("Print")))
         guarded([&] { printDocument(payment.receipt, FileOp::BetsAppend); });
@@ -645,7 +646,7 @@ void FrmAltBet::clearPriorBet()
     if (!ask(QStringLiteral("Delete ") + (selected ? item->text() : QString()), QStringLiteral("Clear prior bet")))
         return;
     guarded([&] {
-        const ClearedBet cleared = race().clearPriorBet(selected ? lstbetsprior_->row(item) : -1);
+        const ClearedBet cleared = race().desk().clearPriorBet(selected ? lstbetsprior_->row(item) : -1);
         switch (cleared.outcome) {
         case ClearedBet::Outcome::NotABet:
             tell(QStringLiteral("Must select bet first"), QStringLiteral("Bet"));
@@ -658,10 +659,10 @@ void FrmAltBet::clearPriorBet()
         case ClearedBet::Outcome::Refused: tell(qs(cleared.refusal), QStringLiteral("Bet")); return;
         case ClearedBet::Outcome::Cleared: break;
         }
-        tell(QStringLiteral("Refund ") + qs(race().turn().name) + QLatin1Char(' ') +
+        tell(QStringLiteral("Refund ") + qs(race().desk().turn().name) + QLatin1Char(' ') +
                  moneyText(cleared.refund, DollarsPlain),
              QStringLiteral("Refund bet"));
-        txttotalprior_->setText(moneyText(race().turn().priorTotal, DollarsGrouped));
+        txttotalprior_->setText(moneyText(race().desk().turn().priorTotal, DollarsGrouped));
         showBetList();
     });
 }
@@ -670,16 +671,16 @@ void FrmAltBet::closeBetting()
 {
     const QString title = QStringLiteral("Close Betting");
     guarded([&] {
-        if (const std::string refused = race().refusal(Race::Act::CloseBetting); !refused.empty()) {
+        if (const std::string refused = race().night().refusal(NightRecord::Act::CloseBetting); !refused.empty()) {
             tell(qs(refused), title);
             return;
         }
         if (!ask(QStringLiteral("Close the betting on race %1 (the off)? No more bets are taken, cleared or refunded "
                                 "by a scratch; the main menu reopens it if the off was a mistake.")
-                     .arg(race().raceNumber()),
+                     .arg(race().night().raceNumber()),
                  title))
             return;
-        if (const std::string refused = race().closeBetting(); !refused.empty()) tell(qs(refused), title);
+        if (const std::string refused = race().night().closeBetting(); !refused.empty()) tell(qs(refused), title);
     });
 }
 

@@ -105,7 +105,7 @@ void FrmBettor::load()
         "Click down arrow to display bettor list.\n\nUse scroll bar to move through list.\n\nClick on "
         "name to be deleted.\n\nClick 'DELETE A BETTOR' to delete a bettor name.\n\nClick CLEAR ALL "
         "BETTORS to delete all bettors."));
-    guarded([this] { race().openRoster(); });
+    guarded([this] { race().roster().openRoster(); });
     showRoster();
 }
 
@@ -143,7 +143,7 @@ bool FrmBettor::eventFilter(QObject* watched, QEvent* event)
 void FrmBettor::addBettor()
 {
     const QString title = QStringLiteral("Bettors");
-    const AddedBettor added = race().addBettor(ss(txtbettorname_->text().trimmed()));
+    const AddedBettor added = race().roster().addBettor(ss(txtbettorname_->text().trimmed()));
     if (!added.added) {
         tell(added.message, title);
         return;
@@ -160,14 +160,14 @@ void FrmBettor::refuseTyping()
 
 void FrmBettor::clearBettors()
 {
-    if (race().betsOnFile()) {
+    if (race().ledger().betsOnFile()) {
         tell(QStringLiteral("Must clear bets first"), QStringLiteral("Clear bettors"));
         return;
     }
     if (!ask(QStringLiteral("Clear All Bettors?"), QStringLiteral("Bettors"))) return;
     cbobettornames_->clear();
     guarded([this] {
-        race().clearRoster();
+        race().roster().clearRoster();
         tell(QStringLiteral("Bettor file cleared"), QStringLiteral("Bettors"));
     });
 }
@@ -183,7 +183,7 @@ void FrmBettor::saveAndReturn()
 void FrmBettor::saveRoster()
 {
     try {
-        race().saveRoster();
+        race().roster().saveRoster();
     } catch (const FileError& e) {
         // A full disk must not keep the operator on this screen: the files
         // keep the last roster saved, and the operator is told so.
@@ -206,20 +206,20 @@ void FrmBettor::deleteBettor()
         return;
     }
     if (!ask(QStringLiteral("Delete ") + name, QStringLiteral("Bettors"))) return;
-    if (race().findBettor(ss(name)) == 0) {
+    if (race().roster().findBettor(ss(name)) == 0) {
         tell(QStringLiteral("Bettor name not found"), QStringLiteral("Delete Bettor"));
         return;
     }
     guarded([&] {
         settleLostBets();
-        const RefundPlan plan = race().planBettorDelete(ss(name));
+        const RefundPlan plan = race().roster().planBettorDelete(ss(name));
         if (!plan.refusal.empty()) {
             tell(plan.refusal, QStringLiteral("Bettors"));
             return;
         }
         std::optional<PrintJob> job;
         if (!plan.document.empty()) during(FileOp::BetsAppend, [&] { job.emplace(session_.printer); });
-        const Committed done = race().commitBettorDelete(plan);
+        const Committed done = race().roster().commitBettorDelete(plan);
         sendKeptDocument(plan.document);
         if (job) job->sent();
         if (done.failure) throw *done.failure;

@@ -265,7 +265,8 @@ void FrmBoard::redrawSoon()
 void FrmBoard::redraw()
 {
     setTextIfChanged(lblbanner_, qs(session_.race.state().bannerText));
-    if (session_.race.settled()) drawResult();
+    if (session_.race.settlement().settled())
+        drawResult();
     else drawOdds();
 }
 
@@ -306,8 +307,8 @@ void FrmBoard::drawResult()
 {
     pages_->setCurrentWidget(resultPage_);
     const RaceState& race = session_.race.state();
-    const PayoffResult& payoff = session_.race.payoff();
-    const std::array<int, 3>& posts = session_.race.finishers();
+    const PayoffResult& payoff = session_.race.settlement().payoff();
+    const std::array<int, 3>& posts = session_.race.settlement().finishers();
     for (std::size_t f = 0; f < posts.size(); ++f) {
         const int post = posts[f];
         std::string saddles, names;
@@ -330,9 +331,9 @@ void FrmBoard::drawResult()
     if (raised) {
         // The night's total too, once an earlier race of the night raised money.
         QString text = QStringLiteral("RAISED FOR THE CAUSE  ") + qs(formatMoney(payoff.houseAmount, DollarsGrouped));
-        if (session_.race.raisedBefore() > 0)
+        if (session_.race.night().raisedBefore() > 0)
             text += QStringLiteral("   TONIGHT  ") +
-                    qs(formatMoney(session_.race.raisedBefore() + payoff.houseAmount, DollarsGrouped));
+                    qs(formatMoney(session_.race.night().raisedBefore() + payoff.houseAmount, DollarsGrouped));
         setTextIfChanged(lblraised_, text);
     }
 }

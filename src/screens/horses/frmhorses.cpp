@@ -124,7 +124,7 @@ void FrmHorses::load()
     for (const Row& r : rows_) chain(r.post);
 
     guarded([this] {
-        const std::string notice = race().openCard();
+        const std::string notice = race().card().openCard();
         if (!notice.empty()) tell(notice, QStringLiteral("Horses"));
     });
 }
@@ -162,7 +162,7 @@ void FrmHorses::updateHorses()
 {
     if (!ask(QStringLiteral("Update Horses?"), QStringLiteral("Horses"))) return;
     guarded([this] {
-        if (const int bad = race().updateCard(cardOnScreen()); bad != 0) {
+        if (const int bad = race().card().updateCard(cardOnScreen()); bad != 0) {
             tell(QStringLiteral("Pool number must be between 0 and 9"), QStringLiteral("Horses"));
             rows_[static_cast<std::size_t>(bad - 1)].pool->setText(QStringLiteral("0"));
         }
@@ -171,13 +171,13 @@ void FrmHorses::updateHorses()
 
 void FrmHorses::clearHorses()
 {
-    if (race().betsOnFile()) {
+    if (race().ledger().betsOnFile()) {
         tell(QStringLiteral("Must clear all bets first"), QStringLiteral("Clear horses"));
         return;
     }
     if (!ask(QStringLiteral("Clear All Horses?"), QStringLiteral("Horses"))) return;
     guarded([this] {
-        race().clearCard();
+        race().card().clearCard();
         tell(QStringLiteral("Horse file cleared"), QStringLiteral("Horses"));
     });
 }
@@ -200,14 +200,14 @@ void FrmHorses::scratch()
         // Not a post number: the error report, titled after the question.
         tell(errorReportText(FileError(errc::TypeMismatch, errorDescription(errc::TypeMismatch))), QStringLiteral("Scratch"));
         // Refused before any question: after the off a scratch refunds nothing.
-        if (const std::string refused = race().refusal(Race::Act::Scratch); !refused.empty()) {
+        if (const std::string refused = race().night().refusal(NightRecord::Act::Scratch); !refused.empty()) {
             tell(qs(refused), QStringLiteral("Horses"));
             return;
         }
         return;
     }
     const std::vector<HorseRow> card = cardOnScreen();
-    if (!Race::canScratch(card, post)) {
+    if (!RaceCard::canScratch(card, post)) {
         tell(QStringLiteral("Post position not valid"), QStringLiteral("Post position not valid"));
         return;
     }
@@ -215,14 +215,14 @@ void FrmHorses::scratch()
     if (!ask(QStringLiteral("Scratch ") + name, QStringLiteral("Horses"))) return;
 
     settleLostBets();
-    const RefundPlan plan = race().planScratch(card, post);
+    const RefundPlan plan = race().card().planScratch(card, post);
     if (!plan.refusal.empty()) {
         tell(plan.refusal, QStringLiteral("Horses"));
         return;
     }
     std::optional<PrintJob> job;
     during(FileOp::BetsAppend, [&] { job.emplace(session_.printer); });
-    const Committed done = race().commitScratch(plan);
+    const Committed done = race().card().commitScratch(plan);
     sendKeptDocument(plan.document);
     job->sent();
     if (done.failure) throw *done.failure;

@@ -121,7 +121,7 @@ void FrmMenu::showPhase()
 {
     RaceInProgress now;
     try {
-        now = race().inProgress();
+        now = race().night().inProgress();
     } catch (const FileError&) {
         return;
     }
@@ -159,21 +159,22 @@ void FrmMenu::keyPressEvent(QKeyEvent* event)
 void FrmMenu::closeOrReopenBetting()
 {
     guarded([this] {
-        const bool closed = race().phase() == Phase::Closed;
+        const bool closed = race().night().phase() == Phase::Closed;
         const QString title = closed ? QStringLiteral("Reopen Betting") : QStringLiteral("Close Betting");
-        const std::string refused = race().refusal(closed ? Race::Act::ReopenBetting : Race::Act::CloseBetting);
+        const std::string refused =
+            race().night().refusal(closed ? NightRecord::Act::ReopenBetting : NightRecord::Act::CloseBetting);
         if (!refused.empty()) {
             tell(qs(refused), title);
             return;
         }
-        const int number = race().raceNumber();
+        const int number = race().night().raceNumber();
         const QString question =
             closed ? QStringLiteral("Reopen the betting on race %1? Do this only if the off was a mistake.").arg(number)
                    : QStringLiteral("Close the betting on race %1 (the off)? No more bets are taken, cleared or "
                                     "refunded by a scratch; F10 here reopens it if the off was a mistake.")
                          .arg(number);
         if (!ask(question, title)) return;
-        const std::string refusal = closed ? race().reopenBetting() : race().closeBetting();
+        const std::string refusal = closed ? race().night().reopenBetting() : race().night().closeBetting();
         if (!refusal.empty()) tell(qs(refusal), title);
         showPhase();
     });
@@ -181,7 +182,7 @@ void FrmMenu::closeOrReopenBetting()
 
 bool FrmMenu::finishedInterrupted(const QString& title)
 {
-    const std::string done = race().finishInterrupted();
+    const std::string done = race().night().finishInterrupted();
     if (done.empty()) return false;
     tell(qs(done), title);
     showPhase();
@@ -227,13 +228,8 @@ void FrmMenu::load()
     // A transition cut off by the last run is finished before any file of
     // the race is read, checked or copied into its backup.
     guarded([this] {
-        for (const std::string& told : race().recover()) tell(qs(told), QStringLiteral("Stridemark"));
+        for (const std::string& told : race().recovery().recover()) tell(qs(told), QStringLiteral("Stridemark"));
     });
-    try {
-        race().openBackupChannel();
-    } catch (const FileError&) {
-        // Reported by the first bet that cannot be written.
-    }
     showRaceNotices();
     guarded([this] { settleUnpaidTurn(); });
     showPhase();
@@ -297,9 +293,9 @@ void FrmMenu::exitProgram() { navigator().exitProgram(); }
 
 void FrmMenu::tellWhatTheFolderHolds(const QString& title)
 {
-    Race::FolderContents c;
+    NightRecord::FolderContents c;
     try {
-        c = race().folderContents();
+        c = race().night().folderContents();
     } catch (const FileError&) {
         return; // the questions and the copy still come; the files speak for themselves
     }
@@ -321,12 +317,12 @@ void FrmMenu::nextRace()
     const QString title = QStringLiteral("Next Race");
     guarded([&] {
         if (finishedInterrupted(title)) return;
-        const NextRacePlan plan = race().planNextRace();
+        const NextRacePlan plan = race().night().planNextRace();
         if (!plan.refusal.empty()) {
             tell(plan.refusal, title);
             return;
         }
-        const int number = race().raceNumber();
+        const int number = race().night().raceNumber();
         QString text = QStringLiteral("Keep race %1 in the night's record and start race %2?\n\nThe bets are emptied "
                                       "(no refund list is printed); the horses and the bettors stay.")
                            .arg(number)
@@ -337,7 +333,7 @@ void FrmMenu::nextRace()
                 text += QStringLiteral("\n") + qs(w.name) + QStringLiteral("  ") + session_.money(w.payoff);
         }
         if (!ask(text, title)) return;
-        race().commitNextRace();
+        race().night().commitNextRace();
         showPhase();
         tell(QStringLiteral("Race %1 is kept in the night's record. Race %2 can take bets.").arg(number).arg(number + 1),
              title);
@@ -348,7 +344,7 @@ void FrmMenu::nightReport()
 {
     const QString title = QStringLiteral("Night Report");
     guarded([&] {
-        const Document lines = race().nightReport();
+        const Document lines = race().night().nightReport();
         QStringList shown;
         for (const std::string& line : lines) shown << qs(line);
         if (ask(shown.join(QLatin1Char('\n')) + QStringLiteral("\n\nPrint the night report?"), title))
@@ -382,16 +378,16 @@ void FrmMenu::initializeFiles()
             return;
         }
         race().useNewFolder(folder);
-        Race::FilesToClear clear;
+        NightRecord::FilesToClear clear;
         clear.horses = ask(QStringLiteral("Clear and initialize Horse file?"), title);
         clear.bettors = ask(QStringLiteral("Clear and initialize Bettor file?"), title);
         clear.bets = ask(QStringLiteral("Clear and initialize Bets file?"), title);
-        if (const int races = race().folderContents().recordedRaces; races > 0)
+        if (const int races = race().night().folderContents().recordedRaces; races > 0)
             clear.night = ask(QStringLiteral("Clear the night's record (%1 races) and start a new night at race 1? "
                                              "Cancel keeps it.")
                                   .arg(races),
                               title);
-        race().initializeFiles(clear);
+        race().night().initializeFiles(clear);
         showPhase();
         tell(QStringLiteral("Selected files cleared and initialized"), title);
     });
@@ -415,7 +411,7 @@ void FrmMenu::useBackupFiles()
         }
         // Asked only when the result or the payments cannot be paid from and
         // their backups can.
-        if (race().settlementBackupHelps() &&
+        if (race().settlement().settlementBackupHelps() &&
             ask(QStringLiteral("The Results or Payments file of this race is damaged or missing. Replace Results and "
                                "Payments with their backups?"),
                 title)) {
@@ -431,7 +427,7 @@ void FrmMenu::clearAllBets()
     guarded([this] {
         if (finishedInterrupted(QStringLiteral("Clear bets"))) return;
         settleLostBets();
-        const ClearAllPlan plan = race().planClearAll();
+        const ClearAllPlan plan = race().night().planClearAll();
         if (!plan.refusal.empty()) {
             tell(qs(plan.refusal), QStringLiteral("Clear bets"));
             return;
@@ -446,7 +442,7 @@ void FrmMenu::clearAllBets()
         if (!ask(QStringLiteral("Press OK to clear bets "), QStringLiteral("Clear Bets"))) return;
         std::optional<PrintJob> job;
         during(FileOp::BetsRead, [&] { job.emplace(session_.printer); });
-        const Committed done = race().commitClearAll();
+        const Committed done = race().night().commitClearAll();
         sendKeptDocument(plan.document);
         job->sent();
         showPhase();

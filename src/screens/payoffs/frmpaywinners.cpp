@@ -199,7 +199,7 @@ void FrmPayWinners::load()
                        static_cast<QWidget*>(lbltotal_)})
         w->hide();
     for (QLineEdit* total : rowTotals_) total->hide();
-    race().resetResults();
+    race().settlement().resetResults();
     lateRace_.reset();
     for (QPushButton* b : enterButtons_) b->show();
     cmdpayoff_->show();
@@ -228,9 +228,9 @@ void FrmPayWinners::bringBackPaidResult()
     // Winners already paid on this race's result: the result comes back as
     // it was calculated, with the paid winners off the list, so that nobody
     // is paid twice across screen changes and restarts.
-    const std::optional<PayoffInput> kept = race().keptResult();
+    const std::optional<PayoffInput> kept = race().settlement().keptResult();
     if (!kept || !finishersEntered(*kept)) return;
-    if (!race().winnersPaid()) return;
+    if (!race().settlement().winnersPaid()) return;
     const int posts[] = {kept->winPost, kept->placePost, kept->showPost};
     for (int place = 0; place < 3; ++place) {
         lstwinners_->setCurrentRow(posts[place] - 1);
@@ -245,13 +245,13 @@ void FrmPayWinners::listRacesOwing()
     cborace_->clear();
     lateRaces_.clear();
     try {
-        lateRaces_ = race().racesOwingWinners();
+        lateRaces_ = race().settlement().racesOwingWinners();
     } catch (const FileError&) {
         // The record is read again at the next opening; this race is paid as ever.
     }
     cborace_->setVisible(!lateRaces_.empty());
     if (lateRaces_.empty()) return;
-    cborace_->addItem(QStringLiteral("Race %1 (this race)").arg(race().raceNumber()));
+    cborace_->addItem(QStringLiteral("Race %1 (this race)").arg(race().night().raceNumber()));
     for (const LateRace& r : lateRaces_)
         cborace_->addItem(
             QStringLiteral("Race %1 - %2 winners owed").arg(r.record.race.number).arg(r.book.owedWinners.size()));
@@ -267,7 +267,7 @@ void FrmPayWinners::pickRace(int index)
     }
     lateRace_ = lateRaces_[static_cast<std::size_t>(index - 1)];
     const LateRace& late = *lateRace_;
-    race().resetResults();
+    race().settlement().resetResults();
     showPayingLayout();
     lbllist_->setText(QStringLiteral("WINNERS OWED - RACE %1").arg(late.record.race.number));
     for (QPlainTextEdit* box : finisherBoxes_) box->clear();
@@ -298,7 +298,7 @@ void FrmPayWinners::payLateWinner(const QString& name)
 {
     WinnerPaid paid;
     try {
-        paid = race().payLateWinner(lateRace_->record.race, ss(name));
+        paid = race().settlement().payLateWinner(lateRace_->record.race, ss(name));
     } catch (const FileError& e) {
         reportError(e); // not on disk: not shown as paid
         return;
@@ -330,7 +330,7 @@ void FrmPayWinners::enterFinisher(int place)
     setPointSize(box, FinisherPointSize);
     box->clear();
     const int post = lstwinners_->row(item) + 1;
-    race().enterFinisher(place, post);
+    race().settlement().enterFinisher(place, post);
     const int pool = post <= PostCount ? poolValue(table().horseTable(post).pool) : 0;
     if (pool <= 0) {
         box->setPlainText(item->text());
@@ -361,7 +361,7 @@ void FrmPayWinners::calculatePayoff() { calculate(true); }
 
 void FrmPayWinners::calculate(bool offerReport)
 {
-    const auto& [win, second, third] = race().finishers();
+    const auto& [win, second, third] = race().settlement().finishers();
     if (!finishersEntered({win, second, third, {}})) return;
     // Checked before the screen changes, so the operator can correct it and
     // calculate again.
@@ -372,13 +372,13 @@ void FrmPayWinners::calculate(bool offerReport)
         return;
     }
     const PayoffInput input{win, second, third, *house};
-    if (const std::string refusal = race().settleRefusal(input); !refusal.empty()) {
+    if (const std::string refusal = race().settlement().settleRefusal(input); !refusal.empty()) {
         tell(refusal, QStringLiteral("Payoff"));
         return;
     }
     showPayingLayout();
     guarded([&] {
-        const PayoffResult& payoff = race().settle(input);
+        const PayoffResult& payoff = race().settlement().settle(input);
         txthousetot_->setText(qs(formatMoney(payoff.houseAmount, DollarsGrouped)));
         if (payoff.noWinners) {
             tell(QStringLiteral("No winners - Do 'CLEAR BETS' from main menu to calculate refunds"),
@@ -400,18 +400,19 @@ void FrmPayWinners::listAndPrintWinners(bool offerReport)
 {
     lstwinners_->clear();
     WinnersReport report;
-    report.winners = race().winners();
+    report.winners = race().settlement().winners();
     float paid = 0;
     for (const WinnerLine& w : report.winners) {
         // A winner paid already is off the list: PAY WINNER cannot reach them.
-        const int row = race().findBettor(w.name);
-        if (row == 0 || !race().paymentTo(table().bettorList(row).number)) lstwinners_->addItem(qs(w.name));
+        const int row = race().roster().findBettor(w.name);
+        if (row == 0 || !race().settlement().paymentTo(table().bettorList(row).number))
+            lstwinners_->addItem(qs(w.name));
         paid += w.payoff;
     }
     if (!offerReport) return;
     if (!ask(QStringLiteral("Print Winners?"), QStringLiteral("Payoff"))) return;
     for (std::size_t f = 0; f < report.finishers.size(); ++f) report.finishers[f] = ss(finisherBoxes_[f]->toPlainText());
-    report.rates = race().payoff().rates;
+    report.rates = race().settlement().payoff().rates;
     report.totalBet = ss(txtbet_->text());
     report.totalPaid = session_.currency.formatStd(paid);
     printDocument(winnersReportLines(report), FileOp::BetsOpen);
@@ -427,7 +428,7 @@ void FrmPayWinners::payWinner()
     }
     WinnerPaid paid;
     try {
-        paid = race().payWinner(ss(name));
+        paid = race().settlement().payWinner(ss(name));
     } catch (const FileError& e) {
         reportError(e); // not on disk: not shown as paid
         return;
@@ -441,7 +442,7 @@ void FrmPayWinners::payWinner()
         tell(QStringLiteral("Bettor name not found"), QStringLiteral("Pay winners"));
         return;
     }
-    showPayment(*pay, name, race().payoff().paidTotal);
+    showPayment(*pay, name, race().settlement().payoff().paidTotal);
 }
 
 void FrmPayWinners::showPayment(const WinnerPayment& pay, const QString& name, double paidTotal)
@@ -466,7 +467,7 @@ void FrmPayWinners::showPayment(const WinnerPayment& pay, const QString& name, d
 void FrmPayWinners::returnToMenu()
 {
     // The result stays on the room's board until the operator leaves it here.
-    race().resetResults();
+    race().settlement().resetResults();
     backToMenu();
 }
 

@@ -2,14 +2,19 @@
 // transitions from one race to the next (Next Race, a race called off,
 // Initialize Files) and the night report.
 
-#include "race.h"
+#include "nightrecord.h"
 
+#include "bettingdesk.h"
 #include "ledger.h"
+#include "racecard.h"
+#include "raceroster.h"
 #include "readers.h"
+#include "settlement.h"
 
 #include "core/datafiles.h"
 #include "core/money.h"
 #include "printing/printzones.h"
+#include "printing/refundlist.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -95,12 +100,10 @@ void removeBuildingFolders(const std::string& dataDir)
 
 } // namespace
 
-// ---- The race in progress and its phase ----
-
-RaceInProgress Race::inProgress() const
+RaceInProgress NightRecord::inProgress() const
 {
     try {
-        if (std::optional<RaceInProgress> night = readNightFile(file(NightFile))) return *night;
+        if (std::optional<RaceInProgress> night = readNightFile(folder_.file(NightFile))) return *night;
     } catch (const FileError&) {
         // Rewritten beside and renamed, the file is whole or absent; a file
         // edited by hand counts from the races in the record.
@@ -109,30 +112,20 @@ RaceInProgress Race::inProgress() const
     for (const RecordedRace& r : recordedRaces()) now.race.number = std::max(now.race.number, r.race.number + 1);
     // A folder of a race begun before races had stamps: its result, if one
     // was kept, made it official.
-    const ResultsRead results = readResultsFile(file("Results"));
+    const ResultsRead results = readResultsFile(folder_.file("Results"));
     if (results.result && results.result->race.stamp.empty()) now.phase = Phase::Official;
     return now;
 }
 
-void Race::writeNight(const RaceInProgress& night)
+void NightRecord::writeNight(const RaceInProgress& night)
 {
-    passStep("Night");
-    rewriteFile(NightFile, FileOp::Initialize,
-                {{Field::numberField(night.race.number), Field::textField(night.race.stamp),
-                  Field::textField(phaseName(night.phase))}});
+    folder_.passStep("Night");
+    folder_.rewriteFile(NightFile, FileOp::Initialize,
+                        {{Field::numberField(night.race.number), Field::textField(night.race.stamp),
+                          Field::textField(phaseName(night.phase))}});
 }
 
-bool Race::turnUnpaid() const
-{
-    if (turn_.unpaid()) return true;
-    try {
-        return fileExists(file("Turn")) && !readWholeFile(file("Turn")).empty();
-    } catch (const FileError&) {
-        return true;
-    }
-}
-
-std::string Race::refusal(Act act) const
+std::string NightRecord::refusal(Act act) const
 {
     const RaceInProgress now = inProgress();
     const std::string race = "race " + std::to_string(now.race.number);
@@ -157,7 +150,7 @@ std::string Race::refusal(Act act) const
     case Act::CloseBetting:
         if (now.phase == Phase::Closed) return "The betting on " + race + " is closed already.";
         if (now.phase == Phase::Official) return "The result of " + race + " is official: its betting is over.";
-        if (turnUnpaid()) return unpaid;
+        if (desk_.turnUnpaid()) return unpaid;
         return {};
     case Act::ReopenBetting:
         if (now.phase == Phase::Betting) return "The betting on " + race + " is open.";
@@ -165,15 +158,15 @@ std::string Race::refusal(Act act) const
             return "The result of " + race + " is official: the betting cannot be reopened.";
         return {};
     case Act::Calculate:
-        if (now.phase == Phase::Betting && turnUnpaid()) return unpaid;
+        if (now.phase == Phase::Betting && desk_.turnUnpaid()) return unpaid;
         return {};
     case Act::PayWinner:
-        if (now.phase == Phase::Official) return settlementProblem();
+        if (now.phase == Phase::Official) return settlement_.settlementProblem();
         return "No result of " + race + " is official yet: CALCULATE PAYOFF first.";
     case Act::ClearAll: {
-        const std::string problem = settlementProblem();
+        const std::string problem = settlement_.settlementProblem();
         if (!problem.empty() && now.phase == Phase::Official) return problem;
-        if (!paymentsOfRace(now.race).empty())
+        if (!settlement_.paymentsOfRace(now.race).empty())
             return "Winners of " + race +
                    " have been paid: the race can no longer be called off and its bets "
                    "refunded. Pay the other winners, then Next Race.";
@@ -185,8 +178,8 @@ std::string Race::refusal(Act act) const
                    ": enter the first three and CALCULATE PAYOFF at Pay Winners first. A race that "
                    "was called "
                    "off is refunded with Clear/Refund All Bets.";
-        if (turnUnpaid()) return unpaid;
-        if (std::string problem = settlementProblem(); !problem.empty()) return problem;
+        if (desk_.turnUnpaid()) return unpaid;
+        if (std::string problem = settlement_.settlementProblem(); !problem.empty()) return problem;
         const RaceBook book = currentBook();
         if (!book.problem.empty()) return "The book of " + race + " cannot be made: " + book.problem;
         if (book.noWinners)
@@ -200,29 +193,27 @@ std::string Race::refusal(Act act) const
     return {};
 }
 
-std::string Race::closeBetting()
+std::string NightRecord::closeBetting()
 {
     if (std::string refused = refusal(Act::CloseBetting); !refused.empty()) return refused;
     writeNight({inProgress().race, Phase::Closed});
-    notify(&RaceListener::phaseChanged);
+    folder_.notify(&RaceListener::phaseChanged);
     return {};
 }
 
-std::string Race::reopenBetting()
+std::string NightRecord::reopenBetting()
 {
     if (std::string refused = refusal(Act::ReopenBetting); !refused.empty()) return refused;
     writeNight({inProgress().race, Phase::Betting});
-    notify(&RaceListener::phaseChanged);
+    folder_.notify(&RaceListener::phaseChanged);
     return {};
 }
 
-// ---- The night's record ----
-
-std::vector<RecordedRace> Race::recordedRaces() const
+std::vector<RecordedRace> NightRecord::recordedRaces() const
 {
     std::vector<RecordedRace> races;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(state_.dataDir, ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.state.dataDir, ec)) {
         const std::string name = entry.path().filename().string();
         const std::string summary = entry.path().string() + "/" + SummaryFile;
         if (!entry.is_directory() || name.rfind("Race ", 0) != 0 || name.ends_with(".new") || !fileExists(summary))
@@ -239,46 +230,41 @@ std::vector<RecordedRace> Race::recordedRaces() const
     return races;
 }
 
-RaceBook RecordedRace::book() const
-{
-    return bookOfRace(folder, race, calledOff, !calledOff);
-}
-
-std::string Race::recordFolderOf(const RaceIdentity& race) const
+std::string NightRecord::recordFolderOf(const RaceIdentity& race) const
 {
     for (const RecordedRace& r : recordedRaces())
         if (r.race == race) return r.folder;
     return {};
 }
 
-RaceBook Race::currentBook() const
+RaceBook NightRecord::currentBook() const
 {
     const RaceInProgress now = inProgress();
-    return bookOfRace(state_.dataDir, now.race, false, now.phase == Phase::Official);
+    return bookOfRace(folder_.state.dataDir, now.race, false, now.phase == Phase::Official);
 }
 
-double Race::raisedBefore() const
+double NightRecord::raisedBefore() const
 {
     long long raised = 0;
     for (const RecordedRace& r : recordedRaces()) raised += r.book().raised;
     return fromCents(raised);
 }
 
-void Race::recordRace(const RaceIdentity& race, bool calledOff)
+void NightRecord::recordRace(const RaceIdentity& race, bool calledOff)
 {
-    const RaceBook book = bookOfRace(state_.dataDir, race, calledOff, !calledOff);
-    const std::string finalFolder =
-        freeFolderName(state_.dataDir + racePrefix(race.number) +
-                       (folderSafe(state_.bannerText).empty() ? "" : " - " + folderSafe(state_.bannerText)));
+    const RaceBook book = bookOfRace(folder_.state.dataDir, race, calledOff, !calledOff);
+    const std::string finalFolder = freeFolderName(
+        folder_.state.dataDir + racePrefix(race.number) +
+        (folderSafe(folder_.state.bannerText).empty() ? "" : " - " + folderSafe(folder_.state.bannerText)));
     const std::string building = finalFolder + ".new";
-    passStep("record");
+    folder_.passStep("record");
     during(FileOp::Initialize, [&] {
-        removeBuildingFolders(state_.dataDir);
+        removeBuildingFolders(folder_.state.dataDir);
         createDirectory(building);
         for (const char* name : RecordedFiles)
-            if (fileExists(file(name))) copyFile(file(name), building + "/" + name);
+            if (fileExists(folder_.file(name))) copyFile(folder_.file(name), building + "/" + name);
         appendToFile(building + "/" + SummaryFile,
-                     formatRecord({Field::numberField(race.number), Field::textField(state_.bannerText),
+                     formatRecord({Field::numberField(race.number), Field::textField(folder_.state.bannerText),
                                    Field::numberField(calledOff ? 1 : 0), Field::numberField(fromCents(book.bet)),
                                    Field::numberField(fromCents(book.refunded)),
                                    Field::numberField(fromCents(book.paid)), Field::numberField(fromCents(book.owed)),
@@ -288,61 +274,57 @@ void Race::recordRace(const RaceIdentity& race, bool calledOff)
     });
 }
 
-// ---- Transitions ----
-
-void Race::beginTransition(Transition t)
+void NightRecord::beginTransition(Transition t)
 {
-    passStep("intent");
-    during(FileOp::Initialize, [&] { files_.writeSmallFile(file(TransitionFile), transitionRecord(t)); });
+    folder_.passStep("intent");
+    during(FileOp::Initialize,
+           [&] { folder_.files.writeSmallFile(folder_.file(TransitionFile), transitionRecord(t)); });
     runTransition(t);
 }
 
-void Race::runTransition(const Transition& t)
+void NightRecord::runTransition(const Transition& t)
 {
     switch (t.kind) {
     case Transition::Kind::NextRace:
     case Transition::Kind::CallOff: {
         const bool calledOff = t.kind == Transition::Kind::CallOff;
         if (recordFolderOf(t.from).empty()) recordRace(t.from, calledOff);
-        passStep("bets");
+        folder_.passStep("bets");
         if (calledOff)
-            deleteBetFiles();
+            ledger_.deleteBetFiles();
         else
-            emptyBetFiles();
-        passStep("turn");
-        endTurnFile();
+            ledger_.emptyBetFiles();
+        folder_.passStep("turn");
+        desk_.endTurnFile();
         removeSettlementFiles();
         break;
     }
     case Transition::Kind::Initialize: runInitialize(t); break;
     }
     if (!(inProgress().race == t.to)) writeNight({t.to, Phase::Betting});
-    passStep("done");
+    folder_.passStep("done");
     during(FileOp::Initialize, [&] {
-        if (fileExists(file(TransitionFile))) deleteFile(file(TransitionFile));
+        if (fileExists(folder_.file(TransitionFile))) deleteFile(folder_.file(TransitionFile));
     });
-    payoff_ = PayoffResult{};
-    settled_ = false;
-    payments_.clear();
-    notify(&RaceListener::phaseChanged);
-    notify(&RaceListener::resultsChanged);
+    settlement_.resetResults();
+    folder_.notify(&RaceListener::phaseChanged);
 }
 
-void Race::removeSettlementFiles()
+void NightRecord::removeSettlementFiles()
 {
     // Each was copied into the night's record (or a Kept folder) first.
     for (const char* name : SettlementFiles) {
-        if (!fileExists(file(name))) continue;
-        passStep(name);
-        during(FileOp::PaymentsWrite, [&] { deleteFile(file(name)); });
+        if (!fileExists(folder_.file(name))) continue;
+        folder_.passStep(name);
+        during(FileOp::PaymentsWrite, [&] { deleteFile(folder_.file(name)); });
     }
 }
 
-std::string Race::finishInterrupted()
+std::string NightRecord::finishInterrupted()
 {
     std::optional<Transition> t;
     try {
-        t = readTransitionFile(file(TransitionFile));
+        t = readTransitionFile(folder_.file(TransitionFile));
     } catch (const FileError&) {
         return {};
     }
@@ -359,27 +341,7 @@ std::string Race::finishInterrupted()
                       ", and race " + std::to_string(t->to.number) + " can take bets.");
 }
 
-std::vector<std::string> Race::recover()
-{
-    std::vector<std::string> told;
-    removeBuildingFolders(state_.dataDir);
-    if (std::string finished = finishInterrupted(); !finished.empty()) told.push_back(finished);
-    RaceInProgress now = inProgress();
-    bool rewrite = !fileExists(file(NightFile));
-    if (rewrite && !fileExists(file("Results")) && !fileExists(file("Payments"))) now.race.stamp = newRaceStamp();
-    // CALCULATE PAYOFF cut off between keeping the result and making it
-    // official: the result kept is this race's, so it is official.
-    const ResultsRead results = readResultsFile(file("Results"));
-    if (now.phase != Phase::Official && results.result && belongsTo(results.result->race, now.race)) {
-        now.phase = Phase::Official;
-        rewrite = true;
-    }
-    if (rewrite) writeNight(now);
-    catchUpSettlementBackups();
-    return told;
-}
-
-NextRacePlan Race::planNextRace()
+NextRacePlan NightRecord::planNextRace()
 {
     NextRacePlan plan;
     plan.refusal = refusal(Act::NextRace);
@@ -388,54 +350,17 @@ NextRacePlan Race::planNextRace()
     return plan;
 }
 
-void Race::commitNextRace()
+void NightRecord::commitNextRace()
 {
     if (const std::string refused = refusal(Act::NextRace); !refused.empty()) throw FileError(0, refused);
     const RaceIdentity from = inProgress().race;
     beginTransition(Transition::between(Transition::Kind::NextRace, from, {from.number + 1, newRaceStamp()}));
 }
 
-void Race::emptyBetFiles()
+Document NightRecord::nightReport() const
 {
-    // Both bet files emptied for the next race, the backup held open again.
-    during(FileOp::Initialize, [&] {
-        files_.close(BetsChannel);
-        files_.close(BackupChannel);
-        for (const char* name : {"Bets", "Betsbackup"}) {
-            files_.openOutput(BetsChannel, file(name));
-            files_.close(BetsChannel);
-        }
-        files_.openAppend(BackupChannel, file("Betsbackup"));
-    });
-    clearLedgerInMemory();
-}
-
-void Race::deleteBetFiles()
-{
-    during(FileOp::BetsOpen, [&] {
-        files_.close(BetsChannel);
-        files_.close(BackupChannel);
-        for (const char* name : {"Bets", "Betsbackup"})
-            if (fileExists(file(name))) deleteFile(file(name));
-    });
-    clearLedgerInMemory();
-}
-
-void Race::clearLedgerInMemory()
-{
-    state_.clearLedger();
-    state_.clearHorseTotals();
-    state_.betCount = 1;
-    ComputeOdds(state_);
-    notify(&RaceListener::moneyChanged);
-}
-
-// ---- The night report ----
-
-Document Race::nightReport() const
-{
-    const auto money = [this](long long cents) { return currency_(fromCents(cents)); };
-    Document lines{"NIGHT REPORT  " + state_.bannerText, " ",
+    const auto money = [this](long long cents) { return folder_.currency(fromCents(cents)); };
+    Document lines{"NIGHT REPORT  " + folder_.state.bannerText, " ",
                    zoneLine({"RACE", "BET", "REFUNDED", "PAID", "OWED", "RAISED"}), " "};
     RaceBook total;
     auto add = [&](const RaceBook& b, const std::string& title) {
@@ -456,7 +381,7 @@ Document Race::nightReport() const
         add(r.book(), std::to_string(r.race.number) + ". " + r.banner + (r.calledOff ? " (called off, refunded)" : ""));
     const RaceInProgress now = inProgress();
     const RaceBook current = currentBook();
-    add(current, std::to_string(now.race.number) + ". " + state_.bannerText + " (in progress)");
+    add(current, std::to_string(now.race.number) + ". " + folder_.state.bannerText + " (in progress)");
     if (current.held != 0) lines.push_back("   on bets not yet settled: " + money(current.held));
     lines.push_back(" ");
     lines.push_back(zoneLine(
@@ -467,29 +392,28 @@ Document Race::nightReport() const
     return lines;
 }
 
-// ---- Initialize Files ----
-
-Race::FolderContents Race::folderContents()
+NightRecord::FolderContents NightRecord::folderContents()
 {
     FolderContents c;
     c.raceNumber = raceNumber();
-    const FileRead<HorseRow> card = readCard(file("Horses"), FileOp::CardRead);
+    const FileRead<HorseRow> card = readCard(folder_.file("Horses"), FileOp::CardRead);
     for (const HorseRow& h : card.records)
         if (h.name.find_first_not_of(' ') != std::string::npos) ++c.horses;
-    c.bettors = static_cast<int>(readRoster(file("Bettors"), FileOp::RosterRead).records.size());
-    const FileRead<BetRecord> ledger = readLedger(file("Bets"));
+    c.bettors = static_cast<int>(readRoster(folder_.file("Bettors"), FileOp::RosterRead).records.size());
+    const FileRead<BetRecord> ledger = readLedger(folder_.file("Bets"));
     c.bets = static_cast<int>(ledger.records.size());
     for (const BetRecord& b : ledger.records) c.money += b.amount;
     c.recordedRaces = static_cast<int>(recordedRaces().size());
     return c;
 }
 
-std::string Race::keepBeforeClearing(const FilesToClear& clear)
+std::string NightRecord::keepBeforeClearing(const FilesToClear& clear)
 {
     const bool filesToKeep =
-        (clear.horses && fileHoldsRecords(file("Horses"))) || (clear.bettors && fileHoldsRecords(file("Bettors"))) ||
-        ((clear.bets || clear.night) &&
-         (fileHoldsRecords(file("Bets")) || fileExists(file("Results")) || fileExists(file("Payments"))));
+        (clear.horses && fileHoldsRecords(folder_.file("Horses"))) ||
+        (clear.bettors && fileHoldsRecords(folder_.file("Bettors"))) ||
+        ((clear.bets || clear.night) && (fileHoldsRecords(folder_.file("Bets")) ||
+                                         fileExists(folder_.file("Results")) || fileExists(folder_.file("Payments"))));
     const bool racesToKeep = clear.night && !recordedRaces().empty();
     if (!filesToKeep && !racesToKeep) return {};
     const std::time_t t = std::time(nullptr);
@@ -497,26 +421,26 @@ std::string Race::keepBeforeClearing(const FilesToClear& clear)
     localtime_r(&t, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "Kept %Y-%m-%d %H.%M.%S", &local);
-    const std::string kept = freeFolderName(state_.dataDir + stamp);
+    const std::string kept = freeFolderName(folder_.state.dataDir + stamp);
     const std::string building = kept + ".new";
     // Made whole beside, then renamed: on a full disk nothing is cleared,
     // and no half copy is taken for the kept one.
-    passStep("kept");
+    folder_.passStep("kept");
     try {
         createDirectory(building);
         for (const char* name : {"Init", "Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Bets", "Betsbackup",
                                  "Results", "Resultsbackup", "Payments", "Paymentsbackup", NightFile})
-            if (fileExists(file(name))) copyFile(file(name), building + "/" + name);
+            if (fileExists(folder_.file(name))) copyFile(folder_.file(name), building + "/" + name);
         renameFile(building, kept);
     } catch (const FileError&) {
         std::error_code ec;
         std::filesystem::remove_all(building, ec);
         throw;
     }
-    return kept.substr(state_.dataDir.size());
+    return kept.substr(folder_.state.dataDir.size());
 }
 
-void Race::initializeFiles(const FilesToClear& clear)
+void NightRecord::initializeFiles(const FilesToClear& clear)
 {
     during(FileOp::Initialize, [&] {
         finishInterrupted();
@@ -532,25 +456,25 @@ void Race::initializeFiles(const FilesToClear& clear)
     });
 }
 
-void Race::runInitialize(const Transition& t)
+void NightRecord::runInitialize(const Transition& t)
 {
-    passStep("Init");
-    files_.close(InitChannel);
-    writeInit();
+    folder_.passStep("Init");
+    folder_.files.close(InitChannel);
+    folder_.writeInit();
     auto empty = [this](int channel, const char* name) {
-        passStep(name);
-        files_.close(channel);
-        files_.openOutput(channel, file(name));
-        files_.close(channel);
+        folder_.passStep(name);
+        folder_.files.close(channel);
+        folder_.files.openOutput(channel, folder_.file(name));
+        folder_.files.close(channel);
     };
     if (t.clearNight && !t.kept.empty()) {
         // The night's record moves whole into the kept folder: nothing of it
         // is destroyed, and the next race is race 1 of a new night.
         for (const RecordedRace& r : recordedRaces()) {
-            passStep("record moved");
+            folder_.passStep("record moved");
             std::string folder = r.folder;
             folder.pop_back();
-            renameFile(folder, state_.dataDir + t.kept + "/" + folder.substr(folder.find_last_of('/') + 1));
+            renameFile(folder, folder_.state.dataDir + t.kept + "/" + folder.substr(folder.find_last_of('/') + 1));
         }
     }
     if (t.clearHorses) {
@@ -559,25 +483,79 @@ void Race::runInitialize(const Transition& t)
         // A new race's card: the blank rows, ready for the race card screen.
         std::vector<HorseRow> card;
         for (int post = 1; post <= PostCount; ++post) card.push_back(blankCardRow(post));
-        writeCardFile("Horses", FileOp::HorsesWrite, card, false);
-        for (int post = 1; post <= PostCount; ++post) state_.horseTable(post) = card[post - 1];
-        notify(&RaceListener::cardChanged);
+        card_.writeCardFile("Horses", FileOp::HorsesWrite, card, false);
+        for (int post = 1; post <= PostCount; ++post) folder_.state.horseTable(post) = card[post - 1];
+        folder_.notify(&RaceListener::cardChanged);
     }
     if (t.clearBettors) {
         empty(WorkChannel, "Bettors");
         empty(WorkChannel, "Bettorsbackup");
-        state_.clearBettorList();
-        state_.bettorCount = 1;
-        notify(&RaceListener::rosterChanged);
+        folder_.state.clearBettorList();
+        folder_.state.bettorCount = 1;
+        folder_.notify(&RaceListener::rosterChanged);
     }
     if (t.clearBets) {
         empty(BetsChannel, "Bets");
         empty(BackupChannel, "Betsbackup");
-        files_.openAppend(BackupChannel, file("Betsbackup"));
-        endTurnFile();
-        clearLedgerInMemory();
+        folder_.files.openAppend(BackupChannel, folder_.file("Betsbackup"));
+        desk_.endTurnFile();
+        ledger_.clearInMemory();
     }
     if (t.clearBets || t.clearNight) removeSettlementFiles();
+}
+
+ClearAllPlan NightRecord::planClearAll()
+{
+    ClearAllPlan plan;
+    if (plan.refusal = refusal(Act::ClearAll); !plan.refusal.empty()) return plan;
+    roster_.load(FileOp::RosterRead, RaceRoster::MissingRoster::Empty);
+    ledger_.mendBetFiles();
+    FileRead<BetRecord> read = readLedger(folder_.file("Bets"));
+    if (read.missing) {
+        // No Bets file: both bet files start afresh and there is nothing to clear.
+        during(FileOp::BetsOpen, [&] { createBetFiles(folder_.state, folder_.files); });
+        read.failure.reset();
+    }
+    if (read.failure) throw *read.failure;
+    during(FileOp::BetsRead, [&] { fillLedger(folder_.state, read.records); });
+    folder_.notify(&RaceListener::moneyChanged);
+    plan.alreadyCleared = folder_.state.betLedger(1).amount == 0;
+    if (plan.alreadyCleared) return plan;
+    double total = 0;
+    for (const BetRecord& bet : read.records) total += bet.amount;
+    plan.document = ledger_.refundDocument("REFUND BETS ", 0);
+    for (const std::string& line : refundTotalLines(total, folder_.currency)) plan.document.push_back(line);
+    return plan;
+}
+
+Committed NightRecord::commitClearAll()
+{
+    // A race called off is kept in the night's record as refunded before
+    // its bets go, and the next race begins.
+    if (const std::string refused = refusal(Act::ClearAll); !refused.empty()) throw FileError(0, refused);
+    const RaceIdentity from = inProgress().race;
+    beginTransition(Transition::between(Transition::Kind::CallOff, from, {from.number + 1, newRaceStamp()}));
+    return {};
+}
+
+std::vector<std::string> NightRecord::recoverNight()
+{
+    std::vector<std::string> told;
+    removeBuildingFolders(folder_.state.dataDir);
+    if (std::string finished = finishInterrupted(); !finished.empty()) told.push_back(finished);
+    RaceInProgress now = inProgress();
+    bool rewrite = !fileExists(folder_.file(NightFile));
+    if (rewrite && !fileExists(folder_.file("Results")) && !fileExists(folder_.file("Payments")))
+        now.race.stamp = newRaceStamp();
+    // CALCULATE PAYOFF cut off between keeping the result and making it
+    // official: the result kept is this race's, so it is official.
+    const ResultsRead results = readResultsFile(folder_.file("Results"));
+    if (now.phase != Phase::Official && results.result && belongsTo(results.result->race, now.race)) {
+        now.phase = Phase::Official;
+        rewrite = true;
+    }
+    if (rewrite) writeNight(now);
+    return told;
 }
 
 } // namespace stridemark

@@ -1,0 +1,177 @@
+// The race's bets on file: reading them, appending refunds, cutting torn
+// records off, a lost Bets file, and emptying both files for the next race.
+
+#include "betledger.h"
+
+#include "ledger.h"
+#include "readers.h"
+#include "roster.h"
+
+#include "core/datafiles.h"
+#include "printing/refundlist.h"
+
+namespace stridemark {
+
+namespace {
+
+std::string tornNotice(const std::string& name, const TornTail& torn)
+{
+    const auto slash = torn.sideFile.find_last_of('/');
+    const std::string side = slash == std::string::npos ? torn.sideFile : torn.sideFile.substr(slash + 1);
+    return "The last record of " + name +
+           " was cut off part-way: the power went, or the program was stopped, while a bet was being written. "
+           "That bet was never shown as placed. It has been taken off " +
+           name + " and its " + std::to_string(torn.bytes.size()) + " characters are kept in " + side +
+           " in the data folder; every bet before it is there.";
+}
+
+} // namespace
+
+bool BetLedger::betsOnFile() const
+{
+    return fileHoldsRecords(folder_.file("Bets"));
+}
+
+bool BetLedger::load()
+{
+    RaceState& state = folder_.state;
+    folder_.files.close(BetsChannel);
+    mendBetFiles();
+    FileRead<BetRecord> read = readLedger(folder_.file("Bets"));
+    const bool existed = !read.missing;
+    if (read.missing) {
+        during(FileOp::BetsOpen, [&] { createBetFiles(state, folder_.files); });
+        read.failure.reset();
+    }
+    // The totals and odds follow what could be read, also when the read
+    // stopped part-way; the operation stops there with the error report.
+    try {
+        fillLedger(state, read.records);
+    } catch (FileError& e) {
+        if (!read.failure) read.failure = e;
+        if (read.failure->op == FileOp::None) read.failure->op = FileOp::BetsRead;
+    }
+    folder_.notify(&RaceListener::moneyChanged);
+    if (read.failure) throw *read.failure;
+    during(FileOp::BetsAppend, [&] {
+        folder_.files.openAppend(BetsChannel, folder_.file("Bets"));
+        ensureBackupChannel(state, folder_.files);
+    });
+    return existed;
+}
+
+void BetLedger::openBackupChannel()
+{
+    mendBetFiles();
+    folder_.files.close(BackupChannel);
+    ensureBackupChannel(folder_.state, folder_.files);
+}
+
+void BetLedger::reopenForAppend()
+{
+    during(FileOp::BetsAppend, [&] {
+        folder_.files.close(BetsChannel);
+        folder_.files.openAppend(BetsChannel, folder_.file("Bets"));
+        ensureBackupChannel(folder_.state, folder_.files);
+    });
+}
+
+Committed BetLedger::appendMinusBets(const std::vector<BetRecord>& minusBets)
+{
+    // The refund's records go in one write per file: all of them or none, so
+    // a refused refund has nothing on file to stand behind.
+    reopenForAppend();
+    during(FileOp::BetsAppend, [&] { writeBetRecords(folder_.files, minusBets); });
+    folder_.files.close(BetsChannel);
+    RaceState& state = folder_.state;
+    for (const BetRecord& bet : minusBets) {
+        state.betLedger(state.betCount) = bet;
+        ++state.betCount;
+        addToTotals(state, bet);
+    }
+    ComputeOdds(state);
+    return {};
+}
+
+Document BetLedger::refundDocument(const std::string& title, int post) const
+{
+    Document lines = refundListHead(title);
+    for (const BettorRow& row : folder_.state.bettorList) {
+        if (row.number == 0 || row.number == DeletedBettor) continue;
+        const double amount = netStake(folder_.state, row.number, post);
+        if (amount != 0) lines.push_back(refundLine(row.name, amount, folder_.currency));
+    }
+    return lines;
+}
+
+void BetLedger::mendBetFiles()
+{
+    for (const char* name : {"Bets", "Betsbackup"}) {
+        const std::optional<TornTail> torn = during(FileOp::BetsOpen, [&] { return cutTornTail(folder_.file(name)); });
+        if (torn) folder_.notices.push_back(tornNotice(name, *torn));
+    }
+}
+
+std::optional<LostBets> BetLedger::lostBets() const
+{
+    if (fileExists(folder_.file("Bets"))) return std::nullopt;
+    const FileRead<BetRecord> backup = readLedger(folder_.file("Betsbackup"));
+    if (backup.missing || (backup.records.empty() && !backup.failure)) return std::nullopt;
+    LostBets lost;
+    lost.records = static_cast<int>(backup.records.size());
+    for (const BetRecord& bet : backup.records) lost.money += bet.amount;
+    return lost;
+}
+
+void BetLedger::recoverLostBets(bool restoreFromBackup)
+{
+    if (restoreFromBackup) {
+        during(FileOp::Restore, [&] {
+            folder_.files.close(BetsChannel);
+            folder_.files.close(BackupChannel);
+            copyFile(folder_.file("Betsbackup"), folder_.file("Bets"));
+            folder_.files.openAppend(BackupChannel, folder_.file("Betsbackup"));
+        });
+    } else {
+        during(FileOp::BetsOpen, [&] { createBetFiles(folder_.state, folder_.files); });
+    }
+    folder_.notify(&RaceListener::moneyChanged);
+}
+
+void BetLedger::emptyBetFiles()
+{
+    // Both bet files emptied for the next race, the backup held open again.
+    during(FileOp::Initialize, [&] {
+        folder_.files.close(BetsChannel);
+        folder_.files.close(BackupChannel);
+        for (const char* name : {"Bets", "Betsbackup"}) {
+            folder_.files.openOutput(BetsChannel, folder_.file(name));
+            folder_.files.close(BetsChannel);
+        }
+        folder_.files.openAppend(BackupChannel, folder_.file("Betsbackup"));
+    });
+    clearInMemory();
+}
+
+void BetLedger::deleteBetFiles()
+{
+    during(FileOp::BetsOpen, [&] {
+        folder_.files.close(BetsChannel);
+        folder_.files.close(BackupChannel);
+        for (const char* name : {"Bets", "Betsbackup"})
+            if (fileExists(folder_.file(name))) deleteFile(folder_.file(name));
+    });
+    clearInMemory();
+}
+
+void BetLedger::clearInMemory()
+{
+    RaceState& state = folder_.state;
+    state.clearLedger();
+    state.clearHorseTotals();
+    state.betCount = 1;
+    ComputeOdds(state);
+    folder_.notify(&RaceListener::moneyChanged);
+}
+
+} // namespace stridemark

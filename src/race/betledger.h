@@ -1,0 +1,78 @@
+#pragma once
+
+#include "racefolder.h"
+
+#include <optional>
+#include <vector>
+
+namespace stridemark {
+
+// Bets is missing while Betsbackup holds bets.
+struct LostBets {
+    int records = 0;
+    double money = 0;
+};
+
+// A refund the operator has asked for, worked out but not yet written: the
+// minus bets and the refund list that goes with them.
+struct RefundPlan {
+    std::string name; // the horse or the bettor
+    int post = 0;     // the scratched post, or 0
+    int bettor = 0;   // the deleted bettor's number, or 0
+    std::vector<BetRecord> minusBets;
+    Document document;          // empty when there is nothing to print
+    std::string refusal;        // set when the refund cannot be made at all
+    std::vector<HorseRow> card; // a scratch: the card with the post emptied
+};
+
+// A committed refund: the records were written. A failure after the first
+// record reached Bets does not undo them, so their document is still sent.
+struct Committed {
+    std::optional<FileError> failure;
+};
+
+// The race's bets on file, Bets and Betsbackup, and the ledger, totals and
+// odds read from them: every bet record reaches both files, synced, or
+// neither; a torn record is cut off with its bytes kept.
+class BetLedger {
+public:
+    explicit BetLedger(RaceFolder& folder) : folder_(folder) {}
+
+    // Reads Bets into the tables and holds both files open for appending.
+    // False when Bets was missing and both bet files were started afresh.
+    bool load();
+    // Betsbackup of the data folder open for appending, as every start leaves it.
+    void openBackupChannel();
+    void reopenForAppend();
+    // Judged from the file: right after start-up the ledger in memory is
+    // empty although the race may hold bets.
+    bool betsOnFile() const;
+
+    // The minus bets of a refund, each to both bet files, and into the ledger.
+    // Throws when none could be written; a failure after the first is returned.
+    Committed appendMinusBets(const std::vector<BetRecord>& minusBets);
+    // The refund list of every bettor's net stake (on the post, or on the race).
+    Document refundDocument(const std::string& title, int post) const;
+
+    // Cuts a torn last record off Bets and Betsbackup, keeping the bytes
+    // beside them, with a notice for the operator.
+    void mendBetFiles();
+
+    // Bets missing while Betsbackup holds records: the operator chooses
+    // between restoring Bets from the backup and starting afresh (the old
+    // backup is then kept as Betsbackup.old). Never answered by emptying the
+    // backup.
+    std::optional<LostBets> lostBets() const;
+    void recoverLostBets(bool restoreFromBackup);
+
+    // The next race: both files emptied (a race run) or removed (a race
+    // called off), the tables emptied.
+    void emptyBetFiles();
+    void deleteBetFiles();
+    void clearInMemory();
+
+private:
+    RaceFolder& folder_;
+};
+
+} // namespace stridemark

@@ -1,0 +1,247 @@
+// The betting desk: the bettor served, bets placed and cleared, the money
+// collected, and the turn kept in the Turn file until it is paid.
+
+#include "bettingdesk.h"
+
+#include "ledger.h"
+#include "nightrecord.h"
+#include "racecard.h"
+#include "raceroster.h"
+#include "readers.h"
+
+#include "core/datafiles.h"
+#include "core/money.h"
+#include "printing/reports.h"
+
+namespace stridemark {
+
+namespace {
+
+const std::string Separator = "----------NEW BETS--------------";
+const char* const TurnFile = "Turn";
+
+} // namespace
+
+void BettingDesk::resetTurn()
+{
+    turn_ = BettingTurn{};
+}
+
+void BettingDesk::startTurn(const std::string& name)
+{
+    turn_ = BettingTurn{};
+    const int row = roster_.findBettor(name);
+    turn_.bettor = row ? folder_.state.bettorList(row).number : 0;
+    turn_.name = row ? folder_.state.bettorList(row).name : name;
+    for (int r = 1; r < folder_.state.betCount && r <= MaxBets; ++r) {
+        const BetRecord& bet = folder_.state.betLedger(r);
+        if (bet.bettor != turn_.bettor) continue;
+        const bool onCard = bet.post >= 1 && bet.post <= PostCount;
+        const HorseRow horse = onCard ? folder_.state.horseTable(bet.post) : HorseRow{};
+        turn_.lines.push_back({bet, betListLine(horse.saddle, horse.name, bet.amount, positionWord(bet.code))});
+        turn_.priorTotal += bet.amount;
+    }
+    turn_.lines.push_back({BetRecord{}, Separator});
+}
+
+PlacedBet BettingDesk::placeBet(int post, int position, double amount)
+{
+    PlacedBet placed;
+    if (placed.refusal = night_.refusal(NightRecord::Act::PlaceBet); !placed.refusal.empty()) {
+        placed.outcome = PlacedBet::Outcome::Refused;
+        return placed;
+    }
+    if (post < 1 || post > PostCount || position < Win || position > Board || amount == 0) {
+        placed.outcome = PlacedBet::Outcome::Incomplete;
+        return placed;
+    }
+    // A BOARD bet is one record for each of WIN, PLACE and SHOW.
+    const int first = position == Board ? Win : position;
+    const int last = position == Board ? Show : position;
+    if (folder_.state.betCount - 1 + (last - first + 1) > MaxBets) {
+        placed.outcome = PlacedBet::Outcome::RaceFull;
+        return placed;
+    }
+    std::vector<BetRecord> bets;
+    for (int code = first; code <= last; ++code) bets.push_back({turn_.bettor, post, code, amount});
+    // On disk first, all records of the bet in one write per file: the screen
+    // never shows a bet that the files do not hold, and a refused bet leaves
+    // nothing behind.
+    try {
+        during(FileOp::BetsAppend, [&] {
+            if (!turn_.unpaid()) beginTurnFile();
+            writeBetRecords(folder_.files, bets);
+        });
+    } catch (const FileError& e) {
+        placed.outcome = PlacedBet::Outcome::Failed;
+        placed.failure = e;
+        return placed;
+    }
+    for (const BetRecord& bet : bets) {
+        folder_.state.betLedger(folder_.state.betCount) = bet;
+        ++folder_.state.betCount;
+        addToTotals(folder_.state, bet);
+        // The number the horse wears, as on the prior bets' lines and the
+        // race card: after a coupled entry ("1A") it is not the post.
+        const HorseRow& horse = folder_.state.horseTable(post);
+        turn_.lines.push_back({bet, betListLine(horse.saddle, horse.name, amount, positionWord(bet.code))});
+        turn_.newTotal += amount;
+    }
+    ComputeOdds(folder_.state);
+    folder_.notify(&RaceListener::moneyChanged);
+    return placed;
+}
+
+ClearedBet BettingDesk::clearPriorBet(int line)
+{
+    ClearedBet cleared;
+    if (line < 0 || line >= static_cast<int>(turn_.lines.size()) ||
+        turn_.lines[static_cast<std::size_t>(line)].bet == BetRecord{}) {
+        cleared.outcome = ClearedBet::Outcome::NotABet;
+        return cleared;
+    }
+    if (folder_.state.betCount > MaxBets) {
+        cleared.outcome = ClearedBet::Outcome::RaceFull;
+        return cleared;
+    }
+    if (cleared.refusal = night_.refusal(NightRecord::Act::ClearPriorBet); !cleared.refusal.empty()) {
+        cleared.outcome = ClearedBet::Outcome::Refused;
+        return cleared;
+    }
+    const BetRecord bet = turn_.lines[static_cast<std::size_t>(line)].bet;
+    const BetRecord minus{bet.bettor, bet.post, bet.code, -bet.amount};
+    // The minus bet is on disk before the operator is told to hand the money
+    // back, so that a crash or a failed write never leaves a refund unrecorded.
+    during(FileOp::BetsAppend, [&] {
+        folder_.files.close(BetsChannel);
+        folder_.files.openAppend(BetsChannel, folder_.file("Bets"));
+        writeBetRecords(folder_.files, {minus});
+    });
+    folder_.state.betLedger(folder_.state.betCount) = minus;
+    ++folder_.state.betCount;
+    addToTotals(folder_.state, minus);
+    ComputeOdds(folder_.state);
+    turn_.priorTotal -= bet.amount;
+    turn_.lines.erase(turn_.lines.begin() + line);
+    cleared.refund = bet.amount;
+    folder_.notify(&RaceListener::moneyChanged);
+    return cleared;
+}
+
+TurnPayment BettingDesk::payTurn()
+{
+    TurnPayment payment;
+    payment.collect = turn_.newTotal;
+    std::vector<std::string> list;
+    for (const SlipLine& l : turn_.lines) list.push_back(l.text);
+    // Receipts are numbered through the night, across restarts.
+    int number = 1;
+    try {
+        if (fileExists(folder_.file("Receipts")))
+            number = RecordReader(readWholeFile(folder_.file("Receipts"))).readWhole() + 1;
+    } catch (const FileError&) {
+        // A number file cut short: the count goes on from 1 rather than stop the payment.
+    }
+    try {
+        folder_.files.writeSmallFile(folder_.file("Receipts"), formatRecord({Field::numberField(number)}));
+    } catch (const FileError&) {
+        // The money is collected all the same; the next receipt may repeat the number.
+    }
+    payment.receipt = receiptLines({folder_.state.bannerText, number, folder_.now()}, turn_.newTotal, turn_.name, list,
+                                   turn_.priorTotal + turn_.newTotal);
+    turn_ = BettingTurn{};
+    try {
+        endTurnFile();
+    } catch (const FileError&) {
+        // The money is collected all the same; a turn file left behind only
+        // makes the next start ask whether this turn was paid.
+    }
+    return payment;
+}
+
+// The turn file stays in the folder: empty between turns, so that starting
+// and ending a turn is one small write and one sync each. A turn file cut
+// short was being written before the turn's first bet, so it holds no turn.
+void BettingDesk::beginTurnFile()
+{
+    const std::string record = formatRecord({Field::numberField(turn_.bettor), Field::textField(turn_.name),
+                                             Field::numberField(folder_.state.betCount - 1)});
+    during(FileOp::BetsAppend, [&] { folder_.files.writeSmallFile(folder_.file(TurnFile), record); });
+}
+
+void BettingDesk::endTurnFile()
+{
+    if (!fileExists(folder_.file(TurnFile)) || readWholeFile(folder_.file(TurnFile)).empty()) return;
+    during(FileOp::BetsAppend, [&] { folder_.files.writeSmallFile(folder_.file(TurnFile), ""); });
+}
+
+std::optional<UnpaidTurn> BettingDesk::unpaidTurn()
+{
+    if (!fileExists(folder_.file(TurnFile))) return std::nullopt;
+    if (readWholeFile(folder_.file(TurnFile)).empty()) return std::nullopt;
+    UnpaidTurn turn;
+    long long firstRecord = 0;
+    try {
+        RecordReader reader(readWholeFile(folder_.file(TurnFile)));
+        turn.bettor = reader.readWhole();
+        turn.name = reader.readText();
+        firstRecord = static_cast<long long>(reader.readNumber());
+    } catch (const FileError&) {
+        // A turn file cut short was written before the turn's first bet: no
+        // bet of that turn reached the files.
+        endTurnFile();
+        return std::nullopt;
+    }
+    ledger_.mendBetFiles();
+    const FileRead<BetRecord> ledger = readLedger(folder_.file("Bets"));
+    try {
+        card_.load(FileOp::HorsesRead); // the horses' names for the bet lines
+    } catch (const FileError&) {
+        // The lines show what the card could give; the bets are what counts.
+    }
+    for (std::size_t i = static_cast<std::size_t>(std::max(0LL, firstRecord)); i < ledger.records.size(); ++i) {
+        const BetRecord& bet = ledger.records[i];
+        // Minus bets after the start are prior bets cleared during the turn:
+        // their money was handed back then.
+        if (bet.bettor != turn.bettor || bet.amount <= 0) continue;
+        turn.bets.push_back(bet);
+        turn.total += bet.amount;
+        const bool onCard = bet.post >= 1 && bet.post <= PostCount;
+        const HorseRow horse = onCard ? folder_.state.horseTable(bet.post) : HorseRow{};
+        turn.lines.push_back(betListLine(horse.saddle, horse.name, bet.amount, positionWord(bet.code)));
+    }
+    if (turn.bets.empty()) {
+        endTurnFile();
+        return std::nullopt;
+    }
+    return turn;
+}
+
+void BettingDesk::endUnpaidTurn()
+{
+    endTurnFile();
+}
+
+void BettingDesk::clearUnpaidTurn()
+{
+    const std::optional<UnpaidTurn> turn = unpaidTurn();
+    if (!turn) return;
+    ledger_.load();
+    std::vector<BetRecord> minus;
+    for (const BetRecord& bet : turn->bets) minus.push_back({bet.bettor, bet.post, bet.code, -bet.amount});
+    ledger_.appendMinusBets(minus);
+    endTurnFile();
+    folder_.notify(&RaceListener::moneyChanged);
+}
+
+bool BettingDesk::turnUnpaid() const
+{
+    if (turn_.unpaid()) return true;
+    try {
+        return fileExists(folder_.file("Turn")) && !readWholeFile(folder_.file("Turn")).empty();
+    } catch (const FileError&) {
+        return true;
+    }
+}
+
+} // namespace stridemark

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "betledger.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace stridemark {
+
+class NightRecord;
+class RaceCard;
+class RaceRoster;
+
+// One line of the bet list of a betting turn; the separator line between the
+// prior bets and this turn's bets carries no bet.
+struct SlipLine {
+    BetRecord bet;
+    std::string text;
+};
+
+// The bettor being served at the betting screen and the bets of the turn.
+struct BettingTurn {
+    int bettor = 0;
+    std::string name;
+    std::vector<SlipLine> lines;
+    double priorTotal = 0; // prior bets, as they stood when the bettor was picked, less cleared ones
+    double newTotal = 0;   // this turn's bets: the money to collect
+
+    bool unpaid() const { return newTotal != 0; }
+};
+
+struct PlacedBet {
+    enum class Outcome { Placed, Incomplete, RaceFull, Failed, Refused } outcome = Outcome::Placed;
+    std::optional<FileError> failure; // Failed: what stopped the write (records before it stand)
+    std::string refusal;              // Refused: why the race takes no bet now
+};
+
+struct ClearedBet {
+    enum class Outcome { Cleared, NotABet, RaceFull, Refused } outcome = Outcome::Cleared;
+    double refund = 0;
+    std::string refusal; // Refused: why no bet can be cleared now
+};
+
+struct TurnPayment {
+    double collect = 0;
+    Document receipt;
+};
+
+// A betting turn whose money was never collected: the program stopped between
+// the turn's first bet and PAY FOR NEW BETS.
+struct UnpaidTurn {
+    int bettor = 0;
+    std::string name;
+    std::vector<BetRecord> bets; // the turn's bets on file (a BOARD bet cut short included)
+    double total = 0;            // the money to collect for them
+    Document lines;              // the bet lines, as the bet list shows them
+};
+
+// The betting desk: the bettor served, bets placed and cleared, the money
+// collected with its receipt, and the turn kept in the Turn file until it
+// is paid, so that a restart offers a turn whose money was not collected.
+class BettingDesk {
+public:
+    BettingDesk(RaceFolder& folder, BetLedger& ledger, RaceCard& card, RaceRoster& roster, NightRecord& night)
+        : folder_(folder), ledger_(ledger), card_(card), roster_(roster), night_(night)
+    {
+    }
+
+    const BettingTurn& turn() const { return turn_; }
+    void startTurn(const std::string& name);
+    void resetTurn();
+    PlacedBet placeBet(int post, int position, double amount);
+    ClearedBet clearPriorBet(int line);
+    TurnPayment payTurn();
+
+    // The turn whose money was not collected when the program stopped, from
+    // the turn file; nothing when every turn was paid.
+    std::optional<UnpaidTurn> unpaidTurn();
+    // The money was collected: the turn ends as paid.
+    void endUnpaidTurn();
+    // The turn's bets are cleared with minus bets, and the turn ends.
+    void clearUnpaidTurn();
+    // A bettor's bets are on file but not paid for (this run's turn, or one
+    // left in the Turn file).
+    bool turnUnpaid() const;
+    // The turn file: the bettor and the number of bet records before the
+    // turn's first bet, synced before that bet is written; emptied once the
+    // turn is paid or its bets cleared.
+    void endTurnFile();
+
+private:
+    void beginTurnFile();
+
+    RaceFolder& folder_;
+    BetLedger& ledger_;
+    RaceCard& card_;
+    RaceRoster& roster_;
+    NightRecord& night_;
+    BettingTurn turn_;
+};
+
+} // namespace stridemark

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "betledger.h"
+#include "racebook.h"
+#include "raceidentity.h"
+#include "transition.h"
+
+#include "printing/reports.h"
+
+#include <string>
+#include <vector>
+
+namespace stridemark {
+
+class BettingDesk;
+class RaceCard;
+class RaceRoster;
+class Settlement;
+
+// Next Race asked for: refused (with why), or the winners not yet paid.
+struct NextRacePlan {
+    std::string refusal;
+    std::vector<WinnerLine> unpaid;
+};
+
+// All bets of the race, read whole, ready to be cleared.
+struct ClearAllPlan {
+    std::string refusal; // the race cannot be called off now
+    bool alreadyCleared = false;
+    Document document;
+};
+
+// The night: the race in progress with its identity and phase (the Night
+// file), what each phase allows, the races kept in the night's record (a
+// folder each), the transitions from one race to the next (Next Race, a race
+// called off, Initialize Files), each written as an intent first and
+// finished at the next start, and the night report.
+class NightRecord {
+public:
+    NightRecord(RaceFolder& folder, BetLedger& ledger, RaceCard& card, RaceRoster& roster, BettingDesk& desk,
+                Settlement& settlement)
+        : folder_(folder), ledger_(ledger), card_(card), roster_(roster), desk_(desk), settlement_(settlement)
+    {
+    }
+
+    RaceInProgress inProgress() const;
+    int raceNumber() const { return inProgress().race.number; }
+    Phase phase() const { return inProgress().phase; }
+    void writeNight(const RaceInProgress& night);
+
+    // What the operator can ask of the race; refusal() says why the race's
+    // phase (or its files) does not allow it now, or is empty.
+    enum class Act {
+        PlaceBet,
+        ClearPriorBet,
+        Scratch,
+        DeleteBettorWithBets,
+        CloseBetting,
+        ReopenBetting,
+        Calculate,
+        PayWinner,
+        ClearAll,
+        NextRace
+    };
+    std::string refusal(Act act) const;
+    // The off: no more bets. Reopened (a mistaken off) while no result is
+    // official. Each returns the refusal, or empty once it is done.
+    std::string closeBetting();
+    std::string reopenBetting();
+
+    NextRacePlan planNextRace();
+    // Keeps the race in the night's record, empties both bet files (no
+    // refund list: the race was run), keeps the card and the roster, and
+    // begins the next race.
+    void commitNextRace();
+    // All bets cleared, the race called off: kept in the record as refunded.
+    ClearAllPlan planClearAll();
+    Committed commitClearAll();
+
+    struct FilesToClear {
+        bool horses = false, bettors = false, bets = false;
+        bool night = false; // the night's record (Race folders and the race number)
+    };
+    // What the data folder holds, told before Initialize Files clears it.
+    struct FolderContents {
+        int raceNumber = 1;
+        int horses = 0, bettors = 0, bets = 0;
+        double money = 0;
+        int recordedRaces = 0;
+        bool holdsRace() const { return horses + bettors + bets + recordedRaces > 0; }
+    };
+    FolderContents folderContents();
+    void initializeFiles(const FilesToClear& clear);
+
+    // At start-up: a record or Kept folder cut off while it was made goes, a
+    // transition cut off is finished, the Night file is made when missing,
+    // and a result kept but not yet official is made official. What was
+    // finished is told to the operator.
+    std::vector<std::string> recoverNight();
+    // A transition that was cut off is finished; the text tells the
+    // operator what was done, empty when none was waiting.
+    std::string finishInterrupted();
+
+    // The race in progress's book and the races of the night's record, from
+    // their files.
+    RaceBook currentBook() const;
+    std::vector<RecordedRace> recordedRaces() const;
+    std::string recordFolderOf(const RaceIdentity& race) const;
+    // The night report: every race with its winners still owed, and the
+    // night's totals, in print zones.
+    Document nightReport() const;
+    // The money raised by the races in the night's record.
+    double raisedBefore() const;
+
+private:
+    // Copies the race's files and its summary into the night's record, whole
+    // or not at all.
+    void recordRace(const RaceIdentity& race, bool calledOff);
+    void beginTransition(Transition t);
+    void runTransition(const Transition& t);
+    void runInitialize(const Transition& t);
+    void removeSettlementFiles();
+    // Before Initialize Files empties anything: what it clears is copied
+    // into a "Kept ..." folder in the data folder, made whole beside and
+    // renamed; its name, or empty when there was nothing to keep.
+    std::string keepBeforeClearing(const FilesToClear& clear);
+
+    RaceFolder& folder_;
+    BetLedger& ledger_;
+    RaceCard& card_;
+    RaceRoster& roster_;
+    BettingDesk& desk_;
+    Settlement& settlement_;
+};
+
+} // namespace stridemark

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "betledger.h"
+
+#include <string>
+#include <vector>
+
+namespace stridemark {
+
+class NightRecord;
+class RaceRoster;
+
+// The race card: the 21 posts with their pools, saddle numbers and names, in
+// Horses and Horsesbackup; updating it, clearing it and scratching a horse.
+class RaceCard {
+public:
+    RaceCard(RaceFolder& folder, BetLedger& ledger, RaceRoster& roster, NightRecord& night)
+        : folder_(folder), ledger_(ledger), roster_(roster), night_(night)
+    {
+    }
+
+    // Reads the card for the race card screen. A missing Horses file is a new
+    // race: the blank card is written. A file that cannot be read whole is
+    // kept beside it as Horses.damaged and the card recovered from what could
+    // be read; the text returned tells the operator (empty otherwise).
+    std::string openCard();
+    // The first post whose pool is not one digit (nothing written), or 0 once
+    // Horses and Horsesbackup hold the card.
+    int updateCard(const std::vector<HorseRow>& card);
+    void clearCard();
+    // The post can be scratched: 1..21 with a horse's name on the card.
+    static bool canScratch(const std::vector<HorseRow>& card, int post);
+    RefundPlan planScratch(const std::vector<HorseRow>& card, int post);
+    Committed commitScratch(const RefundPlan& plan);
+
+    // The card into the tables; a missing Horses file leaves the posts as they are.
+    void load(FileOp op);
+    void writeCardFile(const char* name, FileOp op, const std::vector<HorseRow>& card, bool padSaddle);
+
+private:
+    RaceFolder& folder_;
+    BetLedger& ledger_;
+    RaceRoster& roster_;
+    NightRecord& night_;
+    // The card in memory came from a file that could not be read whole:
+    // saving it must not overwrite the backup that could restore it.
+    bool cardFromDamagedFile_ = false;
+};
+
+} // namespace stridemark

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "racelistener.h"
+
+#include "core/datafiles.h"
+#include "core/filechannels.h"
+#include "core/fileerror.h"
+#include "core/racestate.h"
+#include "printing/printzones.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace stridemark {
+
+// Lines of a printed document, composed whole before anything is sent.
+using Document = std::vector<std::string>;
+
+// The one owner of the race's files: the data folder, the file channels
+// through which every file step goes, the tables read from the files, and
+// who listens when they change. The parts of the race (the card, the roster,
+// the ledger, the betting desk, the settlement, the night's record) share it.
+class RaceFolder {
+public:
+    RaceFolder(std::string defaultFolder, CurrencyFormat currency);
+
+    RaceState state;
+    FileChannels files;
+    const std::string defaultFolder;
+    const CurrencyFormat currency;
+    // What the race has to tell the operator since last asked.
+    std::vector<std::string> notices;
+
+    // The data file of that bare name in the race's data folder.
+    std::string file(const char* name) const { return state.dataDir + name; }
+    std::string file(const std::string& name) const { return state.dataDir + name; }
+
+    // The date and time written on receipts and payments: the computer's
+    // clock, or a fixed one for scripted runs.
+    using Clock = std::function<std::string()>;
+    static std::string localTime();
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+    std::string now() const { return clock_(); }
+
+    void addListener(RaceListener* listener);
+    void removeListener(RaceListener* listener);
+    void notify(void (RaceListener::*change)());
+
+    // Writes the file beside the old one and renames it over it: the old file
+    // stays whole when any step fails.
+    void rewriteFile(const char* name, FileOp op, const std::vector<std::vector<Field>>& records);
+    // Init in the data folder, and the same record in the default folder when
+    // they differ, so that the next start finds the race where it was left;
+    // written on the channel given (Init's own, or the one of the banner).
+    void writeInit(int channel = InitChannel);
+    // A file that could not be read whole is kept beside it as NAME.damaged.
+    void keepDamaged(const char* name, FileOp op);
+
+    // Tests stop an operation at a named file step (a kill, a full disk):
+    // the hook runs before each step of the night's transitions and of the
+    // settlement, and may throw.
+    using StepHook = std::function<void(const std::string& step)>;
+    void setStepHook(StepHook hook) { stepHook_ = std::move(hook); }
+    void passStep(const std::string& step) const
+    {
+        if (stepHook_) stepHook_(step);
+    }
+
+private:
+    std::vector<RaceListener*> listeners_;
+    Clock clock_ = &RaceFolder::localTime;
+    StepHook stepHook_;
+};
+
+} // namespace stridemark

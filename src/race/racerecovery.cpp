@@ -1,0 +1,39 @@
+#include "racerecovery.h"
+
+#include "bettingdesk.h"
+#include "nightrecord.h"
+#include "settlement.h"
+
+namespace stridemark {
+
+std::vector<std::string> RaceRecovery::recover()
+{
+    std::vector<std::string> told = night_.recoverNight();
+    settlement_.catchUpSettlementBackups();
+    try {
+        ledger_.openBackupChannel();
+    } catch (const FileError&) {
+        // Reported by the first bet that cannot be written.
+    }
+    return told;
+}
+
+std::vector<std::string> RaceRecovery::takeNotices()
+{
+    std::vector<std::string> notices;
+    notices.swap(folder_.notices);
+    return notices;
+}
+
+std::optional<LostBets> RaceRecovery::lostBets() const
+{
+    return ledger_.lostBets();
+}
+
+void RaceRecovery::recoverLostBets(bool restoreFromBackup)
+{
+    ledger_.recoverLostBets(restoreFromBackup);
+    if (!restoreFromBackup) desk_.endTurnFile();
+}
+
+} // namespace stridemark

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "betledger.h"
+
+#include <string>
+
+namespace stridemark {
+
+class NightRecord;
+
+struct AddedBettor {
+    bool added = false;
+    std::string message;
+};
+
+// The bettors of the race, in Bettors and Bettorsbackup: adding, saving,
+// clearing and deleting a bettor (with the refund of the bettor's bets).
+class RaceRoster {
+public:
+    RaceRoster(RaceFolder& folder, BetLedger& ledger, NightRecord& night)
+        : folder_(folder), ledger_(ledger), night_(night)
+    {
+    }
+
+    void openRoster();
+    AddedBettor addBettor(const std::string& name);
+    void clearRoster();
+    void saveRoster();
+    // The roster row of a bettor of that name (not deleted), or 0.
+    int findBettor(const std::string& name) const;
+    RefundPlan planBettorDelete(const std::string& name);
+    Committed commitBettorDelete(const RefundPlan& plan);
+
+    // What reading the roster does when Bettors is missing.
+    enum class MissingRoster { Create, Empty, Fail };
+    void load(FileOp op, MissingRoster missing);
+
+private:
+    void writeRosterFile(const char* name, FileOp op);
+
+    RaceFolder& folder_;
+    BetLedger& ledger_;
+    NightRecord& night_;
+    // The roster in memory came from a file that could not be read whole.
+    bool rosterFromDamagedFile_ = false;
+};
+
+} // namespace stridemark

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "payoffcalculation.h"
+#include "racebook.h"
+#include "racefolder.h"
+#include "settlementfiles.h"
+
+#include "printing/reports.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace stridemark {
+
+class NightRecord;
+class RaceRoster;
+
+// What paying a winner did: the payment, or why it was refused.
+struct WinnerPaid {
+    std::optional<WinnerPayment> payment;
+    std::string refusal;
+};
+
+// A race of the night's record with winners still owed (or whose record
+// cannot be read whole, which stops paying it).
+struct LateRace {
+    RecordedRace record;
+    RaceBook book;
+};
+
+// The house percentage as kept: the typed text without its blanks.
+std::string housePercentText(const std::string& typed);
+
+// The settlement: the official result kept in Results (and its backup), the
+// payoffs, the winning bettors, and each payment kept in Payments (and its
+// backup) before the screen shows it; winners of earlier races paid from
+// their race's record. Who has been paid is read from the files every time.
+class Settlement {
+public:
+    Settlement(RaceFolder& folder, RaceRoster& roster, NightRecord& night)
+        : folder_(folder), roster_(roster), night_(night)
+    {
+    }
+
+    // The finishers entered stay in force for the whole run.
+    const std::array<int, 3>& finishers() const { return finishers_; }
+    void enterFinisher(int place, int post) { finishers_.at(static_cast<std::size_t>(place)) = post; }
+    // Why the payoff cannot be calculated from these finishers and house
+    // percentage (a turn unpaid, winners paid on another result, files that
+    // cannot be trusted), or empty.
+    std::string settleRefusal(const PayoffInput& input) const;
+    // Calculates the payoff, keeps the result and makes it official (which
+    // closes the betting), and reads the payments already made on it.
+    const PayoffResult& settle(const PayoffInput& input);
+    // The result kept for this race (finishers and house percentage), so
+    // that reopening the results or a restart brings it back.
+    std::optional<PayoffInput> keptResult() const;
+    const std::vector<Payment>& payments() const { return payments_; }
+    // Winners have been paid on the kept result.
+    bool winnersPaid() const;
+    // The payment made to this bettor on the current result, if any.
+    const Payment* paymentTo(int bettorNumber) const;
+    const PayoffResult& payoff() const { return payoff_; }
+    // A payoff has been calculated and the operator is still on the results.
+    bool settled() const { return settled_; }
+    std::vector<WinnerLine> winners() const;
+    // Nothing when no bettor of that name is on the roster; a refusal when
+    // the bettor was paid already or the race's files cannot be trusted. The
+    // payment is on disk before it returns.
+    WinnerPaid payWinner(const std::string& name);
+    // The payoff shown on the results is put away (leaving the screen, a new race).
+    void resetResults();
+
+    // Late winners: the races of the night's record with winners still owed,
+    // and paying one of them from that race's own record, once.
+    std::vector<LateRace> racesOwingWinners() const;
+    WinnerPaid payLateWinner(const RaceIdentity& race, const std::string& name);
+
+    // This race's payments, from Payments (or its backup when Payments has none).
+    std::vector<Payment> paymentsOfRace(const RaceIdentity& race) const;
+    // Why the race's Results and Payments cannot be trusted to pay from, or empty.
+    std::string settlementProblem() const;
+    // Results or Payments cannot be paid from while their backups are whole
+    // and of this race.
+    bool settlementBackupHelps() const;
+    // A kill between a file and its backup: the backup is brought up to date.
+    void catchUpSettlementBackups();
+
+private:
+    void appendPayment(const std::string& folder, const Payment& payment, bool withBackup);
+
+    RaceFolder& folder_;
+    RaceRoster& roster_;
+    NightRecord& night_;
+    PayoffResult payoff_;
+    bool settled_ = false;
+    std::vector<Payment> payments_;
+    std::array<int, 3> finishers_{}; // win, place, show posts
+};
+
+} // namespace stridemark
