@@ -215,6 +215,16 @@ std::vector<WinnerLine> Settlement::winners() const
     return lines;
 }
 
+std::vector<WinnerLine> Settlement::unpaidWinners() const
+{
+    std::vector<WinnerLine> unpaid;
+    for (const WinnerLine& w : winners()) {
+        const int row = roster_.findBettor(w.name);
+        if (row == 0 || !paymentTo(folder_.state.bettorList(row).number)) unpaid.push_back(w);
+    }
+    return unpaid;
+}
+
 void Settlement::appendPayment(const std::string& folder, const Payment& payment, bool withBackup)
 {
     // On disk, synced, before the screen shows the winner paid; a payment

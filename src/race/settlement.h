@@ -66,6 +66,8 @@ public:
     // A payoff has been calculated and the operator is still on the results.
     bool settled() const { return settled_; }
     std::vector<WinnerLine> winners() const;
+    // The winners of the payoff not yet paid, as the winners list shows them.
+    std::vector<WinnerLine> unpaidWinners() const;
     // Nothing when no bettor of that name is on the roster; a refusal when
     // the bettor was paid already or the race's files cannot be trusted. The
     // payment is on disk before it returns.

@@ -211,6 +211,16 @@ void Screen::sendKeptDocument(const Document& lines)
     }
 }
 
+void Screen::commitRefund(const Document& document, FileOp printerOp, const std::function<Committed()>& commit)
+{
+    std::optional<PrintJob> job;
+    if (!document.empty()) during(printerOp, [&] { job.emplace(session_.printer); });
+    const Committed done = commit();
+    sendKeptDocument(document);
+    if (job) job->sent();
+    if (done.failure) throw *done.failure;
+}
+
 void Screen::backToMenu()
 {
     navigator().closeScreen(this);

@@ -77,6 +77,12 @@ protected:
     // The document of records already written: printed, or, when the printer
     // fails, kept as a PDF in the data folder with a message saying where.
     void sendKeptDocument(const Document& lines);
+    // A refund and its list: the printer is checked before any record is
+    // written, the records are committed, then the list is sent (or kept as
+    // a PDF when the printer fails); a failure after the first record stands
+    // and is reported once the list is safe. printerOp names a printer that
+    // cannot begin.
+    void commitRefund(const Document& document, FileOp printerOp, const std::function<Committed()>& commit);
     void backToMenu();
 
     Session& session_;

@@ -217,12 +217,7 @@ void FrmBettor::deleteBettor()
             tell(plan.refusal, QStringLiteral("Bettors"));
             return;
         }
-        std::optional<PrintJob> job;
-        if (!plan.document.empty()) during(FileOp::BetsAppend, [&] { job.emplace(session_.printer); });
-        const Committed done = race().roster().commitBettorDelete(plan);
-        sendKeptDocument(plan.document);
-        if (job) job->sent();
-        if (done.failure) throw *done.failure;
+        commitRefund(plan.document, FileOp::BetsAppend, [&] { return race().roster().commitBettorDelete(plan); });
     });
 }
 

@@ -31,13 +31,6 @@ constexpr double ResultTextScale = 1.6; // its text, against a line's
 constexpr int WindowedWidth = 1280, WindowedHeight = 720;
 const char* const Favourite = "\u2605"; // a star
 
-std::string trimmed(const std::string& s)
-{
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 void setTextIfChanged(QLabel* label, const QString& text)
 {
     if (label->text() != text) label->setText(text);
@@ -74,38 +67,6 @@ void ShareBar::paintEvent(QPaintEvent*)
     p.setPen(filled > width() / 2 ? colours::Black : colours::White);
     p.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignVCenter | (filled > width() / 2 ? Qt::AlignLeft : Qt::AlignRight),
                text());
-}
-
-std::vector<BoardLine> boardLines(const RaceState& race)
-{
-    std::vector<BoardLine> lines;
-    std::array<int, 10> lineOfPool;
-    lineOfPool.fill(-1);
-    for (int h = 1; h <= PostCount; ++h) {
-        const HorseRow& horse = race.horseTable(h);
-        const std::string name = trimmed(horse.name);
-        if (name.empty()) continue; // an empty post, or a scratched horse
-        const int pool = poolValue(horse.pool);
-        if (pool > 0 && lineOfPool[static_cast<std::size_t>(pool)] >= 0) {
-            BoardLine& mates = lines[static_cast<std::size_t>(lineOfPool[static_cast<std::size_t>(pool)])];
-            mates.saddles += " / " + trimmed(horse.saddle);
-            mates.names += " / " + name;
-            continue;
-        }
-        BoardLine line;
-        line.saddles = trimmed(horse.saddle);
-        line.names = name;
-        line.odds = race.horseTotals(h).odds;
-        line.money = pool > 0 ? race.poolTable(pool).money : race.horseTotals(h).total;
-        line.pool = pool;
-        if (pool > 0) lineOfPool[static_cast<std::size_t>(pool)] = static_cast<int>(lines.size());
-        lines.push_back(line);
-    }
-    double most = 0;
-    for (const BoardLine& l : lines) most = std::max(most, l.money);
-    if (most > 0)
-        for (BoardLine& l : lines) l.favourite = l.money == most;
-    return lines;
 }
 
 FrmBoard::FrmBoard(Session& session, QWidget* operatorWindow)
@@ -311,18 +272,9 @@ void FrmBoard::drawResult()
     const std::array<int, 3>& posts = session_.race.settlement().finishers();
     for (std::size_t f = 0; f < posts.size(); ++f) {
         const int post = posts[f];
-        std::string saddles, names;
-        if (post >= 1 && post <= PostCount) {
-            // A finisher that runs in a pool finishes with its pool mates.
-            const int pool = poolValue(race.horseTable(post).pool);
-            for (int h = 1; h <= PostCount; ++h) {
-                const bool mate = pool > 0 ? poolValue(race.horseTable(h).pool) == pool : h == post;
-                if (!mate || trimmed(race.horseTable(h).name).empty()) continue;
-                saddles += (saddles.empty() ? "" : " / ") + trimmed(race.horseTable(h).saddle);
-                names += (names.empty() ? "" : " / ") + trimmed(race.horseTable(h).name);
-            }
-        }
-        setTextIfChanged(finishers_[f], qs(saddles + "  " + names));
+        // A finisher that runs in a pool finishes with its pool mates.
+        const Finisher finisher = finisherWithPoolMates(race, post);
+        setTextIfChanged(finishers_[f], qs(finisher.saddles + "  " + finisher.names));
     }
     for (std::size_t i = 0; i < rates_.size(); ++i)
         setTextIfChanged(rates_[i], payoff.noWinners ? QString() : session_.money(payoff.rates[i]));

@@ -2,6 +2,7 @@
 
 #include "screens/session.h"
 
+#include "race/bettinginterests.h"
 #include "race/racelistener.h"
 
 #include <QLabel>
@@ -30,22 +31,6 @@ private:
     double share_ = 0;
     QColor colour_;
 };
-
-// One line of the board while betting: a betting interest (a horse, or the
-// horses of one pool together).
-struct BoardLine {
-    std::string saddles; // "1 / 1A"
-    std::string names;   // "RED ROVER / NIGHT OWL"
-    std::string odds;    // as the betting screen shows them
-    double money = 0;
-    int pool = 0;
-    bool favourite = false;
-};
-
-// The betting interests of the race in post order: empty and scratched posts
-// left out, pool mates on one line; the favourite is the line (or lines) with
-// the most money, when any money is bet.
-std::vector<BoardLine> boardLines(const RaceState& race);
 
 // The room's board: a window of its own, full-screen on a second display when
 // there is one, showing the odds while the race is bet and the result once the

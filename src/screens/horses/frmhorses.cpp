@@ -220,12 +220,7 @@ void FrmHorses::scratch()
         tell(plan.refusal, QStringLiteral("Horses"));
         return;
     }
-    std::optional<PrintJob> job;
-    during(FileOp::BetsAppend, [&] { job.emplace(session_.printer); });
-    const Committed done = race().card().commitScratch(plan);
-    sendKeptDocument(plan.document);
-    job->sent();
-    if (done.failure) throw *done.failure;
+    commitRefund(plan.document, FileOp::BetsAppend, [&] { return race().card().commitScratch(plan); });
     tell(name + QStringLiteral("Scratched"), QStringLiteral("Horses"));
 }
 

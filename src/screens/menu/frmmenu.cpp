@@ -440,13 +440,8 @@ void FrmMenu::clearAllBets()
         // The list is printed once the bets are cleared: a list whose clear
         // was cancelled would be taken for refunds that were never made.
         if (!ask(QStringLiteral("Press OK to clear bets "), QStringLiteral("Clear Bets"))) return;
-        std::optional<PrintJob> job;
-        during(FileOp::BetsRead, [&] { job.emplace(session_.printer); });
-        const Committed done = race().night().commitClearAll();
-        sendKeptDocument(plan.document);
-        job->sent();
+        commitRefund(plan.document, FileOp::BetsRead, [&] { return race().night().commitClearAll(); });
         showPhase();
-        if (done.failure) throw *done.failure;
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/money.h"
 #include "printing/reports.h"
+#include "race/bettinginterests.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -331,17 +332,13 @@ void FrmPayWinners::enterFinisher(int place)
     box->clear();
     const int post = lstwinners_->row(item) + 1;
     race().settlement().enterFinisher(place, post);
-    const int pool = post <= PostCount ? poolValue(table().horseTable(post).pool) : 0;
-    if (pool <= 0) {
+    // A finisher that runs in a pool wins with its pool mates: all are named.
+    const std::string mates = poolMatesText(table(), post);
+    if (mates.empty()) {
         box->setPlainText(item->text());
         return;
     }
-    // A finisher that runs in a pool wins with its pool mates: all are named.
     setPointSize(box, PoolMatesPointSize);
-    std::string mates;
-    for (int h = 1; h <= PostCount; ++h)
-        if (poolValue(table().horseTable(h).pool) == pool)
-            mates += table().horseTable(h).saddle + "-" + table().horseTable(h).name + ",";
     box->setPlainText(qs(mates));
 }
 
@@ -401,14 +398,10 @@ void FrmPayWinners::listAndPrintWinners(bool offerReport)
     lstwinners_->clear();
     WinnersReport report;
     report.winners = race().settlement().winners();
+    // A winner paid already is off the list: PAY WINNER cannot reach them.
+    for (const WinnerLine& w : race().settlement().unpaidWinners()) lstwinners_->addItem(qs(w.name));
     float paid = 0;
-    for (const WinnerLine& w : report.winners) {
-        // A winner paid already is off the list: PAY WINNER cannot reach them.
-        const int row = race().roster().findBettor(w.name);
-        if (row == 0 || !race().settlement().paymentTo(table().bettorList(row).number))
-            lstwinners_->addItem(qs(w.name));
-        paid += w.payoff;
-    }
+    for (const WinnerLine& w : report.winners) paid += w.payoff;
     if (!offerReport) return;
     if (!ask(QStringLiteral("Print Winners?"), QStringLiteral("Payoff"))) return;
     for (std::size_t f = 0; f < report.finishers.size(); ++f) report.finishers[f] = ss(finisherBoxes_[f]->toPlainText());
