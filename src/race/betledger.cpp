@@ -37,7 +37,7 @@ bool BetLedger::load()
     RaceState& state = folder_.state;
     folder_.files.close(BetsChannel);
     mendBetFiles();
-    FileRead<BetRecord> read = readLedger(folder_.file("Bets"));
+    FileRead<BetRecord> read = store_.readBets();
     const bool existed = !read.missing;
     if (read.missing) {
         during(FileOp::BetsOpen, [&] { createBetFiles(state, folder_.files); });
@@ -81,7 +81,7 @@ Committed BetLedger::appendMinusBets(const std::vector<BetRecord>& minusBets)
     // The refund's records go in one write per file: all of them or none, so
     // a refused refund has nothing on file to stand behind.
     reopenForAppend();
-    during(FileOp::BetsAppend, [&] { writeBetRecords(folder_.files, minusBets); });
+    during(FileOp::BetsAppend, [&] { store_.appendBets(minusBets); });
     folder_.files.close(BetsChannel);
     RaceState& state = folder_.state;
     for (const BetRecord& bet : minusBets) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "moneystore.h"
 #include "racefolder.h"
 
 #include <optional>
@@ -36,7 +37,7 @@ struct Committed {
 // neither; a torn record is cut off with its bytes kept.
 class BetLedger {
 public:
-    explicit BetLedger(RaceFolder& folder) : folder_(folder) {}
+    BetLedger(RaceFolder& folder, MoneyStore& store) : folder_(folder), store_(store) {}
 
     // Reads Bets into the tables and holds both files open for appending.
     // False when Bets was missing and both bet files were started afresh.
@@ -73,6 +74,7 @@ public:
 
 private:
     RaceFolder& folder_;
+    MoneyStore& store_;
 };
 
 } // namespace stridemark

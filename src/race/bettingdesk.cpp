@@ -70,7 +70,7 @@ PlacedBet BettingDesk::placeBet(int post, int position, double amount)
     try {
         during(FileOp::BetsAppend, [&] {
             if (!turn_.unpaid()) beginTurnFile();
-            writeBetRecords(folder_.files, bets);
+            store_.appendBets(bets);
         });
     } catch (const FileError& e) {
         placed.outcome = PlacedBet::Outcome::Failed;
@@ -115,7 +115,7 @@ ClearedBet BettingDesk::clearPriorBet(int line)
     during(FileOp::BetsAppend, [&] {
         folder_.files.close(BetsChannel);
         folder_.files.openAppend(BetsChannel, folder_.file("Bets"));
-        writeBetRecords(folder_.files, {minus});
+        store_.appendBets({minus});
     });
     folder_.state.betLedger(folder_.state.betCount) = minus;
     ++folder_.state.betCount;
@@ -193,7 +193,7 @@ std::optional<UnpaidTurn> BettingDesk::unpaidTurn()
         return std::nullopt;
     }
     ledger_.mendBetFiles();
-    const FileRead<BetRecord> ledger = readLedger(folder_.file("Bets"));
+    const FileRead<BetRecord> ledger = store_.readBets();
     try {
         card_.load(FileOp::HorsesRead); // the horses' names for the bet lines
     } catch (const FileError&) {

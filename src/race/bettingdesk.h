@@ -62,8 +62,9 @@ struct UnpaidTurn {
 // is paid, so that a restart offers a turn whose money was not collected.
 class BettingDesk {
 public:
-    BettingDesk(RaceFolder& folder, BetLedger& ledger, RaceCard& card, RaceRoster& roster, NightRecord& night)
-        : folder_(folder), ledger_(ledger), card_(card), roster_(roster), night_(night)
+    BettingDesk(RaceFolder& folder, MoneyStore& store, BetLedger& ledger, RaceCard& card, RaceRoster& roster,
+                NightRecord& night)
+        : folder_(folder), store_(store), ledger_(ledger), card_(card), roster_(roster), night_(night)
     {
     }
 
@@ -93,6 +94,7 @@ private:
     void beginTurnFile();
 
     RaceFolder& folder_;
+    MoneyStore& store_;
     BetLedger& ledger_;
     RaceCard& card_;
     RaceRoster& roster_;

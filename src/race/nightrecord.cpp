@@ -103,7 +103,7 @@ void removeBuildingFolders(const std::string& dataDir)
 RaceInProgress NightRecord::inProgress() const
 {
     try {
-        if (std::optional<RaceInProgress> night = readNightFile(folder_.file(NightFile))) return *night;
+        if (std::optional<RaceInProgress> night = store_.readRaceInProgress()) return *night;
     } catch (const FileError&) {
         // Rewritten beside and renamed, the file is whole or absent; a file
         // edited by hand counts from the races in the record.
@@ -112,17 +112,14 @@ RaceInProgress NightRecord::inProgress() const
     for (const RecordedRace& r : recordedRaces()) now.race.number = std::max(now.race.number, r.race.number + 1);
     // A folder of a race begun before races had stamps: its result, if one
     // was kept, made it official.
-    const ResultsRead results = readResultsFile(folder_.file("Results"));
+    const ResultsRead results = store_.readResult(MoneyStore::Copy::Main);
     if (results.result && results.result->race.stamp.empty()) now.phase = Phase::Official;
     return now;
 }
 
 void NightRecord::writeNight(const RaceInProgress& night)
 {
-    folder_.passStep("Night");
-    folder_.rewriteFile(NightFile, FileOp::Initialize,
-                        {{Field::numberField(night.race.number), Field::textField(night.race.stamp),
-                          Field::textField(phaseName(night.phase))}});
+    store_.writeRaceInProgress(night);
 }
 
 std::string NightRecord::refusal(Act act) const
@@ -296,7 +293,7 @@ void NightRecord::runTransition(const Transition& t)
             ledger_.emptyBetFiles();
         folder_.passStep("turn");
         desk_.endTurnFile();
-        removeSettlementFiles();
+        store_.removeSettlement();
         break;
     }
     case Transition::Kind::Initialize: runInitialize(t); break;
@@ -308,16 +305,6 @@ void NightRecord::runTransition(const Transition& t)
     });
     settlement_.resetResults();
     folder_.notify(&RaceListener::phaseChanged);
-}
-
-void NightRecord::removeSettlementFiles()
-{
-    // Each was copied into the night's record (or a Kept folder) first.
-    for (const char* name : SettlementFiles) {
-        if (!fileExists(folder_.file(name))) continue;
-        folder_.passStep(name);
-        during(FileOp::PaymentsWrite, [&] { deleteFile(folder_.file(name)); });
-    }
 }
 
 std::string NightRecord::finishInterrupted()
@@ -501,7 +488,7 @@ void NightRecord::runInitialize(const Transition& t)
         desk_.endTurnFile();
         ledger_.clearInMemory();
     }
-    if (t.clearBets || t.clearNight) removeSettlementFiles();
+    if (t.clearBets || t.clearNight) store_.removeSettlement();
 }
 
 ClearAllPlan NightRecord::planClearAll()
@@ -544,12 +531,16 @@ std::vector<std::string> NightRecord::recoverNight()
     removeBuildingFolders(folder_.state.dataDir);
     if (std::string finished = finishInterrupted(); !finished.empty()) told.push_back(finished);
     RaceInProgress now = inProgress();
-    bool rewrite = !fileExists(folder_.file(NightFile));
-    if (rewrite && !fileExists(folder_.file("Results")) && !fileExists(folder_.file("Payments")))
-        now.race.stamp = newRaceStamp();
+    bool rewrite = true;
+    try {
+        rewrite = !store_.readRaceInProgress();
+    } catch (const FileError&) {
+        // Edited by hand: written again from the night's record.
+    }
+    if (rewrite && !store_.holdsSettlement()) now.race.stamp = newRaceStamp();
     // CALCULATE PAYOFF cut off between keeping the result and making it
     // official: the result kept is this race's, so it is official.
-    const ResultsRead results = readResultsFile(folder_.file("Results"));
+    const ResultsRead results = store_.readResult(MoneyStore::Copy::Main);
     if (now.phase != Phase::Official && results.result && belongsTo(results.result->race, now.race)) {
         now.phase = Phase::Official;
         rewrite = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "betledger.h"
+#include "moneystore.h"
 #include "racebook.h"
 #include "raceidentity.h"
 #include "transition.h"
@@ -37,9 +38,10 @@ struct ClearAllPlan {
 // finished at the next start, and the night report.
 class NightRecord {
 public:
-    NightRecord(RaceFolder& folder, BetLedger& ledger, RaceCard& card, RaceRoster& roster, BettingDesk& desk,
-                Settlement& settlement)
-        : folder_(folder), ledger_(ledger), card_(card), roster_(roster), desk_(desk), settlement_(settlement)
+    NightRecord(RaceFolder& folder, MoneyStore& store, BetLedger& ledger, RaceCard& card, RaceRoster& roster,
+                BettingDesk& desk, Settlement& settlement)
+        : folder_(folder), store_(store), ledger_(ledger), card_(card), roster_(roster), desk_(desk),
+          settlement_(settlement)
     {
     }
 
@@ -119,13 +121,13 @@ private:
     void beginTransition(Transition t);
     void runTransition(const Transition& t);
     void runInitialize(const Transition& t);
-    void removeSettlementFiles();
     // Before Initialize Files empties anything: what it clears is copied
     // into a "Kept ..." folder in the data folder, made whole beside and
     // renamed; its name, or empty when there was nothing to keep.
     std::string keepBeforeClearing(const FilesToClear& clear);
 
     RaceFolder& folder_;
+    MoneyStore& store_;
     BetLedger& ledger_;
     RaceCard& card_;
     RaceRoster& roster_;

@@ -10,10 +10,10 @@
 namespace stridemark {
 
 Race::Race(std::string defaultFolder, CurrencyFormat currency)
-    : folder_(std::move(defaultFolder), std::move(currency)), ledger_(folder_),
+    : folder_(std::move(defaultFolder), std::move(currency)), store_(folder_), ledger_(folder_, store_),
       card_(folder_, ledger_, roster_, night_), roster_(folder_, ledger_, night_),
-      desk_(folder_, ledger_, card_, roster_, night_), settlement_(folder_, roster_, night_),
-      night_(folder_, ledger_, card_, roster_, desk_, settlement_),
+      desk_(folder_, store_, ledger_, card_, roster_, night_), settlement_(folder_, store_, roster_, night_),
+      night_(folder_, store_, ledger_, card_, roster_, desk_, settlement_),
       recovery_(folder_, ledger_, desk_, settlement_, night_)
 {
 }
@@ -84,10 +84,7 @@ void Race::restoreFromBackup(Backup which)
             folder_.notify(&RaceListener::rosterChanged);
             break;
         case Backup::Settlement:
-            for (const char* name : {"Results", "Payments"}) {
-                const std::string backup = folder_.file(name) + "backup";
-                if (fileExists(backup)) copyFile(backup, folder_.file(name));
-            }
+            store_.restoreFromBackups();
             folder_.notify(&RaceListener::resultsChanged);
             break;
         }

@@ -2,6 +2,7 @@
 
 #include "betledger.h"
 #include "bettingdesk.h"
+#include "filemoneystore.h"
 #include "nightrecord.h"
 #include "racecard.h"
 #include "racefolder.h"
@@ -43,6 +44,8 @@ public:
     const std::string& dataDir() const { return folder_.state.dataDir; }
     const std::string& defaultFolder() const { return folder_.defaultFolder; }
     std::string file(const char* name) const { return folder_.file(name); }
+    // Where the race's money is kept.
+    MoneyStore& store() { return store_; }
     // The file channels, for tests that take a file away under an open screen.
     FileChannels& channels() { return folder_.files; }
     void setClock(RaceFolder::Clock clock) { folder_.setClock(std::move(clock)); }
@@ -76,6 +79,7 @@ public:
 
 private:
     RaceFolder folder_;
+    FileMoneyStore store_;
     BetLedger ledger_;
     RaceCard card_;
     RaceRoster roster_;

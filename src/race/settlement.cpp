@@ -3,6 +3,7 @@
 
 #include "settlement.h"
 
+#include "filemoneystore.h"
 #include "ledger.h"
 #include "nightrecord.h"
 #include "raceroster.h"
@@ -45,7 +46,7 @@ bool Settlement::winnersPaid() const
 
 std::optional<PayoffInput> Settlement::keptResult() const
 {
-    const ResultsRead read = readResultsFile(folder_.file(ResultsFile));
+    const ResultsRead read = store_.readResult(MoneyStore::Copy::Main);
     if (!read.result || !belongsTo(read.result->race, night_.inProgress().race)) return std::nullopt;
     return read.result->input;
 }
@@ -53,8 +54,8 @@ std::optional<PayoffInput> Settlement::keptResult() const
 std::vector<Payment> Settlement::paymentsOfRace(const RaceIdentity& race) const
 {
     std::vector<Payment> paid;
-    for (const char* name : {PaymentsFile, "Paymentsbackup"}) {
-        const PaymentsRead read = readPaymentsFile(folder_.file(name));
+    for (const MoneyStore::Copy copy : {MoneyStore::Copy::Main, MoneyStore::Copy::Backup}) {
+        const PaymentsRead read = store_.readPayments(copy);
         for (const Payment& p : read.payments)
             if (belongsTo(p.race, race)) paid.push_back(p);
         if (!paid.empty()) return paid;
@@ -66,7 +67,7 @@ std::string Settlement::settlementProblem() const
 {
     const RaceIdentity race = night_.inProgress().race;
     const std::string number = std::to_string(race.number);
-    const PaymentsRead payments = readPaymentsFile(folder_.file(PaymentsFile));
+    const PaymentsRead payments = store_.readPayments(MoneyStore::Copy::Main);
     if (payments.damagedRecord)
         return "The Payments file cannot be read whole (record " + std::to_string(payments.damagedRecord) +
                "), so who has been paid in race " + number + " is not known." + UseBackup;
@@ -74,11 +75,11 @@ std::string Settlement::settlementProblem() const
         if (!belongsTo(p.race, race))
             return "The Payments file holds payments of race " + std::to_string(p.race.number) + ", not of race " +
                    number + "." + UseBackup;
-    const PaymentsRead backup = readPaymentsFile(folder_.file("Paymentsbackup"));
+    const PaymentsRead backup = store_.readPayments(MoneyStore::Copy::Backup);
     if (backup.payments.size() > payments.payments.size())
         return "The Payments file holds fewer payments (" + std::to_string(payments.payments.size()) +
                ") than its backup (" + std::to_string(backup.payments.size()) + ")." + UseBackup;
-    const ResultsRead results = readResultsFile(folder_.file(ResultsFile));
+    const ResultsRead results = store_.readResult(MoneyStore::Copy::Main);
     if (results.result && !belongsTo(results.result->race, race))
         return "The Results file holds the result of race " + std::to_string(results.result->race.number) +
                ", not of race " + number + "." + UseBackup;
@@ -96,7 +97,7 @@ std::string Settlement::settleRefusal(const PayoffInput& input) const
     if (paid.empty()) {
         // No winner paid: a result found missing or damaged is simply kept again.
         const std::string problem = settlementProblem();
-        const ResultsRead results = readResultsFile(folder_.file(ResultsFile));
+        const ResultsRead results = store_.readResult(MoneyStore::Copy::Main);
         if (!problem.empty() && !(results.missing || results.damaged)) return problem;
         return {};
     }
@@ -117,7 +118,7 @@ std::string Settlement::settleRefusal(const PayoffInput& input) const
 const PayoffResult& Settlement::settle(const PayoffInput& input)
 {
     if (const std::string refused = settleRefusal(input); !refused.empty()) throw FileError(0, refused);
-    FileRead<BetRecord> read = readLedger(folder_.file("Bets"));
+    FileRead<BetRecord> read = store_.readBets();
     if (read.missing) throw FileError(read.failure->code, read.failure->description, FileOp::BetsMissing);
     if (read.failure) {
         read.failure->op = FileOp::BetsOpen;
@@ -129,14 +130,8 @@ const PayoffResult& Settlement::settle(const PayoffInput& input)
     // before any winner can be paid on it.
     const std::optional<PayoffInput> kept = keptResult();
     if (!kept || !sameResult(*kept, input)) {
-        const std::vector<Field> record{
-            Field::numberField(now.race.number), Field::textField(now.race.stamp),
-            Field::numberField(input.winPost),   Field::numberField(input.placePost),
-            Field::numberField(input.showPost),  Field::textField(housePercentText(input.housePercent))};
-        folder_.passStep("Results");
-        folder_.rewriteFile(ResultsFile, FileOp::ResultsWrite, {record});
-        folder_.passStep("Resultsbackup");
-        folder_.rewriteFile("Resultsbackup", FileOp::ResultsWrite, {record});
+        store_.keepResult(now.race,
+                          {input.winPost, input.placePost, input.showPost, housePercentText(input.housePercent)});
     }
     if (now.phase != Phase::Official) {
         night_.writeNight({now.race, Phase::Official});
@@ -160,8 +155,8 @@ bool Settlement::settlementBackupHelps() const
 {
     if (settlementProblem().empty()) return false;
     const RaceIdentity race = night_.inProgress().race;
-    const ResultsRead results = readResultsFile(folder_.file("Resultsbackup"));
-    const PaymentsRead payments = readPaymentsFile(folder_.file("Paymentsbackup"));
+    const ResultsRead results = store_.readResult(MoneyStore::Copy::Backup);
+    const PaymentsRead payments = store_.readPayments(MoneyStore::Copy::Backup);
     if (!results.result || !belongsTo(results.result->race, race) || payments.damagedRecord) return false;
     for (const Payment& p : payments.payments)
         if (!belongsTo(p.race, race)) return false;
@@ -170,28 +165,7 @@ bool Settlement::settlementBackupHelps() const
 
 void Settlement::catchUpSettlementBackups()
 {
-    // A kill between writing a file and its backup leaves the backup one
-    // step behind: the main file is whole and the newer, so it is copied.
-    try {
-        const RaceIdentity race = night_.inProgress().race;
-        const ResultsRead results = readResultsFile(folder_.file(ResultsFile));
-        if (results.result && belongsTo(results.result->race, race) &&
-            (!fileExists(folder_.file("Resultsbackup")) ||
-             readWholeFile(folder_.file("Resultsbackup")) != readWholeFile(folder_.file(ResultsFile))))
-            copyFile(folder_.file(ResultsFile), folder_.file("Resultsbackup"));
-        const PaymentsRead payments = readPaymentsFile(folder_.file(PaymentsFile));
-        const bool ofThisRace = std::all_of(payments.payments.begin(), payments.payments.end(),
-                                            [&](const Payment& p) { return belongsTo(p.race, race); });
-        if (!payments.missing && !payments.damagedRecord && ofThisRace) {
-            const std::string text = readWholeFile(folder_.file(PaymentsFile));
-            const std::string backup =
-                fileExists(folder_.file("Paymentsbackup")) ? readWholeFile(folder_.file("Paymentsbackup")) : "";
-            if (backup != text && text.rfind(backup, 0) == 0)
-                copyFile(folder_.file(PaymentsFile), folder_.file("Paymentsbackup"));
-        }
-    } catch (const FileError&) {
-        // The backups are caught up at the next start; paying checks both.
-    }
+    store_.catchUpBackups(night_.inProgress().race);
 }
 
 void Settlement::resetResults()
@@ -225,30 +199,6 @@ std::vector<WinnerLine> Settlement::unpaidWinners() const
     return unpaid;
 }
 
-void Settlement::appendPayment(const std::string& folder, const Payment& payment, bool withBackup)
-{
-    // On disk, synced, before the screen shows the winner paid; a payment
-    // cut off by a power cut was never shown, and nothing is glued onto it.
-    folder_.passStep("Payments");
-    during(FileOp::PaymentsWrite, [&] {
-        cutTornTail(folder + PaymentsFile);
-        appendToFile(folder + PaymentsFile, paymentRecord(payment));
-    });
-    if (!withBackup) return;
-    try {
-        folder_.passStep("Paymentsbackup");
-        cutTornTail(folder + "Paymentsbackup");
-        appendToFile(folder + "Paymentsbackup", paymentRecord(payment));
-    } catch (const FileError& e) {
-        // The payment stands: it is in Payments, which is what paying reads.
-        folder_.notices.push_back("The payment to " + payment.name +
-                                  " is kept in Payments, but Paymentsbackup could not be "
-                                  "written (" +
-                                  std::to_string(e.code) + " " + e.description +
-                                  "). The next start brings the backup up to date.");
-    }
-}
-
 WinnerPaid Settlement::payWinner(const std::string& name)
 {
     WinnerPaid paid;
@@ -267,7 +217,12 @@ WinnerPaid Settlement::payWinner(const std::string& name)
     }
     const WinnerPayment pay = stridemark::payWinner(payoff_.winningStakes(bettor), payoff_.rates);
     const Payment payment{race, bettor, name, pay.amountToPay, folder_.now()};
-    appendPayment(folder_.state.dataDir, payment, true);
+    if (const std::optional<FileError> backup = store_.appendPayment(payment))
+        // The payment stands: it is in Payments, which is what paying reads.
+        folder_.notices.push_back("The payment to " + payment.name +
+                                  " is kept in Payments, but Paymentsbackup could not be written (" +
+                                  std::to_string(backup->code) + " " + backup->description +
+                                  "). The next start brings the backup up to date.");
     payments_.push_back(payment);
     payoff_.paidTotal += pay.amountToPay;
     folder_.notify(&RaceListener::resultsChanged);
@@ -311,7 +266,11 @@ WinnerPaid Settlement::payLateWinner(const RaceIdentity& race, const std::string
                                    [&](const OwedWinner& w) { return w.name == name; });
     if (owed == book.owedWinners.end()) return paid;
     const WinnerPayment pay = stridemark::payWinner(book.payoff.winningStakes(owed->bettor), book.payoff.rates);
-    appendPayment(folder, {race, owed->bettor, name, pay.amountToPay, folder_.now()}, false);
+    // Kept in the race's own record, synced, before the screen shows it paid.
+    folder_.passStep("Payments");
+    during(FileOp::PaymentsWrite, [&] {
+        appendPaymentTo(folder + "Payments", {race, owed->bettor, name, pay.amountToPay, folder_.now()});
+    });
     folder_.notify(&RaceListener::resultsChanged);
     paid.payment = pay;
     return paid;

@@ -2,6 +2,7 @@
 
 #include "payoffcalculation.h"
 #include "racebook.h"
+#include "moneystore.h"
 #include "racefolder.h"
 #include "settlementfiles.h"
 
@@ -39,8 +40,8 @@ std::string housePercentText(const std::string& typed);
 // their race's record. Who has been paid is read from the files every time.
 class Settlement {
 public:
-    Settlement(RaceFolder& folder, RaceRoster& roster, NightRecord& night)
-        : folder_(folder), roster_(roster), night_(night)
+    Settlement(RaceFolder& folder, MoneyStore& store, RaceRoster& roster, NightRecord& night)
+        : folder_(folder), store_(store), roster_(roster), night_(night)
     {
     }
 
@@ -91,9 +92,8 @@ public:
     void catchUpSettlementBackups();
 
 private:
-    void appendPayment(const std::string& folder, const Payment& payment, bool withBackup);
-
     RaceFolder& folder_;
+    MoneyStore& store_;
     RaceRoster& roster_;
     NightRecord& night_;
     PayoffResult payoff_;

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "moneystore.h"
+#include "racefolder.h"
+
+namespace stridemark {
+
+// The money of the race in progress in the data folder's files: Night, Bets
+// and Betsbackup, Results and Resultsbackup, Payments and Paymentsbackup.
+class FileMoneyStore : public MoneyStore {
+public:
+    explicit FileMoneyStore(RaceFolder& folder) : folder_(folder) {}
+
+    std::optional<RaceInProgress> readRaceInProgress() const override;
+    void writeRaceInProgress(const RaceInProgress& race) override;
+    FileRead<BetRecord> readBets() const override;
+    void appendBets(const std::vector<BetRecord>& bets) override;
+    ResultsRead readResult(Copy copy) const override;
+    void keepResult(const RaceIdentity& race, const PayoffInput& input) override;
+    PaymentsRead readPayments(Copy copy) const override;
+    std::optional<FileError> appendPayment(const Payment& payment) override;
+    void catchUpBackups(const RaceIdentity& race) override;
+    void restoreFromBackups() override;
+    void removeSettlement() override;
+    bool holdsSettlement() const override;
+
+private:
+    RaceFolder& folder_;
+};
+
+// A payment appended to a Payments file: a record cut off by a power cut
+// before it (never shown as paid) is taken off first, then the record is
+// written and synced.
+void appendPaymentTo(const std::string& path, const Payment& payment);
+
+} // namespace stridemark

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "raceidentity.h"
+#include "readers.h"
+#include "settlementfiles.h"
+
+#include "core/fileerror.h"
+#include "core/racestate.h"
+
+#include <optional>
+#include <vector>
+
+namespace stridemark {
+
+// Where the money of the race in progress is kept: which race it is and its
+// phase, its bets, its official result and its payments, each with the copy
+// that a damaged one is brought back from. The operations of the race ask
+// the store, never the files: the single desk keeps it in the data folder's
+// files (FileMoneyStore); several desks would share one database.
+class MoneyStore {
+public:
+    virtual ~MoneyStore() = default;
+
+    // Nothing before the folder's first race began; FileError when it cannot be read.
+    virtual std::optional<RaceInProgress> readRaceInProgress() const = 0;
+    // All or nothing: the old record stands when it fails.
+    virtual void writeRaceInProgress(const RaceInProgress& race) = 0;
+
+    virtual FileRead<BetRecord> readBets() const = 0;
+    // Every record of the bets to both copies, synced, or to neither.
+    virtual void appendBets(const std::vector<BetRecord>& bets) = 0;
+
+    enum class Copy { Main, Backup };
+    virtual ResultsRead readResult(Copy copy) const = 0;
+    // The result of the race, then its backup.
+    virtual void keepResult(const RaceIdentity& race, const PayoffInput& input) = 0;
+    virtual PaymentsRead readPayments(Copy copy) const = 0;
+    // The payment is kept, synced, before this returns; when only its backup
+    // could not be written, that failure is returned (the payment stands).
+    virtual std::optional<FileError> appendPayment(const Payment& payment) = 0;
+    // Backups one step behind a whole main copy of this race are brought up to date.
+    virtual void catchUpBackups(const RaceIdentity& race) = 0;
+    // The result and the payments brought back from their backups.
+    virtual void restoreFromBackups() = 0;
+    // The result and the payments end, once the race is kept in the night's record.
+    virtual void removeSettlement() = 0;
+    // Whether the result or the payments were ever kept (by a race begun
+    // before races carried stamps, when the race in progress is not known).
+    virtual bool holdsSettlement() const = 0;
+};
+
+} // namespace stridemark
