@@ -1,10 +1,9 @@
 #include "racebook.h"
 
+#include "bettinginterests.h"
 #include "ledger.h"
 #include "payoffcalculation.h"
 #include "readers.h"
-
-#include "core/money.h"
 
 #include <algorithm>
 #include <cmath>
@@ -108,8 +107,8 @@ RaceBook bookOfRace(const std::string& folder, const RaceIdentity& race, bool ca
     book.result = results.result->input;
     const int posts[] = {book.result.winPost, book.result.placePost, book.result.showPost};
     for (std::size_t f = 0; f < 3; ++f) {
-        const HorseRow& h = state.horseTable(posts[f]);
-        book.finishers[f] = padLeft(h.saddle, 3) + " " + h.name;
+        const Finisher finisher = finisherWithPoolMates(state, posts[f]);
+        book.finishers[f] = finisher.saddles + "  " + finisher.names;
     }
     for (const Payment& p : paid.payments) book.paid += toCents(p.amount);
     for (int b = 1; b <= MaxBettors; ++b) {

@@ -34,7 +34,7 @@ struct RaceBook {
     std::vector<Payment> payments;        // this race's, from its Payments file
     PayoffResult payoff;                  // an official result's rates and winning stakes
     PayoffInput result;                   // the official result: the finishers and the house percentage
-    std::array<std::string, 3> finishers; // the first three as the card names them: "  3 SEA BREEZE"
+    std::array<std::string, 3> finishers; // the first three with their pool mates: "2 / 2A  BLUE MOON / NIGHT OWL"
     // Why the book stops short (a file that does not read whole, a file of
     // another race); the money then stays held. Empty when all is whole.
     std::string problem;
