@@ -179,7 +179,9 @@ std::string NightRecord::refusal(Act act) const
         if (std::string problem = settlement_.settlementProblem(); !problem.empty()) return problem;
         const RaceBook book = currentBook();
         if (!book.problem.empty()) return "The book of " + race + " cannot be made: " + book.problem;
-        if (book.noWinners)
+        // Money nobody won is accounted nowhere; a race with no money on it
+        // (no bets, or all refunded) has nothing to account and may go.
+        if (book.noWinners && book.held != 0)
             return "Nobody backed the first three of " + race +
                    " (no winners): the money cannot be paid out. Call the race off with "
                    "Clear/Refund All Bets, "

@@ -235,6 +235,19 @@ TEST_F(Night, NextRaceIsRefusedWhenNobodyBackedTheFirstThree)
     EXPECT_EQ(book.refunded, 2000);
 }
 
+// A race that took no money has no winners and nothing to account: it is
+// not stuck between a refused Next Race and a Clear/Refund All with no bets.
+TEST_F(Night, ARaceWithNoMoneyOnItGoesToTheRecordWithNextRace)
+{
+    race->openForBetting();
+    EXPECT_TRUE(race->settlement().settle({7, 8, 9, "10"}).noWinners);
+    EXPECT_TRUE(race->night().planClearAll().alreadyCleared);
+    ASSERT_EQ(race->night().planNextRace().refusal, "");
+    race->night().commitNextRace();
+    EXPECT_EQ(race->night().raceNumber(), 2);
+    expectTheNightAddsUp("a race with no money");
+}
+
 // ---- Transitions cut off at every file step ----
 
 struct Transitioned {
