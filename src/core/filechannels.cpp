@@ -345,6 +345,12 @@ void deleteFile(const std::string& path)
     }
 }
 
+void deleteFileSynced(const std::string& path)
+{
+    deleteFile(path);
+    syncFolderOf(path);
+}
+
 void renameFile(const std::string& from, const std::string& to)
 {
     if (::rename(from.c_str(), to.c_str()) != 0) {

@@ -87,6 +87,8 @@ bool directoryExists(const std::string& path);
 bool fileHoldsRecords(const std::string& path);
 void copyFile(const std::string& from, const std::string& to);
 void deleteFile(const std::string& path);
+// Deletes the file and syncs its folder: a power cut cannot bring it back.
+void deleteFileSynced(const std::string& path);
 // Renames a file over another, synced with its folder.
 void renameFile(const std::string& from, const std::string& to);
 // Appends the text to the file (created when missing) and syncs it.

@@ -283,6 +283,21 @@ void NightRecord::beginTransition(Transition t)
 
 void NightRecord::runTransition(const Transition& t)
 {
+    // The Night file is the transition's last step: once it names the new
+    // race, every step before it is done, and the bet files now hold the new
+    // race's bets, which must never be emptied for the old one.
+    const bool done = !(t.to == t.from) && inProgress().race == t.to;
+    if (!done) runSteps(t);
+    folder_.passStep("done");
+    during(FileOp::Initialize, [&] {
+        if (fileExists(folder_.file(TransitionFile))) deleteFileSynced(folder_.file(TransitionFile));
+    });
+    settlement_.resetResults();
+    folder_.notify(&RaceListener::phaseChanged);
+}
+
+void NightRecord::runSteps(const Transition& t)
+{
     switch (t.kind) {
     case Transition::Kind::NextRace:
     case Transition::Kind::CallOff: {
@@ -301,12 +316,6 @@ void NightRecord::runTransition(const Transition& t)
     case Transition::Kind::Initialize: runInitialize(t); break;
     }
     if (!(inProgress().race == t.to)) writeNight({t.to, Phase::Betting});
-    folder_.passStep("done");
-    during(FileOp::Initialize, [&] {
-        if (fileExists(folder_.file(TransitionFile))) deleteFile(folder_.file(TransitionFile));
-    });
-    settlement_.resetResults();
-    folder_.notify(&RaceListener::phaseChanged);
 }
 
 std::string NightRecord::finishInterrupted()

@@ -120,6 +120,7 @@ private:
     void recordRace(const RaceIdentity& race, bool calledOff);
     void beginTransition(Transition t);
     void runTransition(const Transition& t);
+    void runSteps(const Transition& t);
     void runInitialize(const Transition& t);
     // Before Initialize Files empties anything: what it clears is copied
     // into a "Kept ..." folder in the data folder, made whole beside and

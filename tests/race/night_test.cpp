@@ -396,6 +396,26 @@ TEST_F(NightCutOff, AFullDiskAtAnyStepThenARetryRecordsTheRaceOnce)
     }
 }
 
+// A power cut can bring back the intent of a Next Race that was finished
+// (its removal not yet on disk): the next start must not empty the bets the
+// new race has taken since.
+TEST_F(Night, AFinishedNextRaceThatComesBackLeavesTheNewRaceAlone)
+{
+    reach(Stage::Paid);
+    const RaceIdentity from = race->night().inProgress().race;
+    race->night().commitNextRace();
+    const RaceIdentity to = race->night().inProgress().race;
+    turn("JONES-MARY", {{2, Win, 4}});
+    const std::string bets = folder->read("Bets");
+    ASSERT_NE(bets, "");
+    folder->write("Transition", transitionRecord(Transition::between(Transition::Kind::NextRace, from, to)));
+    restart();
+    EXPECT_EQ(folder->read("Bets"), bets);
+    EXPECT_EQ(race->night().raceNumber(), 2);
+    EXPECT_FALSE(folder->exists("Transition"));
+    expectTheNightAddsUp("an old intent back");
+}
+
 // ---- Which race is which: by identity, never by the bets' contents ----
 
 TEST_F(Night, TwoRacesWithTheSameBetsAreBothKeptAcrossARestart)
