@@ -215,6 +215,17 @@ WinnerPaid Settlement::payWinner(const std::string& name)
             name + " was paid " + folder_.currency(before->amount) + " on " + before->when + ". A winner is paid once.";
         return paid;
     }
+    // Paid from the payoff calculated on the official result, and only to a
+    // winner of it: nobody is paid a figure the payoff did not give.
+    if (!settled_) {
+        paid.refusal =
+            "CALCULATE PAYOFF first: the winners are paid from the payoff of race " + std::to_string(race.number) + ".";
+        return paid;
+    }
+    if (!isWinningBettor(payoff_.winningStakes(bettor))) {
+        paid.refusal = name + " holds no winning bet in race " + std::to_string(race.number) + ".";
+        return paid;
+    }
     const WinnerPayment pay = stridemark::payWinner(payoff_.winningStakes(bettor), payoff_.rates);
     const Payment payment{race, bettor, name, pay.amountToPay, folder_.now()};
     if (const std::optional<FileError> backup = store_.appendPayment(payment))

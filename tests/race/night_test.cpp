@@ -248,6 +248,19 @@ TEST_F(Night, ARaceWithNoMoneyOnItGoesToTheRecordWithNextRace)
     expectTheNightAddsUp("a race with no money");
 }
 
+// Only a winner of the calculated payoff is paid, and only once it is calculated.
+TEST_F(Night, OnlyAWinnerOfTheCalculatedPayoffIsPaid)
+{
+    reach(Stage::Official);
+    restart();
+    race->openForBetting();
+    EXPECT_NE(race->settlement().payWinner("BROWN-ANN").refusal.find("CALCULATE PAYOFF first"), std::string::npos);
+    race->settlement().settle({3, 4, 5, "10"});
+    EXPECT_NE(race->settlement().payWinner("JONES-MARY").refusal.find("no winning bet"), std::string::npos);
+    EXPECT_TRUE(race->settlement().payWinner("BROWN-ANN").payment);
+    EXPECT_EQ(race->night().currentBook().payments.size(), 1u);
+}
+
 // ---- Transitions cut off at every file step ----
 
 struct Transitioned {
