@@ -257,10 +257,11 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
                                       QStringLiteral("Display a summary of all bets on all horses"), colours::Cyan);
     connect(summary, &QPushButton::clicked, this, &FrmAltBet::showSummary);
     right->addWidget(summary);
-    QPushButton* off = makeButton(body(), QStringLiteral("cmdclosebetting"), QStringLiteral("CLOSE BETTING (F10)"),
-                                  QStringLiteral("The off: no more bets on this race (reopened from the main menu "
-                                                 "if it was a mistake)"),
-                                  colours::Magenta);
+    QPushButton* off = cmdclosebetting_ =
+        makeButton(body(), QStringLiteral("cmdclosebetting"), QStringLiteral("CLOSE BETTING (F10)"),
+                   QStringLiteral("The off: no more bets on this race (reopened from the main menu "
+                                  "if it was a mistake)"),
+                   colours::Magenta);
     connect(off, &QPushButton::clicked, this, &FrmAltBet::closeBetting);
     right->addWidget(off);
     QPushButton* menu = makeButton(body(), QStringLiteral("Command1"), QStringLiteral("Main Menu"),
@@ -300,6 +301,7 @@ void FrmAltBet::load()
     whitenStepLabels(true);
     lstbetsprior_->clear();
     race().desk().resetTurn();
+    phaseChanged();
     guarded([this] {
         settleLostBets();
         settleUnpaidTurn();
@@ -665,6 +667,19 @@ void FrmAltBet::clearPriorBet()
         txttotalprior_->setText(moneyText(race().desk().turn().priorTotal, DollarsGrouped));
         showBetList();
     });
+}
+
+void FrmAltBet::phaseChanged()
+{
+    RaceInProgress now;
+    try {
+        now = race().night().inProgress();
+    } catch (const FileError&) {
+        return;
+    }
+    const bool open = now.phase == Phase::Betting;
+    cmdclosebetting_->setText(open ? QStringLiteral("CLOSE BETTING ON RACE %1 (F10)").arg(now.race.number)
+                                   : QStringLiteral("RACE %1: BETTING CLOSED").arg(now.race.number));
 }
 
 void FrmAltBet::closeBetting()

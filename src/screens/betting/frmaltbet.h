@@ -22,6 +22,9 @@ public:
     void load() override;
     void cardChanged() override;
     void moneyChanged() override;
+    // The off shown on its button: the race's number, and whether it is
+    // still taking bets.
+    void phaseChanged() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -75,6 +78,7 @@ private:
     QListWidget* lstbetsprior_;
     QPushButton* cmddone_;
     QPushButton* cmdpay_;
+    QPushButton* cmdclosebetting_;
     std::array<QPushButton*, PostCount> horseButtons_{};
     QTimer* timer_;
 };
