@@ -36,9 +36,7 @@ std::optional<RaceInProgress> FileMoneyStore::readRaceInProgress() const
 void FileMoneyStore::writeRaceInProgress(const RaceInProgress& night)
 {
     folder_.passStep(NightFile);
-    folder_.rewriteFile(NightFile, FileOp::Initialize,
-                        {{Field::numberField(night.race.number), Field::textField(night.race.stamp),
-                          Field::textField(phaseName(night.phase))}});
+    folder_.rewriteFile(NightFile, FileOp::Initialize, {nightFields(night)});
 }
 
 FileRead<BetRecord> FileMoneyStore::readBets() const
@@ -58,9 +56,7 @@ ResultsRead FileMoneyStore::readResult(Copy copy) const
 
 void FileMoneyStore::keepResult(const RaceIdentity& race, const PayoffInput& input)
 {
-    const std::vector<Field> record{Field::numberField(race.number),    Field::textField(race.stamp),
-                                    Field::numberField(input.winPost),  Field::numberField(input.placePost),
-                                    Field::numberField(input.showPost), Field::textField(input.housePercent)};
+    const std::vector<Field> record = resultsFields(race, input);
     for (const char* name : {ResultsFile, "Resultsbackup"}) {
         folder_.passStep(name);
         folder_.rewriteFile(name, FileOp::ResultsWrite, {record});

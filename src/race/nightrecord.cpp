@@ -556,7 +556,12 @@ std::vector<std::string> NightRecord::recoverNight()
         now.phase = Phase::Official;
         rewrite = true;
     }
-    if (rewrite) writeNight(now);
+    try {
+        if (rewrite) writeNight(now);
+    } catch (const FileError&) {
+        // A read-only folder (a locked stick): the race is still read as it
+        // stands, and the first change of its phase reports the failure.
+    }
     return told;
 }
 

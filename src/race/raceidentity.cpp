@@ -58,10 +58,10 @@ std::optional<RaceInProgress> readNightFile(const std::string& path)
     return night;
 }
 
-std::string nightRecord(const RaceInProgress& night)
+std::vector<Field> nightFields(const RaceInProgress& night)
 {
-    return formatRecord({Field::numberField(night.race.number), Field::textField(night.race.stamp),
-                         Field::textField(phaseName(night.phase))});
+    return {Field::numberField(night.race.number), Field::textField(night.race.stamp),
+            Field::textField(phaseName(night.phase))};
 }
 
 } // namespace stridemark

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/recordform.h"
+
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace stridemark {
 
@@ -39,6 +42,7 @@ struct RaceInProgress {
 
 // Nothing when the file is missing; error 13/62 when it cannot be read.
 std::optional<RaceInProgress> readNightFile(const std::string& path);
-std::string nightRecord(const RaceInProgress& night);
+// The one Night record: number, stamp, phase.
+std::vector<Field> nightFields(const RaceInProgress& night);
 
 } // namespace stridemark

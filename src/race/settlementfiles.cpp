@@ -83,11 +83,11 @@ ResultsRead readResultsFile(const std::string& path)
     return read;
 }
 
-std::string resultsRecord(const RaceIdentity& race, const PayoffInput& input)
+std::vector<Field> resultsFields(const RaceIdentity& race, const PayoffInput& input)
 {
-    return formatRecord({Field::numberField(race.number), Field::textField(race.stamp),
-                         Field::numberField(input.winPost), Field::numberField(input.placePost),
-                         Field::numberField(input.showPost), Field::textField(input.housePercent)});
+    return {Field::numberField(race.number),    Field::textField(race.stamp),
+            Field::numberField(input.winPost),  Field::numberField(input.placePost),
+            Field::numberField(input.showPost), Field::textField(input.housePercent)};
 }
 
 PaymentsRead readPaymentsFile(const std::string& path)

@@ -3,6 +3,8 @@
 #include "payoffcalculation.h"
 #include "raceidentity.h"
 
+#include "core/recordform.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +25,7 @@ struct ResultsRead {
     bool damaged = false; // there, but not one whole record
 };
 ResultsRead readResultsFile(const std::string& path);
-std::string resultsRecord(const RaceIdentity& race, const PayoffInput& input);
+std::vector<Field> resultsFields(const RaceIdentity& race, const PayoffInput& input);
 
 // A winner paid, as the payments file keeps it: one record each, race
 // number, stamp, bettor, name, amount, date and time.

@@ -261,6 +261,23 @@ TEST_F(Night, OnlyAWinnerOfTheCalculatedPayoffIsPaid)
     EXPECT_EQ(race->night().currentBook().payments.size(), 1u);
 }
 
+// A start on a folder where Night cannot be written (a locked stick) is not
+// an error: the race reads as it stands; the off would report the failure.
+TEST_F(Night, AStartWhereNightCannotBeWrittenGoesOn)
+{
+    std::filesystem::remove(folder->path() + "Night");
+    race.reset();
+    race = std::make_unique<Race>(folder->path(), [](double v) { return formatMoney(v, DollarsGrouped); });
+    race->setDataDir(folder->path());
+    race->setStepHook([](const std::string& step) {
+        if (step == "Night") throw FileError(errc::PermissionDenied, errorDescription(errc::PermissionDenied));
+    });
+    EXPECT_NO_THROW(race->recovery().recover());
+    EXPECT_EQ(race->night().raceNumber(), 1);
+    EXPECT_EQ(race->night().phase(), Phase::Betting);
+    EXPECT_THROW(race->night().closeBetting(), FileError);
+}
+
 // ---- Transitions cut off at every file step ----
 
 struct Transitioned {

@@ -22,7 +22,7 @@ TEST(NightFiles, TheRaceInProgressReadsAsWrittenAndAsBeforeStamps)
     const std::string path = folder.path() + "Night";
     EXPECT_FALSE(readNightFile(path));
     const RaceInProgress written{{4, "20261215-210000.1-ab"}, Phase::Closed};
-    folder.write("Night", nightRecord(written));
+    folder.write("Night", formatRecord(nightFields(written)));
     const std::optional<RaceInProgress> read = readNightFile(path);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->race, written.race);
@@ -65,7 +65,7 @@ TEST(NightFiles, AResultIsWholeOrDamagedAndSaysWhoseItIs)
         }
     }
     const PayoffInput input{7, 8, 9, "12.5"};
-    folder.write("Results", resultsRecord({5, "t"}, input));
+    folder.write("Results", formatRecord(resultsFields({5, "t"}, input)));
     ASSERT_TRUE(readResultsFile(path).result);
     EXPECT_EQ(readResultsFile(path).result->input.housePercent, "12.5");
 }

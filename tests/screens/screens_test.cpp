@@ -59,6 +59,21 @@ TEST_F(Screens, RaceCardShowsAllTwentyOnePostsOnASmallDisplay)
     EXPECT_GE(last->height(), 18);
 }
 
+// Every row of the main menu, the Close Betting row among them, and the
+// notice under them fit a 768-line display: a taller menu stretches the
+// window past the screen's bottom, and every screen opened after it too.
+TEST_F(Screens, MainMenuFitsASmallDisplay)
+{
+    start();
+    runner->window().resize(1366, 768);
+    QApplication::processEvents();
+    EXPECT_LE(runner->window().minimumSizeHint().height(), 768);
+    EXPECT_EQ(runner->window().height(), 768);
+    auto* exit = runner->window().frontScreen()->findChild<QWidget*>(QStringLiteral("cmdexit"));
+    ASSERT_NE(exit, nullptr);
+    EXPECT_LE(exit->mapTo(&runner->window(), QPoint(0, exit->height())).y(), 768);
+}
+
 TEST_F(Screens, PlacedBetIsInBothFilesWhenTheClickReturns)
 {
     start();

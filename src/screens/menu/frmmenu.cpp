@@ -23,7 +23,8 @@ FrmMenu::FrmMenu(Session& session, QWidget* parent) : Screen(session, QStringLit
 
     auto* grid = new QGridLayout(body());
     grid->setHorizontalSpacing(16);
-    grid->setVerticalSpacing(8);
+    // Thirteen rows and the notice fit a 768-line display.
+    grid->setVerticalSpacing(6);
     auto* heading = makeLabel(body(), QStringLiteral("lblselect"), QStringLiteral("Make a selection"),
                               colours::Red, QStringLiteral("Click on one of the buttons directly below"));
     setForeColour(heading, colours::White);
@@ -95,7 +96,7 @@ FrmMenu::FrmMenu(Session& session, QWidget* parent) : Screen(session, QStringLit
         QPushButton* b = makeButton(body(), QString::fromLatin1(row.button), QString::fromLatin1(row.caption),
                                     QString::fromLatin1(row.tooltip), colours::Green);
         b->setFont(buttonFont);
-        b->setMinimumHeight(44);
+        b->setMinimumHeight(40);
         b->setMinimumWidth(260);
         connect(b, &QPushButton::clicked, this, row.action);
         QLabel* l = makeLabel(body(), QString::fromLatin1(row.label), QString::fromLatin1(row.labelText),
