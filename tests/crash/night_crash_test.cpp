@@ -143,11 +143,8 @@ bool killInside(pid_t pid, const fs::path& dir, const Operation& op, bool anyMom
 {
     const off_t payments = sizeOf(dir / "Payments");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    // A random moment once the program holds the folder: a kill while the
-    // lock file is being made leaves a lock that blocks the next start, a
-    // fault of the lock of its own, outside the night's transitions.
-    while (sizeOf(dir / "Stridemark.lock") <= 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    // A random moment of the run: also while the program takes the folder's
+    // lock, which a kill must never leave blocking the next start.
     const auto randomMoment = std::chrono::steady_clock::now() + std::chrono::milliseconds(pick(0, 200));
     for (;;) {
         int status = 0;

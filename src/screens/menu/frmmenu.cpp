@@ -218,7 +218,7 @@ void FrmMenu::load()
             // Without Init the next start asks for the folder again; the race itself is safe.
         }
     }
-    if (!holdDataFolder(qs(race().dataDir()))) {
+    if (!holdDataFolder(qs(race().dataDir()), QStringLiteral("Stridemark"))) {
         tell(QStringLiteral("Stridemark is already running on the race in ") + qs(race().dataDir()) +
                  QStringLiteral(" (look for its window behind this one, or on the task bar). Two copies would "
                                 "overwrite each other's bets and bettors, so this copy ends now."),
@@ -359,9 +359,21 @@ void FrmMenu::nightReport()
     });
 }
 
-bool FrmMenu::holdDataFolder(const QString& folder)
+bool FrmMenu::holdDataFolder(const QString& folder, const QString& title)
 {
-    return !session_.folderLock || session_.folderLock->hold(folder);
+    if (!session_.folderLock) return true;
+    switch (session_.folderLock->take(ss(folder))) {
+    case FolderLock::Outcome::Held: return true;
+    case FolderLock::Outcome::HeldByAnother: return false;
+    case FolderLock::Outcome::NoLock: break;
+    }
+    // The race goes on: the files themselves refuse what cannot be written.
+    tell(QStringLiteral("No lock can be taken on the data folder ") + folder + QStringLiteral(": ") +
+             qs(session_.folderLock->why()) +
+             QStringLiteral(". Stridemark goes on without one, so make sure no other copy of Stridemark, on this or "
+                            "another computer, is using this folder."),
+         title);
+    return true;
 }
 
 void FrmMenu::initializeFiles()
@@ -372,7 +384,7 @@ void FrmMenu::initializeFiles()
     guarded([&] {
         const std::string folder = askFolder();
         Race::createFolder(folder);
-        if (!holdDataFolder(qs(folder))) {
+        if (!holdDataFolder(qs(folder), title)) {
             tell(QStringLiteral("Another copy of Stridemark is running on the race in ") + qs(folder) +
                      QStringLiteral(". Its files are left alone; choose another folder, or end that copy first."),
                  title);

@@ -41,7 +41,9 @@ private:
     // The two questions for the data folder; empty when the answers cannot be used.
     std::string askFolder();
     // The data folder held for this program; false when another copy holds it.
-    bool holdDataFolder(const QString& folder);
+    // A folder where no lock can be taken is used all the same, and the
+    // operator is told why.
+    bool holdDataFolder(const QString& folder, const QString& title);
     // The data folder from the two answers; empty when it cannot be used.
     std::string folderFromAnswers(const QString& drive, const QString& directory) const;
 
