@@ -7,6 +7,19 @@
 
 namespace stridemark {
 
+bool betLineReadsWhole(const std::string& line)
+{
+    try {
+        RecordReader reader(line);
+        const BetRecord bet = readBetRecord(reader);
+        if (!reader.atEnd()) return false;
+        const bool counted = bet.code >= Win && bet.code <= Show;
+        return !counted || (bet.post >= 1 && bet.post <= PostCount);
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
 void addToTotals(RaceState& race, const BetRecord& bet)
 {
     if (bet.code < Win || bet.code > Show) return;
@@ -135,9 +148,15 @@ void catchUpBackup(const RaceState& race, FileChannels& files)
     }
     const bool recordEnd = copy.empty() || (copy.size() >= 2 && copy.compare(copy.size() - 2, 2, "\r\n") == 0);
     if (copy.size() >= bets.size() || !recordEnd || bets.compare(0, copy.size(), copy) != 0) return;
-    const std::size_t end = bets.rfind("\r\n");
-    if (end == std::string::npos || end + 2 <= copy.size()) return;
-    files.appendText(BackupChannel, bets.substr(copy.size(), end + 2 - copy.size()));
+    // Only records that read whole go: a damaged record copied into the
+    // backup would take away the one copy that can repair Bets.
+    std::size_t end = copy.size();
+    for (;;) {
+        const std::size_t lineEnd = bets.find("\r\n", end);
+        if (lineEnd == std::string::npos || !betLineReadsWhole(bets.substr(end, lineEnd - end))) break;
+        end = lineEnd + 2;
+    }
+    if (end > copy.size()) files.appendText(BackupChannel, bets.substr(copy.size(), end - copy.size()));
 }
 
 } // namespace

@@ -9,6 +9,10 @@
 
 namespace stridemark {
 
+// One line of Bets (without its line end) is one bet record that reads whole
+// and that the totals can take.
+bool betLineReadsWhole(const std::string& line);
+
 // Adds a WIN, PLACE or SHOW record to its post's and the race's totals; any
 // other position code adds to nothing. A post outside 1..21 is error 9.
 void addToTotals(RaceState& race, const BetRecord& bet);

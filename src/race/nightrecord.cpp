@@ -50,6 +50,13 @@ std::string folderSafe(const std::string& banner)
     return safe;
 }
 
+std::string lastRace(int number)
+{
+    return "Race " + std::to_string(number) +
+           " is the last race a night can hold. Initialize Files on the main "
+           "menu starts a new night at race 1 (the night's record is kept).";
+}
+
 std::string racePrefix(int number)
 {
     char text[16];
@@ -70,6 +77,7 @@ SummaryRecord readSummary(const std::string& path)
     RecordReader r(readWholeFile(path));
     SummaryRecord s;
     s.race.number = r.readWhole();
+    if (s.race.number < 1 || s.race.number > MaxRaceNumber) throwFileError(errc::Overflow);
     s.banner = r.readText();
     s.calledOff = r.readWhole() != 0;
     for (int figure = 0; figure < 5; ++figure) r.readNumber();
@@ -161,6 +169,7 @@ std::string NightRecord::refusal(Act act) const
         if (now.phase == Phase::Official) return settlement_.settlementProblem();
         return "No result of " + race + " is official yet: CALCULATE PAYOFF first.";
     case Act::ClearAll: {
+        if (now.race.number >= MaxRaceNumber) return lastRace(now.race.number);
         const std::string problem = settlement_.settlementProblem();
         if (!problem.empty() && now.phase == Phase::Official) return problem;
         if (!settlement_.paymentsOfRace(now.race).empty())
@@ -170,6 +179,7 @@ std::string NightRecord::refusal(Act act) const
         return {};
     }
     case Act::NextRace: {
+        if (now.race.number >= MaxRaceNumber) return lastRace(now.race.number);
         if (now.phase != Phase::Official)
             return "No payoff has been calculated for " + race +
                    ": enter the first three and CALCULATE PAYOFF at Pay Winners first. A race that "
@@ -541,17 +551,33 @@ std::vector<std::string> NightRecord::recoverNight()
     std::vector<std::string> told;
     removeBuildingFolders(folder_.state.dataDir);
     if (std::string finished = finishInterrupted(); !finished.empty()) told.push_back(finished);
-    RaceInProgress now = inProgress();
     bool rewrite = true;
     try {
         rewrite = !store_.readRaceInProgress();
-    } catch (const FileError&) {
-        // Edited by hand: written again from the night's record.
+    } catch (const FileError& e) {
+        // Damaged, or a number no race of a night can have: kept aside and
+        // written again from the night's record.
+        std::string kept;
+        try {
+            kept = "It is kept as " + folder_.keepAside(NightFile) + " in the data folder, and the";
+        } catch (const FileError&) {
+            kept = "It cannot be moved aside (the folder is read-only); the";
+        }
+        told.push_back("The Night file, which says which race is in progress, could not be trusted (" +
+                       std::to_string(e.code) + " " + e.description + "). " + kept +
+                       " race in progress is taken from the night's record: race " +
+                       std::to_string(inProgress().race.number) + ".");
     }
+    RaceInProgress now = inProgress();
+    const ResultsRead results = store_.readResult(MoneyStore::Copy::Main);
     if (rewrite && !store_.holdsSettlement()) now.race.stamp = newRaceStamp();
+    // Without a Night file, a result kept for the race that follows the
+    // record is that race's: its identity is taken from the result.
+    if (rewrite && results.result && results.result->race.number == now.race.number &&
+        recordFolderOf(results.result->race).empty())
+        now.race = results.result->race;
     // CALCULATE PAYOFF cut off between keeping the result and making it
     // official: the result kept is this race's, so it is official.
-    const ResultsRead results = store_.readResult(MoneyStore::Copy::Main);
     if (now.phase != Phase::Official && results.result && belongsTo(results.result->race, now.race)) {
         now.phase = Phase::Official;
         rewrite = true;

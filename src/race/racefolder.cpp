@@ -1,5 +1,7 @@
 #include "racefolder.h"
 
+#include "ledger.h"
+
 #include "core/datafiles.h"
 
 #include <algorithm>
@@ -70,6 +72,13 @@ void RaceFolder::writeInit(int channel)
 void RaceFolder::keepDamaged(const char* name, FileOp op)
 {
     during(op, [&] { copyFile(file(name), file(std::string(name) + ".damaged")); });
+}
+
+std::string RaceFolder::keepAside(const char* name)
+{
+    const std::string kept = keptAsidePath(file(name), ".damaged");
+    renameFile(file(name), kept);
+    return kept.substr(state.dataDir.size());
 }
 
 } // namespace stridemark

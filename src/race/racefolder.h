@@ -56,6 +56,10 @@ public:
     void writeInit(int channel = InitChannel);
     // A file that could not be read whole is kept beside it as NAME.damaged.
     void keepDamaged(const char* name, FileOp op);
+    // A file that cannot be trusted is moved aside as NAME.damaged (NAME.damaged2,
+    // ... when that is taken), so that nothing reads it again and nothing of
+    // it is lost; returns the name it has now. Throws when it cannot be moved.
+    std::string keepAside(const char* name);
 
     // Tests stop an operation at a named file step (a kill, a full disk):
     // the hook runs before each step of the night's transitions and of the

@@ -49,11 +49,11 @@ std::optional<RaceInProgress> readNightFile(const std::string& path)
     RecordReader reader(readWholeFile(path));
     RaceInProgress night;
     night.race.number = reader.readWhole();
-    if (night.race.number < 1) throwFileError(errc::TypeMismatch);
+    if (night.race.number < 1 || night.race.number > MaxRaceNumber) throwFileError(errc::Overflow);
     if (reader.atEnd()) return night;
     night.race.stamp = reader.readText();
     const std::optional<Phase> phase = phaseFromName(reader.readText());
-    if (!phase) throwFileError(errc::TypeMismatch);
+    if (!phase || !reader.atEnd()) throwFileError(errc::TypeMismatch);
     night.phase = *phase;
     return night;
 }

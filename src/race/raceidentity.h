@@ -12,6 +12,10 @@ namespace stridemark {
 // it began. Two races never share a stamp, so a file of another race is told
 // apart from this race's however alike their bets are. A stamp of "" is a
 // race begun before races carried stamps; its files carry none either.
+// The races of one night are numbered 1..999: the folder of a race in the
+// record and every printout have room for three digits.
+inline constexpr int MaxRaceNumber = 999;
+
 struct RaceIdentity {
     int number = 1;
     std::string stamp;
@@ -40,7 +44,8 @@ struct RaceInProgress {
     Phase phase = Phase::Betting;
 };
 
-// Nothing when the file is missing; error 13/62 when it cannot be read.
+// Nothing when the file is missing; error 13/62 when it cannot be read, and
+// 6 when its race number is outside 1..999.
 std::optional<RaceInProgress> readNightFile(const std::string& path);
 // The one Night record: number, stamp, phase.
 std::vector<Field> nightFields(const RaceInProgress& night);

@@ -8,14 +8,26 @@ namespace stridemark {
 namespace {
 
 // Opens the file whole; every later field is read from memory.
+// A file rewritten whole ends with a line end; text after the last one was
+// cut off part-way (a copy, a stick pulled out), so its record is not whole
+// even when its fields read: "2,\"JON" is not a bettor named JON.
+bool endsWithLineEnd(const std::string& text)
+{
+    const std::size_t last = text.find_last_not_of(" \t");
+    return last == std::string::npos || text[last] == '\n';
+}
+
 template <typename Record, typename ReadOne>
 FileRead<Record> readRecords(const std::string& path, FileOp openOp, FileOp recordOp, std::size_t limit,
-                             std::size_t exact, ReadOne readOne)
+                             std::size_t exact, ReadOne readOne, bool lastLineEnded)
 {
     FileRead<Record> result;
     std::optional<RecordReader> reader;
+    bool cutOff = false;
     try {
-        reader.emplace(readWholeFile(path));
+        std::string text = readWholeFile(path);
+        cutOff = lastLineEnded && !endsWithLineEnd(text);
+        reader.emplace(std::move(text));
     } catch (FileError& e) {
         e.op = openOp;
         result.missing = e.code == errc::FileNotFound;
@@ -26,6 +38,10 @@ FileRead<Record> readRecords(const std::string& path, FileOp openOp, FileOp reco
         while (exact ? result.records.size() < exact : !reader->atEnd()) {
             if (result.records.size() == limit) throwFileError(errc::IndexOutOfRange);
             result.records.push_back(readOne(*reader));
+            if (cutOff && reader->atEnd()) {
+                result.records.pop_back();
+                throwFileError(errc::InputPastEnd);
+            }
         }
     } catch (FileError& e) {
         e.op = recordOp;
@@ -40,19 +56,21 @@ HorseRow blankCardRow(int post) { return {std::to_string(post), "0", " ", " "}; 
 
 FileRead<HorseRow> readCard(const std::string& path, FileOp op)
 {
-    return readRecords<HorseRow>(path, op, op, PostCount, PostCount,
-                                 [](RecordReader& r) { return readHorseRecord(r); });
+    return readRecords<HorseRow>(
+        path, op, op, PostCount, PostCount, [](RecordReader& r) { return readHorseRecord(r); }, true);
 }
 
 FileRead<BettorRow> readRoster(const std::string& path, FileOp op)
 {
-    return readRecords<BettorRow>(path, op, op, MaxBettors, 0, [](RecordReader& r) { return readBettorRecord(r); });
+    return readRecords<BettorRow>(
+        path, op, op, MaxBettors, 0, [](RecordReader& r) { return readBettorRecord(r); }, true);
 }
 
 FileRead<BetRecord> readLedger(const std::string& path)
 {
-    return readRecords<BetRecord>(path, FileOp::BetsOpen, FileOp::BetsRead, MaxBets, 0,
-                                  [](RecordReader& r) { return readBetRecord(r); });
+    // A torn end of Bets is cut off and kept aside before it is read.
+    return readRecords<BetRecord>(
+        path, FileOp::BetsOpen, FileOp::BetsRead, MaxBets, 0, [](RecordReader& r) { return readBetRecord(r); }, false);
 }
 
 int firstBadPool(const std::vector<HorseRow>& card)
