@@ -63,8 +63,50 @@ bool BetLedger::load()
 void BetLedger::openBackupChannel()
 {
     mendBetFiles();
+    try {
+        reportDamagedBets();
+    } catch (const FileError&) {
+        // Bets cannot be read at all: the betting screen reports it.
+    }
     folder_.files.close(BackupChannel);
     ensureBackupChannel(folder_.state, folder_.files);
+}
+
+void BetLedger::reportDamagedBets()
+{
+    const std::string path = folder_.file("Bets");
+    if (!fileExists(path)) return;
+    const std::string text = readWholeFile(path);
+    int record = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        start = end + 1;
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;
+        ++record;
+        if (betLineReadsWhole(line)) continue;
+        // The file as it is stays for whoever looks into it; Betsbackup,
+        // which never takes a record that does not read whole, can repair it.
+        const std::string kept = folder_.file("Bets.damaged");
+        std::string copy = "A copy is kept as Bets.damaged in the data folder. ";
+        try {
+            if (!fileExists(kept) || readWholeFile(kept) != text) copyFile(path, kept);
+        } catch (const FileError&) {
+            copy.clear(); // a read-only folder: Bets itself is left as it is
+        }
+        const FileRead<BetRecord> backup = readLedger(folder_.file("Betsbackup"));
+        folder_.notices.push_back(
+            "Record " + std::to_string(record) + " of the Bets file cannot be read (\"" + line.substr(0, 40) +
+            "\"): no bet can be placed or refunded until Bets is whole again. " + copy +
+            (backup.whole() && !backup.missing
+                 ? "Betsbackup reads whole (" + std::to_string(backup.records.size()) +
+                       " records): Use Backup Files on the main menu replaces Bets with it."
+                 : "Betsbackup cannot repair it either: ask for help before any more bets are taken."));
+        return;
+    }
 }
 
 void BetLedger::reopenForAppend()

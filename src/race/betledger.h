@@ -42,7 +42,9 @@ public:
     // Reads Bets into the tables and holds both files open for appending.
     // False when Bets was missing and both bet files were started afresh.
     bool load();
-    // Betsbackup of the data folder open for appending, as every start leaves it.
+    // Betsbackup of the data folder open for appending, as every start leaves
+    // it. Bets is checked first: a record that does not read whole is told
+    // once (the file kept as Bets.damaged) and never copied into the backup.
     void openBackupChannel();
     void reopenForAppend();
     // Judged from the file: right after start-up the ledger in memory is
@@ -73,6 +75,8 @@ public:
     void clearInMemory();
 
 private:
+    void reportDamagedBets();
+
     RaceFolder& folder_;
     MoneyStore& store_;
 };

@@ -13,6 +13,8 @@
 #include "core/money.h"
 #include "printing/reports.h"
 
+#include <cmath>
+
 namespace stridemark {
 
 namespace {
@@ -135,15 +137,11 @@ TurnPayment BettingDesk::payTurn()
     std::vector<std::string> list;
     for (const SlipLine& l : turn_.lines) list.push_back(l.text);
     // Receipts are numbered through the night, across restarts.
-    int number = 1;
+    const int number = lastReceiptNumber() + 1;
     try {
-        if (fileExists(folder_.file("Receipts")))
-            number = RecordReader(readWholeFile(folder_.file("Receipts"))).readWhole() + 1;
-    } catch (const FileError&) {
-        // A number file cut short: the count goes on from 1 rather than stop the payment.
-    }
-    try {
-        folder_.files.writeSmallFile(folder_.file("Receipts"), formatRecord({Field::numberField(number)}));
+        // Beside and renamed: a kill part-way leaves the last count, never
+        // an empty file that would number the receipts from 1 again.
+        folder_.rewriteFile("Receipts", FileOp::BetsAppend, {{Field::numberField(number)}});
     } catch (const FileError&) {
         // The money is collected all the same; the next receipt may repeat the number.
     }
@@ -157,6 +155,33 @@ TurnPayment BettingDesk::payTurn()
         // makes the next start ask whether this turn was paid.
     }
     return payment;
+}
+
+int BettingDesk::lastReceiptNumber()
+{
+    const std::string path = folder_.file("Receipts");
+    std::string problem;
+    try {
+        if (!fileExists(path)) return 0;
+        RecordReader reader(readWholeFile(path));
+        const double last = reader.readNumber();
+        if (last >= 0 && last <= MaxReceiptNumber && last == std::floor(last) && reader.atEnd())
+            return static_cast<int>(last);
+        problem = "it holds a number no receipt can have";
+    } catch (const FileError& e) {
+        problem = std::to_string(e.code) + " " + e.description;
+    }
+    // Kept aside so that the next receipts are numbered afresh and the
+    // damaged count is not met again at every payment.
+    std::string kept;
+    try {
+        kept = "It is kept as " + folder_.keepAside("Receipts") + " in the data folder, and the";
+    } catch (const FileError&) {
+        kept = "The";
+    }
+    folder_.notices.push_back("The Receipts file, which numbers the receipts through the night, could not be read (" +
+                              problem + "). " + kept + " receipts are numbered from 1 again.");
+    return 0;
 }
 
 // The turn file stays in the folder: empty between turns, so that starting
@@ -180,26 +205,50 @@ std::optional<UnpaidTurn> BettingDesk::unpaidTurn()
     if (!fileExists(folder_.file(TurnFile))) return std::nullopt;
     if (readWholeFile(folder_.file(TurnFile)).empty()) return std::nullopt;
     UnpaidTurn turn;
-    long long firstRecord = 0;
+    double start = 0;
+    const std::string text = readWholeFile(folder_.file(TurnFile));
     try {
-        RecordReader reader(readWholeFile(folder_.file(TurnFile)));
+        RecordReader reader(text);
         turn.bettor = reader.readWhole();
         turn.name = reader.readText();
-        firstRecord = static_cast<long long>(reader.readNumber());
-    } catch (const FileError&) {
-        // A turn file cut short was written before the turn's first bet: no
-        // bet of that turn reached the files.
-        endTurnFile();
+        start = reader.readNumber();
+        if (!reader.atEnd()) throwFileError(errc::TypeMismatch);
+    } catch (const FileError& e) {
+        // A turn file cut short (no line end yet) was being written before
+        // the turn's first bet: no bet of that turn reached the files.
+        if (text.find('\n') == std::string::npos) {
+            endTurnFile();
+            return std::nullopt;
+        }
+        keepTurnAside(std::to_string(e.code) + " " + e.description);
         return std::nullopt;
     }
     ledger_.mendBetFiles();
     const FileRead<BetRecord> ledger = store_.readBets();
+    // The turn's first bet is the record right after the count, and every bet
+    // after it is that bettor's (each new turn writes the file again): a
+    // count that does not say so would offer bets long paid for as unpaid.
+    const auto records = static_cast<double>(ledger.records.size());
+    const bool countFits = start >= 0 && start <= records && start == std::floor(start);
+    const auto firstRecord = countFits ? static_cast<std::size_t>(start) : 0;
+    const auto othersAfter = [&] {
+        for (std::size_t i = firstRecord; i < ledger.records.size(); ++i)
+            if (ledger.records[i].amount > 0 && ledger.records[i].bettor != turn.bettor) return true;
+        return false;
+    };
+    if (!countFits || turn.bettor < 1 ||
+        (firstRecord < ledger.records.size() &&
+         (ledger.records[firstRecord].bettor != turn.bettor || ledger.records[firstRecord].amount <= 0)) ||
+        othersAfter()) {
+        keepTurnAside("it does not match the bets on file");
+        return std::nullopt;
+    }
     try {
         card_.load(FileOp::HorsesRead); // the horses' names for the bet lines
     } catch (const FileError&) {
         // The lines show what the card could give; the bets are what counts.
     }
-    for (std::size_t i = static_cast<std::size_t>(std::max(0LL, firstRecord)); i < ledger.records.size(); ++i) {
+    for (std::size_t i = firstRecord; i < ledger.records.size(); ++i) {
         const BetRecord& bet = ledger.records[i];
         // Minus bets after the start are prior bets cleared during the turn:
         // their money was handed back then.
@@ -215,6 +264,22 @@ std::optional<UnpaidTurn> BettingDesk::unpaidTurn()
         return std::nullopt;
     }
     return turn;
+}
+
+void BettingDesk::keepTurnAside(const std::string& problem)
+{
+    std::string kept;
+    try {
+        kept = "It is kept as " + folder_.keepAside(TurnFile) + " in the data folder; no";
+    } catch (const FileError&) {
+        kept = "No";
+    }
+    folder_.notices.push_back(
+        "The Turn file, which names a bettor whose new bets were not yet paid for when the program stopped, cannot "
+        "be trusted (" +
+        problem + "). " + kept +
+        " unpaid turn is offered from it. If a bettor left without paying, pick that bettor at Place a Bet and "
+        "clear the bets not paid for.");
 }
 
 void BettingDesk::endUnpaidTurn()

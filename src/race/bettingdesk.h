@@ -42,6 +42,9 @@ struct ClearedBet {
     std::string refusal; // Refused: why no bet can be cleared now
 };
 
+// Receipt numbers have room for six digits on the receipt.
+inline constexpr int MaxReceiptNumber = 999999;
+
 struct TurnPayment {
     double collect = 0;
     Document receipt;
@@ -90,8 +93,13 @@ public:
     // turn is paid or its bets cleared.
     void endTurnFile();
 
+    // The number of the last receipt printed tonight (0 before the first);
+    // a Receipts file that cannot say it is kept aside and reported.
+    int lastReceiptNumber();
+
 private:
     void beginTurnFile();
+    void keepTurnAside(const std::string& problem);
 
     RaceFolder& folder_;
     MoneyStore& store_;

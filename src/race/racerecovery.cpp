@@ -15,6 +15,7 @@ std::vector<std::string> RaceRecovery::recover()
     } catch (const FileError&) {
         // Reported by the first bet that cannot be written.
     }
+    desk_.lastReceiptNumber(); // a damaged count is told now, not at a payment
     return told;
 }
 
