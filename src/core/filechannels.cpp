@@ -113,8 +113,13 @@ void FileChannels::openWrite(int channel, const std::string& path, bool append)
     // The file itself is opened first so that every refusal (missing folder,
     // no access, a folder of that name) is reported as an open error of the file.
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : 0);
+    const bool existed = fileExists(path);
     int fd = ::open(path.c_str(), flags, 0644);
     if (fd < 0) throwForOpen(errno, path, false);
+    // A file made here (Bets of a new race) is in its folder for good only
+    // once the folder reaches the disk: a power cut must not lose the file
+    // with the records synced into it.
+    if (append && !existed) syncFolderOf(path);
     Channel& c = at(channel);
     c.failed = false;
     c.newPath.clear();
@@ -318,6 +323,7 @@ namespace {
 // The text written to the file opened with these flags, and synced.
 void writeSynced(const std::string& path, const std::string& text, int flags)
 {
+    const bool existed = fileExists(path);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
     if (fd < 0) throwForOpen(errno, path, false);
     try {
@@ -331,6 +337,9 @@ void writeSynced(const std::string& path, const std::string& text, int flags)
     const int err = errno;
     ::close(fd);
     if (!synced) throwForWrite(err);
+    // A new file (the first payment's Payments) is lost with its folder
+    // entry unless the folder is synced too.
+    if (!existed) syncFolderOf(path);
 }
 
 } // namespace
@@ -391,7 +400,9 @@ void createDirectory(const std::string& path)
     for (std::size_t i = 1; i <= target.size(); ++i) {
         if (i != target.size() && target[i] != '/') continue;
         const std::string part = target.substr(0, i);
-        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+        if (::mkdir(part.c_str(), 0755) == 0) {
+            syncFolderOf(part); // the new folder's entry in its parent
+        } else if (errno != EEXIST) {
             if (errno == EACCES || errno == EPERM || errno == EROFS)
                 throwFileError(errc::PermissionDenied);
             throwFileError(errc::PathNotFound);

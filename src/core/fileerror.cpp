@@ -42,6 +42,12 @@ const char* fileOpTitle(FileOp op)
     case FileOp::Restore: return "Backup";
     case FileOp::ResultsWrite: return "Results output";
     case FileOp::PaymentsWrite: return "Payments output";
+    case FileOp::CloseBetting: return "Close Betting";
+    case FileOp::ReopenBetting: return "Reopen Betting";
+    case FileOp::NextRace: return "Next Race";
+    case FileOp::CallOff: return "Clear/Refund All";
+    case FileOp::NightReport: return "Night Report";
+    case FileOp::NightWrite: return "Night output";
     }
     return "";
 }

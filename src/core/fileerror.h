@@ -25,6 +25,13 @@ enum class FileOp {
     Restore,
     ResultsWrite,
     PaymentsWrite,
+    // The operations of the night, each titled as the operator knows it.
+    CloseBetting,
+    ReopenBetting,
+    NextRace,
+    CallOff,           // Clear/Refund All Bets
+    NightReport,
+    NightWrite,        // the Night file, in an operation that names none
 };
 
 // The title of the error report for a failure in that step; empty for None

@@ -156,10 +156,15 @@ void BetLedger::mendBetFiles()
 
 std::optional<LostBets> BetLedger::lostBets() const
 {
-    if (fileExists(folder_.file("Bets"))) return std::nullopt;
+    // Every step that empties Bets empties Betsbackup with it (a cut-off
+    // one is finished first), so an empty Bets beside a backup with bets
+    // has lost them as surely as a missing one.
+    const bool emptied = fileExists(folder_.file("Bets"));
+    if (emptied && fileHoldsRecords(folder_.file("Bets"))) return std::nullopt;
     const FileRead<BetRecord> backup = readLedger(folder_.file("Betsbackup"));
     if (backup.missing || (backup.records.empty() && !backup.failure)) return std::nullopt;
     LostBets lost;
+    lost.emptied = emptied;
     lost.records = static_cast<int>(backup.records.size());
     for (const BetRecord& bet : backup.records) lost.money += bet.amount;
     return lost;
@@ -182,27 +187,25 @@ void BetLedger::recoverLostBets(bool restoreFromBackup)
 
 void BetLedger::emptyBetFiles()
 {
-    // Both bet files emptied for the next race, the backup held open again.
-    during(FileOp::Initialize, [&] {
+    // Both bet files emptied for the next race, the backup held open again;
+    // a failure is titled by the transition that empties them.
+    folder_.files.close(BetsChannel);
+    folder_.files.close(BackupChannel);
+    for (const char* name : {"Bets", "Betsbackup"}) {
+        folder_.files.openOutput(BetsChannel, folder_.file(name));
         folder_.files.close(BetsChannel);
-        folder_.files.close(BackupChannel);
-        for (const char* name : {"Bets", "Betsbackup"}) {
-            folder_.files.openOutput(BetsChannel, folder_.file(name));
-            folder_.files.close(BetsChannel);
-        }
-        folder_.files.openAppend(BackupChannel, folder_.file("Betsbackup"));
-    });
+    }
+    folder_.files.openAppend(BackupChannel, folder_.file("Betsbackup"));
     clearInMemory();
 }
 
 void BetLedger::deleteBetFiles()
 {
-    during(FileOp::BetsOpen, [&] {
-        folder_.files.close(BetsChannel);
-        folder_.files.close(BackupChannel);
-        for (const char* name : {"Bets", "Betsbackup"})
-            if (fileExists(folder_.file(name))) deleteFile(folder_.file(name));
-    });
+    // Titled by the race called off, the one operation that removes them.
+    folder_.files.close(BetsChannel);
+    folder_.files.close(BackupChannel);
+    for (const char* name : {"Bets", "Betsbackup"})
+        if (fileExists(folder_.file(name))) deleteFile(folder_.file(name));
     clearInMemory();
 }
 

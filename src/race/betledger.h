@@ -12,6 +12,7 @@ namespace stridemark {
 struct LostBets {
     int records = 0;
     double money = 0;
+    bool emptied = false; // Bets is there, but holds no record
 };
 
 // A refund the operator has asked for, worked out but not yet written: the
@@ -61,7 +62,7 @@ public:
     // beside them, with a notice for the operator.
     void mendBetFiles();
 
-    // Bets missing while Betsbackup holds records: the operator chooses
+    // Bets missing (or empty) while Betsbackup holds records: the operator chooses
     // between restoring Bets from the backup and starting afresh (the old
     // backup is then kept as Betsbackup.old). Never answered by emptying the
     // backup.

@@ -196,8 +196,9 @@ void BettingDesk::beginTurnFile()
 
 void BettingDesk::endTurnFile()
 {
+    // Titled by the operation that ends the turn (a payment, Next Race, ...).
     if (!fileExists(folder_.file(TurnFile)) || readWholeFile(folder_.file(TurnFile)).empty()) return;
-    during(FileOp::BetsAppend, [&] { folder_.files.writeSmallFile(folder_.file(TurnFile), ""); });
+    folder_.files.writeSmallFile(folder_.file(TurnFile), "");
 }
 
 std::optional<UnpaidTurn> BettingDesk::unpaidTurn()
@@ -217,7 +218,7 @@ std::optional<UnpaidTurn> BettingDesk::unpaidTurn()
         // A turn file cut short (no line end yet) was being written before
         // the turn's first bet: no bet of that turn reached the files.
         if (text.find('\n') == std::string::npos) {
-            endTurnFile();
+            during(FileOp::BetsAppend, [&] { endTurnFile(); });
             return std::nullopt;
         }
         keepTurnAside(std::to_string(e.code) + " " + e.description);
@@ -260,7 +261,7 @@ std::optional<UnpaidTurn> BettingDesk::unpaidTurn()
         turn.lines.push_back(betListLine(horse.saddle, horse.name, bet.amount, positionWord(bet.code)));
     }
     if (turn.bets.empty()) {
-        endTurnFile();
+        during(FileOp::BetsAppend, [&] { endTurnFile(); });
         return std::nullopt;
     }
     return turn;
@@ -284,7 +285,7 @@ void BettingDesk::keepTurnAside(const std::string& problem)
 
 void BettingDesk::endUnpaidTurn()
 {
-    endTurnFile();
+    during(FileOp::BetsAppend, [&] { endTurnFile(); });
 }
 
 void BettingDesk::clearUnpaidTurn()
@@ -295,7 +296,7 @@ void BettingDesk::clearUnpaidTurn()
     std::vector<BetRecord> minus;
     for (const BetRecord& bet : turn->bets) minus.push_back({bet.bettor, bet.post, bet.code, -bet.amount});
     ledger_.appendMinusBets(minus);
-    endTurnFile();
+    during(FileOp::BetsAppend, [&] { endTurnFile(); });
     folder_.notify(&RaceListener::moneyChanged);
 }
 

@@ -36,7 +36,8 @@ std::optional<RaceInProgress> FileMoneyStore::readRaceInProgress() const
 void FileMoneyStore::writeRaceInProgress(const RaceInProgress& night)
 {
     folder_.passStep(NightFile);
-    folder_.rewriteFile(NightFile, FileOp::Initialize, {nightFields(night)});
+    // Titled by the operation that writes it (Close Betting, Next Race, ...).
+    folder_.rewriteFile(NightFile, FileOp::None, {nightFields(night)});
 }
 
 FileRead<BetRecord> FileMoneyStore::readBets() const
@@ -121,7 +122,7 @@ void FileMoneyStore::removeSettlement()
     for (const char* name : SettlementFiles) {
         if (!fileExists(folder_.file(name))) continue;
         folder_.passStep(name);
-        during(FileOp::PaymentsWrite, [&] { deleteFile(folder_.file(name)); });
+        deleteFile(folder_.file(name));
     }
 }
 

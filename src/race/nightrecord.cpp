@@ -50,6 +50,16 @@ std::string folderSafe(const std::string& banner)
     return safe;
 }
 
+FileOp transitionOp(Transition::Kind kind)
+{
+    switch (kind) {
+    case Transition::Kind::NextRace: return FileOp::NextRace;
+    case Transition::Kind::CallOff: return FileOp::CallOff;
+    case Transition::Kind::Initialize: return FileOp::Initialize;
+    }
+    return FileOp::Initialize;
+}
+
 std::string lastRace(int number)
 {
     return "Race " + std::to_string(number) +
@@ -205,7 +215,7 @@ std::string NightRecord::refusal(Act act) const
 std::string NightRecord::closeBetting()
 {
     if (std::string refused = refusal(Act::CloseBetting); !refused.empty()) return refused;
-    writeNight({inProgress().race, Phase::Closed});
+    during(FileOp::CloseBetting, [&] { writeNight({inProgress().race, Phase::Closed}); });
     folder_.notify(&RaceListener::phaseChanged);
     return {};
 }
@@ -213,7 +223,7 @@ std::string NightRecord::closeBetting()
 std::string NightRecord::reopenBetting()
 {
     if (std::string refused = refusal(Act::ReopenBetting); !refused.empty()) return refused;
-    writeNight({inProgress().race, Phase::Betting});
+    during(FileOp::ReopenBetting, [&] { writeNight({inProgress().race, Phase::Betting}); });
     folder_.notify(&RaceListener::phaseChanged);
     return {};
 }
@@ -267,7 +277,7 @@ void NightRecord::recordRace(const RaceIdentity& race, bool calledOff)
         (folderSafe(folder_.state.bannerText).empty() ? "" : " - " + folderSafe(folder_.state.bannerText)));
     const std::string building = finalFolder + ".new";
     folder_.passStep("record");
-    during(FileOp::Initialize, [&] {
+    {
         removeBuildingFolders(folder_.state.dataDir);
         createDirectory(building);
         for (const char* name : RecordedFiles)
@@ -280,15 +290,17 @@ void NightRecord::recordRace(const RaceIdentity& race, bool calledOff)
                                    Field::numberField(fromCents(book.raised)), Field::textField(race.stamp)}));
         // The race is in the record whole, or not at all.
         renameFile(building, finalFolder);
-    });
+    }
 }
 
 void NightRecord::beginTransition(Transition t)
 {
-    folder_.passStep("intent");
-    during(FileOp::Initialize,
-           [&] { folder_.files.writeSmallFile(folder_.file(TransitionFile), transitionRecord(t)); });
-    runTransition(t);
+    // A failure is titled by the operation the operator chose.
+    during(transitionOp(t.kind), [&] {
+        folder_.passStep("intent");
+        folder_.files.writeSmallFile(folder_.file(TransitionFile), transitionRecord(t));
+        runTransition(t);
+    });
 }
 
 void NightRecord::runTransition(const Transition& t)
@@ -299,9 +311,7 @@ void NightRecord::runTransition(const Transition& t)
     const bool done = !(t.to == t.from) && inProgress().race == t.to;
     if (!done) runSteps(t);
     folder_.passStep("done");
-    during(FileOp::Initialize, [&] {
-        if (fileExists(folder_.file(TransitionFile))) deleteFileSynced(folder_.file(TransitionFile));
-    });
+    if (fileExists(folder_.file(TransitionFile))) deleteFileSynced(folder_.file(TransitionFile));
     settlement_.resetResults();
     folder_.notify(&RaceListener::phaseChanged);
 }
@@ -337,7 +347,7 @@ std::string NightRecord::finishInterrupted()
         return {};
     }
     if (!t) return {};
-    runTransition(*t);
+    during(transitionOp(t->kind), [&] { runTransition(*t); });
     return transitionName(t->kind) + " for race " + std::to_string(t->from.number) +
            " was cut off before it was finished (the program stopped, or a file could not be "
            "written). It has "

@@ -64,8 +64,14 @@ void RaceFolder::writeInit(int channel)
     try {
         if (!directoryExists(defaultFolder)) createDirectory(defaultFolder);
         writeInitFile(state, files, channel, defaultFolder + "Init");
-    } catch (const FileError&) {
-        // The race is still in its own folder; only the pointer to it is lost.
+    } catch (const FileError& e) {
+        // The race is in its own folder all the same; only the pointer to it
+        // is lost, and the operator must know where the next start will look.
+        notices.push_back("The race's files are in " + state.dataDir + ", but Init in the default folder " +
+                          defaultFolder + " could not be written (" + std::to_string(e.code) + " " + e.description +
+                          "), so the next start will not find them by itself: choose " + state.dataDir +
+                          " again with Initialize Files (clearing nothing), or start with --data-dir " +
+                          state.dataDir + ".");
     }
 }
 

@@ -34,7 +34,7 @@ std::optional<LostBets> RaceRecovery::lostBets() const
 void RaceRecovery::recoverLostBets(bool restoreFromBackup)
 {
     ledger_.recoverLostBets(restoreFromBackup);
-    if (!restoreFromBackup) desk_.endTurnFile();
+    if (!restoreFromBackup) during(FileOp::BetsOpen, [&] { desk_.endTurnFile(); });
 }
 
 } // namespace stridemark

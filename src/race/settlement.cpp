@@ -134,7 +134,7 @@ const PayoffResult& Settlement::settle(const PayoffInput& input)
                           {input.winPost, input.placePost, input.showPost, housePercentText(input.housePercent)});
     }
     if (now.phase != Phase::Official) {
-        night_.writeNight({now.race, Phase::Official});
+        during(FileOp::NightWrite, [&] { night_.writeNight({now.race, Phase::Official}); });
         folder_.notify(&RaceListener::phaseChanged);
     }
     payments_ = paymentsOfRace(now.race);

@@ -214,8 +214,12 @@ void FrmMenu::load()
         firstRunDialogue();
         try {
             race().writeInit();
-        } catch (const FileError&) {
-            // Without Init the next start asks for the folder again; the race itself is safe.
+        } catch (const FileError& e) {
+            // The race itself is safe; the operator must know that the next
+            // start asks for the folder again.
+            tell(QStringLiteral("The folder chosen could not be kept in Init (") + qs(errorReportText(e)).trimmed() +
+                     QStringLiteral("): the next start asks for the data folder again."),
+                 QStringLiteral("Stridemark"));
         }
     }
     if (!holdDataFolder(qs(race().dataDir()), QStringLiteral("Stridemark"))) {
@@ -349,7 +353,7 @@ void FrmMenu::nightReport()
         QStringList shown;
         for (const std::string& line : lines) shown << qs(line);
         if (ask(shown.join(QLatin1Char('\n')) + QStringLiteral("\n\nPrint the night report?"), title))
-            printDocument(lines, FileOp::Initialize);
+            printDocument(lines, FileOp::NightReport);
         if (ask(QStringLiteral("Save the night report as a PDF in the data folder?"), title)) {
             const QString pdf = QtLinePrinter::saveAsPdf(race().dataDir(), lines);
             tell(pdf.isEmpty() ? QStringLiteral("The PDF could not be saved in the data folder.")
