@@ -83,8 +83,9 @@ std::optional<FileError> FileMoneyStore::appendPayment(const Payment& payment)
     return std::nullopt;
 }
 
-void FileMoneyStore::catchUpBackups(const RaceIdentity& race)
+std::vector<Payment> FileMoneyStore::catchUpBackups(const RaceIdentity& race)
 {
+    std::vector<Payment> caughtUp;
     // A kill between a file and its backup leaves the backup one step
     // behind: the main file is whole and the newer, so it is copied.
     try {
@@ -100,12 +101,18 @@ void FileMoneyStore::catchUpBackups(const RaceIdentity& race)
             const std::string text = readWholeFile(folder_.file(PaymentsFile));
             const std::string backup =
                 fileExists(folder_.file("Paymentsbackup")) ? readWholeFile(folder_.file("Paymentsbackup")) : "";
-            if (backup != text && text.rfind(backup, 0) == 0)
+            if (backup != text && text.rfind(backup, 0) == 0) {
+                const std::size_t before = readPayments(Copy::Backup).payments.size();
                 copyFile(folder_.file(PaymentsFile), folder_.file("Paymentsbackup"));
+                caughtUp.assign(payments.payments.begin() +
+                                    static_cast<std::ptrdiff_t>(std::min(before, payments.payments.size())),
+                                payments.payments.end());
+            }
         }
     } catch (const FileError&) {
         // The backups are caught up at the next start; paying checks both.
     }
+    return caughtUp;
 }
 
 void FileMoneyStore::restoreFromBackups()

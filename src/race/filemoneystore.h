@@ -19,7 +19,7 @@ public:
     void keepResult(const RaceIdentity& race, const PayoffInput& input) override;
     PaymentsRead readPayments(Copy copy) const override;
     std::optional<FileError> appendPayment(const Payment& payment) override;
-    void catchUpBackups(const RaceIdentity& race) override;
+    std::vector<Payment> catchUpBackups(const RaceIdentity& race) override;
     void restoreFromBackups() override;
     void removeSettlement() override;
     bool holdsSettlement() const override;

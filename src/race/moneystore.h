@@ -38,8 +38,10 @@ public:
     // The payment is kept, synced, before this returns; when only its backup
     // could not be written, that failure is returned (the payment stands).
     virtual std::optional<FileError> appendPayment(const Payment& payment) = 0;
-    // Backups one step behind a whole main copy of this race are brought up to date.
-    virtual void catchUpBackups(const RaceIdentity& race) = 0;
+    // Backups one step behind a whole main copy of this race are brought up
+    // to date; returns the payments that only the main copy held (written
+    // just before the program stopped, perhaps never shown as paid).
+    virtual std::vector<Payment> catchUpBackups(const RaceIdentity& race) = 0;
     // The result and the payments brought back from their backups.
     virtual void restoreFromBackups() = 0;
     // The result and the payments end, once the race is kept in the night's record.

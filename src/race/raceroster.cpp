@@ -39,6 +39,10 @@ void RaceRoster::openRoster()
     const bool existed = fileExists(folder_.file("Bettors"));
     try {
         load(FileOp::RosterRead, MissingRoster::Create);
+        // Clearing the roster removes Bettors, and Initialize empties both
+        // files: an empty Bettors beside a backup with names has lost them.
+        if (existed && !fileHoldsRecords(folder_.file("Bettors")) && fileHoldsRecords(folder_.file("Bettorsbackup")))
+            throwFileError(errc::InputPastEnd);
     } catch (const FileError&) {
         if (!existed) throw;
         // Only a file that is there can stop part-way. Keep it, and keep the

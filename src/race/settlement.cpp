@@ -165,7 +165,16 @@ bool Settlement::settlementBackupHelps() const
 
 void Settlement::catchUpSettlementBackups()
 {
-    store_.catchUpBackups(night_.inProgress().race);
+    // A payment that reached Payments but not its backup was written in the
+    // moment before the program stopped: the screen may never have shown it,
+    // and the winner has left the list of winners to pay.
+    for (const Payment& p : store_.catchUpBackups(night_.inProgress().race))
+        folder_.notices.push_back("The payment of " + folder_.currency(p.amount) + " to " + p.name + " for race " +
+                                  std::to_string(p.race.number) + " (" + p.when +
+                                  ") was in Payments but not yet in Paymentsbackup: it was written just before the "
+                                  "program stopped, or while the disk was full. The payment is on file, so " +
+                                  p.name + " is no longer among the winners to pay: if " + p.name +
+                                  " did not get the money, hand it over now.");
 }
 
 void Settlement::resetResults()

@@ -2,10 +2,7 @@
 // off at every file step (a kill, a full disk), the books worked out from the
 // files, paying once whatever the files hold, and late winners.
 
-#include "../core/tempfolder.h"
-
-#include "core/money.h"
-#include "race/race.h"
+#include "nightfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,108 +14,11 @@
 #include <set>
 
 using namespace stridemark;
+using stridemark::racetest::Killed;
+using stridemark::racetest::Night;
+using stridemark::racetest::Stage;
 
 namespace {
-
-std::string card()
-{
-    std::string text;
-    for (int p = 1; p <= PostCount; ++p)
-        text += "\"" + std::to_string(p) + "\",\"0\",\"" + std::to_string(p) + " \",\"HORSE " + std::to_string(p) +
-                "\"\r\n";
-    return text;
-}
-
-// Where a race stands before the operation under test.
-enum class Stage { Betting, Closed, Official, Paid };
-
-// The program stopped at a file step: nothing after it ran.
-struct Killed {};
-
-class Night : public ::testing::Test {
-protected:
-    std::unique_ptr<TempFolder> folder = std::make_unique<TempFolder>();
-    std::unique_ptr<Race> race;
-
-    void SetUp() override { fresh(); }
-
-    // A new data folder holding a card and three bettors, and a program
-    // started on it.
-    void fresh()
-    {
-        race.reset();
-        folder = std::make_unique<TempFolder>();
-        folder->write("Horses", card());
-        folder->write("Horsesbackup", card());
-        const std::string roster = "1,\"SMITH-JOHN\"\r\n2,\"JONES-MARY\"\r\n3,\"BROWN-ANN\"\r\n";
-        folder->write("Bettors", roster);
-        folder->write("Bettorsbackup", roster);
-        restart();
-    }
-    // The program started again on the same folder, as after a kill.
-    Race& restart()
-    {
-        race.reset();
-        race = std::make_unique<Race>(folder->path(), [](double v) { return formatMoney(v, DollarsGrouped); });
-        race->setDataDir(folder->path());
-        race->setClock([] { return std::string("2026-12-15 21:00"); });
-        race->recovery().recover();
-        race->ledger().openBackupChannel();
-        return *race;
-    }
-    void turn(const std::string& name, const std::vector<std::array<double, 3>>& bets)
-    {
-        race->openForBetting();
-        race->desk().startTurn(name);
-        for (const auto& [post, position, amount] : bets)
-            ASSERT_EQ(race->desk().placeBet(static_cast<int>(post), static_cast<int>(position), amount).outcome,
-                      PlacedBet::Outcome::Placed);
-        race->desk().payTurn();
-    }
-    // SMITH-JOHN and BROWN-ANN win on the result 3, 4, 5; JONES-MARY does not.
-    void betOnTheRace()
-    {
-        turn("SMITH-JOHN", {{3, Win, 10}});
-        turn("JONES-MARY", {{4, Win, 10}});
-        turn("BROWN-ANN", {{3, Place, 5}, {5, Show, 5}});
-    }
-    void reach(Stage stage)
-    {
-        betOnTheRace();
-        if (stage == Stage::Betting) return;
-        if (stage == Stage::Closed) {
-            ASSERT_EQ(race->night().closeBetting(), "");
-            return;
-        }
-        race->openForBetting();
-        race->settlement().settle({3, 4, 5, "10"});
-        if (stage == Stage::Paid) {
-            ASSERT_TRUE(race->settlement().payWinner("SMITH-JOHN").payment);
-        }
-    }
-
-    // Every race of the night once in the record, numbered 1, 2, ...; every
-    // book adds up to the cent; nobody paid twice in a race.
-    void expectTheNightAddsUp(const std::string& where)
-    {
-        std::vector<RaceBook> books;
-        int expected = 1;
-        for (const RecordedRace& r : race->night().recordedRaces()) {
-            EXPECT_EQ(r.race.number, expected++) << where;
-            books.push_back(r.book());
-        }
-        EXPECT_EQ(race->night().raceNumber(), expected) << where;
-        books.push_back(race->night().currentBook());
-        for (const RaceBook& b : books) {
-            EXPECT_TRUE(b.addsUp()) << where << ": race " << b.race.number << " bet " << b.bet << " refunded "
-                                    << b.refunded << " held " << b.held << " paid " << b.paid << " owed " << b.owed
-                                    << " raised " << b.raised;
-            EXPECT_EQ(b.problem, "") << where;
-            std::set<int> paid;
-            for (const Payment& p : b.payments) EXPECT_TRUE(paid.insert(p.bettor).second) << where << ": paid twice";
-        }
-    }
-};
 
 // ---- What each phase allows ----
 
@@ -520,6 +420,12 @@ TEST_F(Night, APaymentCutOffBeforeItsBackupIsCaughtUpAtTheNextStart)
     folder->write("Paymentsbackup", "");
     restart();
     EXPECT_EQ(folder->read("Paymentsbackup"), payments);
+    // The screen may never have shown the payment: it is told, once.
+    const std::vector<std::string> notices = race->recovery().takeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("SMITH-JOHN"), std::string::npos) << notices[0];
+    restart();
+    EXPECT_TRUE(race->recovery().takeNotices().empty());
 }
 
 // ---- The book, from the files, after a restart ----

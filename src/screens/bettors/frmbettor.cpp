@@ -188,11 +188,16 @@ void FrmBettor::saveRoster()
         // A full disk must not keep the operator on this screen: the files
         // keep the last roster saved, and the operator is told so.
         reportError(e);
+        const QString when = e.code == errc::DiskFull ? QStringLiteral("once the disk has room")
+                             : e.code == errc::PermissionDenied || e.code == errc::PathFileAccess
+                                 ? QStringLiteral("once the data folder can be written (a read-only folder, or a "
+                                                  "stick whose write-protect switch is on)")
+                                 : QStringLiteral("once the files can be written");
         tell(e.op == FileOp::BettorsbackupWrite
                  ? QStringLiteral("Bettors was saved; Bettorsbackup keeps the roster as it was last saved.")
                  : QStringLiteral("The roster was not saved: Bettors and Bettorsbackup keep the roster as it was "
-                                  "last saved. Names added or deleted since then must be entered again once the "
-                                  "disk has room."),
+                                  "last saved. Names added or deleted since then must be entered again ") +
+                       when + QStringLiteral("."),
              QStringLiteral("Bettors"));
     }
     showRaceNotices();

@@ -1,0 +1,310 @@
+// Files damaged, emptied, cut off or left by another race, met at start-up
+// and by the operations that read them: the operator is told, nothing is
+// copied over a good backup, nothing is lost, and the race is not blocked.
+
+#include "nightfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+using namespace stridemark;
+using stridemark::racetest::Night;
+using stridemark::racetest::Stage;
+
+namespace {
+
+class StartFiles : public Night {
+protected:
+    // What the start told and the notices that followed it, in one text.
+    std::string said()
+    {
+        std::string text;
+        for (const std::string& t : told) text += t + "\n";
+        for (const std::string& n : race->recovery().takeNotices()) text += n + "\n";
+        return text;
+    }
+    bool holds(const std::string& name, const std::string& text) const
+    {
+        return folder->exists(name) && folder->read(name) == text;
+    }
+};
+
+struct Damage {
+    const char* what;
+    std::string text; // the file's whole text after the damage
+};
+
+// ---- Bets ----
+
+TEST_F(StartFiles, ADamagedBetsIsToldAndBetsbackupStaysGoodToRepairIt)
+{
+    const Damage damages[] = {
+        {"a last record that does not read", "1,2,1,abc\r\n"},
+        {"a post outside the card", "1,99,1,5\r\n"},
+        {"an amount too big to hold", "1,2,1,1e300\r\n"},
+        {"garbage", std::string("\xff\xfe,,\x01\r\n", 7)},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        fresh();
+        betOnTheRace();
+        const std::string backup = folder->read("Betsbackup");
+        folder->write("Bets", folder->read("Bets") + d.text);
+        restart();
+        const std::string text = said();
+        EXPECT_NE(text.find("of the Bets file cannot be read"), std::string::npos) << text;
+        EXPECT_NE(text.find("Use Backup Files"), std::string::npos) << text;
+        EXPECT_EQ(folder->read("Betsbackup"), backup); // not copied over the good backup
+        EXPECT_TRUE(holds("Bets.damaged", backup + d.text));
+        EXPECT_THROW(race->openForBetting(), FileError);
+        // A second start says it again (nothing is repaired behind the
+        // operator's back) and still copies nothing.
+        restart();
+        EXPECT_NE(said().find("Bets"), std::string::npos);
+        EXPECT_EQ(folder->read("Betsbackup"), backup);
+        // Use Backup Files, and the race goes on.
+        race->restoreFromBackup(Race::Backup::Bets);
+        restart();
+        EXPECT_EQ(said(), "");
+        turn("JONES-MARY", {{2, Win, 5}});
+        EXPECT_EQ(folder->read("Bets").rfind(backup, 0), 0u);
+        EXPECT_EQ(folder->read("Bets"), folder->read("Betsbackup"));
+        expectTheNightAddsUp(d.what);
+    }
+}
+
+TEST_F(StartFiles, AnEmptyBetsBesideABackupWithBetsIsOfferedTheBackup)
+{
+    betOnTheRace();
+    const std::string backup = folder->read("Betsbackup");
+    folder->write("Bets", "");
+    restart();
+    const std::optional<LostBets> lost = race->recovery().lostBets();
+    ASSERT_TRUE(lost);
+    EXPECT_TRUE(lost->emptied);
+    EXPECT_EQ(lost->records, 4);
+    EXPECT_EQ(folder->read("Betsbackup"), backup);
+    race->recovery().recoverLostBets(true);
+    EXPECT_EQ(folder->read("Bets"), backup);
+}
+
+// ---- The roster and the card ----
+
+TEST_F(StartFiles, ARosterCutOffOrDamagedNeverReachesBettorsbackup)
+{
+    const std::string roster = "1,\"SMITH-JOHN\"\r\n2,\"JONES-MARY\"\r\n3,\"BROWN-ANN\"\r\n";
+    const Damage damages[] = {
+        {"a last record with no line end", "1,\"SMITH-JOHN\"\r\n2,\"JONES-MARY\"\r\n3,\"BRO"},
+        {"a last name cut after its quote", "1,\"SMITH-JOHN\"\r\n2,\"JON"},
+        {"garbage", std::string("\xff\xfe\x01,\r\n", 6)},
+        {"a number too big to be a bettor's", "99999999999,\"X\"\r\n"},
+        {"empty", ""},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        fresh();
+        folder->write("Bettors", d.text);
+        restart();
+        EXPECT_THROW(race->roster().openRoster(), FileError);
+        EXPECT_NE(said().find("Bettors.damaged"), std::string::npos);
+        EXPECT_TRUE(holds("Bettors.damaged", d.text));
+        for (int row = 1; row < race->state().bettorCount; ++row) EXPECT_NE(race->state().bettorList(row).name, "JON");
+        race->roster().saveRoster(); // leaving the screen
+        EXPECT_EQ(folder->read("Bettorsbackup"), roster);
+        race->restoreFromBackup(Race::Backup::Bettors);
+        EXPECT_NO_THROW(race->roster().openRoster());
+        EXPECT_EQ(race->state().bettorCount, 4);
+    }
+}
+
+TEST_F(StartFiles, ACardCutOffOrDamagedNeverReachesHorsesbackup)
+{
+    const std::string card = folder->read("Horses");
+    const Damage damages[] = {
+        {"the last post with no line end", card.substr(0, card.size() - 2)},
+        {"cut in a name", card.substr(0, card.size() - 9)},
+        {"garbage", "\x01\x02\r\n"},
+        {"empty", ""},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        fresh();
+        folder->write("Horses", d.text);
+        restart();
+        EXPECT_NE(race->card().openCard().find("Horses.damaged"), std::string::npos);
+        EXPECT_TRUE(holds("Horses.damaged", d.text));
+        std::vector<HorseRow> rows;
+        for (int post = 1; post <= PostCount; ++post) rows.push_back(race->state().horseTable(post));
+        EXPECT_EQ(race->card().updateCard(rows), 0);
+        EXPECT_EQ(folder->read("Horsesbackup"), card);
+    }
+}
+
+// ---- Night, Receipts, Turn: numbers checked against what they can be ----
+
+TEST_F(StartFiles, ANightFileThatCannotBeTrustedIsKeptAsideAndTheRaceTakenFromTheRecord)
+{
+    const Damage damages[] = {
+        {"a race number past 999", "2147483647,\"s\",\"BETTING\"\r\n"},
+        {"race 0", "0\r\n"},
+        {"a negative race", "-5,\"s\",\"BETTING\"\r\n"},
+        {"a huge number", "1e300\r\n"},
+        {"garbage", "abc\r\n"},
+        {"cut off", "1,\"2026"},
+        {"empty", ""},
+        {"an unknown phase", "1,\"s\",\"RUNNING\"\r\n"},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        fresh();
+        reach(Stage::Official);
+        race->night().commitNextRace(); // race 1 in the record
+        folder->write("Night", d.text);
+        restart();
+        const std::string text = said();
+        EXPECT_NE(text.find("The Night file"), std::string::npos) << text;
+        EXPECT_NE(text.find("race 2"), std::string::npos) << text;
+        EXPECT_TRUE(holds("Night.damaged", d.text));
+        EXPECT_EQ(race->night().raceNumber(), 2);
+        turn("JONES-MARY", {{2, Win, 5}});
+        restart();
+        EXPECT_EQ(said(), ""); // told once
+        expectTheNightAddsUp(d.what);
+    }
+}
+
+TEST_F(StartFiles, ANightAtRace999EndsThere)
+{
+    folder->write("Night", "999,\"s\",\"OFFICIAL\"\r\n");
+    restart();
+    EXPECT_NE(race->night().planNextRace().refusal.find("last race"), std::string::npos);
+    EXPECT_NE(race->night().planClearAll().refusal.find("last race"), std::string::npos);
+}
+
+TEST_F(StartFiles, AReceiptCountThatIsNoReceiptNumberIsKeptAsideAndCountingStartsAgain)
+{
+    const Damage damages[] = {
+        {"the largest int", "2147483647\r\n"},
+        {"negative", "-3\r\n"},
+        {"huge", "1e300\r\n"},
+        {"not whole", "4.5\r\n"},
+        {"garbage", "abc\r\n"},
+        {"empty", ""},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        fresh();
+        folder->write("Receipts", d.text);
+        restart();
+        EXPECT_NE(said().find("The Receipts file"), std::string::npos);
+        EXPECT_TRUE(holds("Receipts.damaged", d.text));
+        race->openForBetting();
+        race->desk().startTurn("SMITH-JOHN");
+        race->desk().placeBet(3, Win, 2);
+        const Document receipt = race->desk().payTurn().receipt;
+        ASSERT_GE(receipt.size(), 2u);
+        EXPECT_EQ(receipt[1].rfind("RECEIPT 1 ", 0), 0u) << receipt[1];
+        EXPECT_EQ(race->recovery().takeNotices(), std::vector<std::string>{});
+    }
+    fresh();
+    folder->write("Receipts", "41\r\n");
+    restart();
+    EXPECT_EQ(said(), "");
+    EXPECT_EQ(race->desk().lastReceiptNumber(), 41);
+}
+
+TEST_F(StartFiles, ATurnFileIsTrustedOnlyWhenItPointsAtThatBettorsUnpaidBets)
+{
+    // Records 0..3: SMITH-JOHN, JONES-MARY, BROWN-ANN twice; all paid for.
+    const Damage damages[] = {
+        {"a count of 0 (would offer bets long paid for)", "3,\"BROWN-ANN\",0\r\n"},
+        {"a huge count", "3,\"BROWN-ANN\",1e300\r\n"},
+        {"a negative count", "3,\"BROWN-ANN\",-1\r\n"},
+        {"a count past the ledger", "3,\"BROWN-ANN\",9\r\n"},
+        {"a count not whole", "3,\"BROWN-ANN\",2.5\r\n"},
+        {"another bettor's bets", "1,\"SMITH-JOHN\",2\r\n"},
+        {"garbage with a line end", "zz\r\n"},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        fresh();
+        betOnTheRace();
+        const std::string bets = folder->read("Bets");
+        folder->write("Turn", d.text);
+        restart();
+        EXPECT_FALSE(race->desk().unpaidTurn());
+        EXPECT_NE(said().find("The Turn file"), std::string::npos);
+        EXPECT_TRUE(holds("Turn.damaged", d.text));
+        EXPECT_FALSE(race->desk().turnUnpaid());
+        EXPECT_EQ(folder->read("Bets"), bets); // nothing refunded that was collected
+    }
+    // The turn file as the program writes it: BROWN-ANN's two bets are offered.
+    fresh();
+    betOnTheRace();
+    folder->write("Turn", "3,\"BROWN-ANN\",2\r\n");
+    restart();
+    const std::optional<UnpaidTurn> turn = race->desk().unpaidTurn();
+    ASSERT_TRUE(turn);
+    EXPECT_EQ(turn->total, 10);
+    EXPECT_EQ(said(), "");
+    // Cut off before its line end: written before the turn's first bet, so
+    // it holds no turn and goes without a word.
+    folder->write("Turn", "3,\"BROWN-A");
+    restart();
+    EXPECT_FALSE(race->desk().unpaidTurn());
+    EXPECT_EQ(said(), "");
+}
+
+// ---- Writes the operator is told succeeded ----
+
+TEST_F(StartFiles, TwoInitializeFilesInOneSecondKeepTwoFolders)
+{
+    betOnTheRace();
+    NightRecord::FilesToClear clear;
+    clear.bets = true;
+    race->night().initializeFiles(clear);
+    turn("JONES-MARY", {{2, Win, 5}});
+    race->night().initializeFiles(clear);
+    int kept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder->path()))
+        kept += entry.path().filename().string().rfind("Kept ", 0) == 0;
+    EXPECT_EQ(kept, 2);
+}
+
+TEST_F(StartFiles, AnInitThatCannotBeWrittenInTheDefaultFolderIsTold)
+{
+    TempFolder other;
+    other.write("not-a-folder", "");
+    Race moved(other.path() + "not-a-folder/", [](double v) { return formatMoney(v, DollarsGrouped); });
+    moved.setDataDir(folder->path());
+    moved.writeInit();
+    ASSERT_EQ(moved.recovery().takeNotices().size(), 1u);
+}
+
+TEST_F(StartFiles, AFailedTransitionIsTitledByTheOperationChosen)
+{
+    const struct {
+        FileOp title;
+        std::function<void(Race&)> run;
+    } operations[] = {
+        {FileOp::NextRace, [](Race& r) { r.night().commitNextRace(); }},
+        {FileOp::CallOff, [](Race& r) { r.night().commitClearAll(); }},
+        {FileOp::CloseBetting, [](Race& r) { r.night().closeBetting(); }},
+    };
+    for (const auto& op : operations) {
+        fresh();
+        if (op.title != FileOp::CloseBetting) reach(Stage::Official);
+        race->setStepHook(
+            [](const std::string&) { throw FileError(errc::DiskFull, errorDescription(errc::DiskFull)); });
+        try {
+            op.run(*race);
+            ADD_FAILURE() << fileOpTitle(op.title) << " went through";
+        } catch (const FileError& e) {
+            EXPECT_STREQ(fileOpTitle(e.op), fileOpTitle(op.title));
+        }
+    }
+}
+
+} // namespace
