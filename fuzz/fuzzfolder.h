@@ -55,6 +55,31 @@ inline std::string writeInput(const char* name, const std::uint8_t* data, std::s
 
 inline void removeFile(const char* name) { std::remove((scratchFolder() + name).c_str()); }
 
+// A small race on the scratch folder: a card, two bettors, three paid bets
+// (bettor 1 on post 3; bettor 2 on posts 4 and 5, the last turn), a Night
+// file naming race 1 with its result official, and its Results; no Payments.
+inline void writeRace()
+{
+    std::string card;
+    for (int post = 1; post <= 21; ++post)
+        card += "\"" + std::to_string(post) + "\",\"0\",\"" + std::to_string(post) + "\",\"H" + std::to_string(post) +
+                "\"\r\n";
+    const std::string files[][2] = {
+        {"Horses", card},
+        {"Bettors", "1,\"A\"\r\n2,\"B\"\r\n"},
+        {"Bets", "1,3,1,10\r\n2,4,1,5\r\n2,5,2,2\r\n"},
+        {"Betsbackup", "1,3,1,10\r\n2,4,1,5\r\n2,5,2,2\r\n"},
+        {"Night", "1,\"s1\",\"OFFICIAL\"\r\n"},
+        {"Results", "1,\"s1\",3,4,5,\"10\"\r\n"},
+        {"Resultsbackup", "1,\"s1\",3,4,5,\"10\"\r\n"},
+        {"Turn", ""},
+    };
+    for (const auto& [name, text] : files)
+        writeInput(name.c_str(), reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    for (const char* gone : {"Payments", "Paymentsbackup", "Receipts", "Transition", "Night.damaged", "Bets.damaged"})
+        removeFile(gone);
+}
+
 // The race of the program, its data folder the scratch folder.
 struct ScratchRace {
     Race race{scratchFolder(), [](double v) { return formatMoney(v, DollarsGrouped); }};
