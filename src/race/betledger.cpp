@@ -103,7 +103,8 @@ void BetLedger::reportDamagedBets()
             "\"): no bet can be placed or refunded until Bets is whole again. " + copy +
             (backup.whole() && !backup.missing
                  ? "Betsbackup reads whole (" + std::to_string(backup.records.size()) +
-                       " records): Use Backup Files on the main menu replaces Bets with it."
+                       (backup.records.size() == 1 ? " record" : " records") +
+                       "): Use Backup Files on the main menu replaces Bets with it."
                  : "Betsbackup cannot repair it either: ask for help before any more bets are taken."));
         return;
     }
