@@ -13,7 +13,9 @@
 #include "core/money.h"
 #include "printing/reports.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace stridemark {
 
@@ -112,6 +114,10 @@ ClearedBet BettingDesk::clearPriorBet(int line)
     }
     const BetRecord bet = turn_.lines[static_cast<std::size_t>(line)].bet;
     const BetRecord minus{bet.bettor, bet.post, bet.code, -bet.amount};
+    // A line after the separator is a bet of this turn, not yet paid for.
+    std::size_t separator = 0;
+    while (separator < turn_.lines.size() && !(turn_.lines[separator].bet == BetRecord{})) ++separator;
+    const bool ofThisTurn = static_cast<std::size_t>(line) > separator;
     // The minus bet is on disk before the operator is told to hand the money
     // back, so that a crash or a failed write never leaves a refund unrecorded.
     during(FileOp::BetsAppend, [&] {
@@ -123,9 +129,23 @@ ClearedBet BettingDesk::clearPriorBet(int line)
     ++folder_.state.betCount;
     addToTotals(folder_.state, minus);
     ComputeOdds(folder_.state);
-    turn_.priorTotal -= bet.amount;
     turn_.lines.erase(turn_.lines.begin() + line);
-    cleared.refund = bet.amount;
+    if (ofThisTurn) {
+        // Taken back before it was paid for: the money to collect falls, and
+        // a turn with nothing left to collect ends as a paid one would.
+        turn_.newTotal -= bet.amount;
+        cleared.takenBack = true;
+        if (!turn_.unpaid()) {
+            try {
+                endTurnFile();
+            } catch (const FileError&) {
+                // The Turn file left behind offers nothing: its bets are taken back.
+            }
+        }
+    } else {
+        turn_.priorTotal -= bet.amount;
+        cleared.refund = bet.amount;
+    }
     folder_.notify(&RaceListener::moneyChanged);
     return cleared;
 }
@@ -251,10 +271,18 @@ std::optional<UnpaidTurn> BettingDesk::unpaidTurn()
     }
     for (std::size_t i = firstRecord; i < ledger.records.size(); ++i) {
         const BetRecord& bet = ledger.records[i];
-        // Minus bets after the start are prior bets cleared during the turn:
-        // their money was handed back then.
-        if (bet.bettor != turn.bettor || bet.amount <= 0) continue;
-        turn.bets.push_back(bet);
+        if (bet.bettor != turn.bettor) continue;
+        if (bet.amount < 0) {
+            // A minus bet takes back a bet of this turn, or is a prior bet
+            // cleared during the turn (its money was handed back then).
+            const BetRecord match{bet.bettor, bet.post, bet.code, -bet.amount};
+            const auto it = std::find(turn.bets.rbegin(), turn.bets.rend(), match);
+            if (it != turn.bets.rend()) turn.bets.erase(std::next(it).base());
+            continue;
+        }
+        if (bet.amount > 0) turn.bets.push_back(bet);
+    }
+    for (const BetRecord& bet : turn.bets) {
         turn.total += bet.amount;
         const bool onCard = bet.post >= 1 && bet.post <= PostCount;
         const HorseRow horse = onCard ? folder_.state.horseTable(bet.post) : HorseRow{};

@@ -38,7 +38,8 @@ struct PlacedBet {
 
 struct ClearedBet {
     enum class Outcome { Cleared, NotABet, RaceFull, Refused } outcome = Outcome::Cleared;
-    double refund = 0;
+    double refund = 0;      // a prior bet: the money handed back
+    bool takenBack = false; // a bet of this turn: no money changes hands, the turn's total falls
     std::string refusal; // Refused: why no bet can be cleared now
 };
 

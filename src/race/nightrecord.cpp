@@ -346,7 +346,10 @@ std::string NightRecord::finishInterrupted()
     } catch (const FileError&) {
         return {};
     }
-    if (!t) return {};
+    if (!t) {
+        forgetUnreadableTransition();
+        return {};
+    }
     during(transitionOp(t->kind), [&] { runTransition(*t); });
     return transitionName(t->kind) + " for race " + std::to_string(t->from.number) +
            " was cut off before it was finished (the program stopped, or a file could not be "
@@ -357,6 +360,29 @@ std::string NightRecord::finishInterrupted()
                 : "race " + std::to_string(t->from.number) + " is in the night's record" +
                       (t->kind == Transition::Kind::CallOff ? " as called off, its bets refunded" : "") +
                       ", and race " + std::to_string(t->to.number) + " can take bets.");
+}
+
+void NightRecord::forgetUnreadableTransition()
+{
+    const std::string path = folder_.file(TransitionFile);
+    try {
+        if (!fileExists(path)) return;
+        const std::string text = readWholeFile(path);
+        // Cut off before its line end: the intent never reached the disk
+        // whole, so no step of it began.
+        if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) {
+            deleteFileSynced(path);
+            return;
+        }
+        const std::string kept = folder_.keepAside(TransitionFile);
+        folder_.notices.push_back("The Transition file, which names a Next Race, Clear/Refund All Bets or Initialize "
+                                  "Files under way, cannot be read. It is kept as " +
+                                  kept +
+                                  " in the data folder and nothing was done from it: check the race in progress "
+                                  "on the main menu.");
+    } catch (const FileError&) {
+        // A read-only folder: it is read, and forgotten, again at the next start.
+    }
 }
 
 NextRacePlan NightRecord::planNextRace()

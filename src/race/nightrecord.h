@@ -115,6 +115,10 @@ public:
     double raisedBefore() const;
 
 private:
+    // A Transition file that names no transition: cut off (removed), or
+    // damaged (kept aside and told).
+    void forgetUnreadableTransition();
+
     // Copies the race's files and its summary into the night's record, whole
     // or not at all.
     void recordRace(const RaceIdentity& race, bool calledOff);

@@ -58,6 +58,8 @@ std::optional<Transition> readTransitionFile(const std::string& path)
         t.clearBets = clear & 4;
         t.clearNight = clear & 8;
         t.kept = r.readText();
+        const auto fits = [](int number) { return number >= 1 && number <= MaxRaceNumber; };
+        if (!fits(t.from.number) || !fits(t.to.number)) return std::nullopt;
         return t;
     } catch (const FileError&) {
         return std::nullopt;

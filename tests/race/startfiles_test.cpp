@@ -257,6 +257,33 @@ TEST_F(StartFiles, ATurnFileIsTrustedOnlyWhenItPointsAtThatBettorsUnpaidBets)
     EXPECT_EQ(said(), "");
 }
 
+TEST_F(StartFiles, ATransitionThatNamesNoTransitionNeverWaitsAndNeverActs)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        bool kept; // told and kept aside; otherwise removed without a word
+    } cases[] = {
+        {"cut off before its line end (a kill while the intent was written)", "NEXT RACE,1,\"a\",2", false},
+        {"empty", "", false},
+        {"garbage", "zz,\r\n", true},
+        {"a race number past 999", "\"NEXT RACE\",1,\"a\",1000,\"b\",0,\"\"\r\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        betOnTheRace();
+        const std::string bets = folder->read("Bets");
+        folder->write("Transition", c.text);
+        restart();
+        EXPECT_FALSE(folder->exists("Transition"));
+        EXPECT_EQ(holds("Transition.damaged", c.text), c.kept);
+        EXPECT_EQ(said().find("The Transition file") != std::string::npos, c.kept);
+        EXPECT_EQ(folder->read("Bets"), bets);
+        EXPECT_EQ(race->night().raceNumber(), 1);
+    }
+}
+
 // ---- Writes the operator is told succeeded ----
 
 TEST_F(StartFiles, TwoInitializeFilesInOneSecondKeepTwoFolders)

@@ -415,8 +415,18 @@ bool FrmAltBet::composeByKeys(QKeyEvent* key)
         return true;
     }
     if (key->key() == Qt::Key_Escape) {
+        // Drops the bet being built; with none, the keyboard goes back to
+        // the bettor box (unless this bettor's turn is still to be paid).
+        const bool building =
+            !typed_.isEmpty() || txthorse_->text() != Blank || txtwps_->text() != Blank || composedAmount() != 0;
         typed_.clear();
-        return false;
+        if (building) {
+            clearComposedBet();
+            cmddone_->hide();
+        } else {
+            takeKeyboardBack();
+        }
+        return true;
     }
     const QString text = key->text().toUpper();
     if (text.size() != 1) return false;
@@ -593,25 +603,35 @@ void FrmAltBet::placeComposedBet()
     switch (placed.outcome) {
     case PlacedBet::Outcome::Incomplete:
         tell(QStringLiteral("Missing bettor, horse, position, or amount"), QStringLiteral("Bet"));
+        if (!txtbettor_->text().isEmpty())
+            body()->setFocus(); // the bet goes on being built
+        else
+            takeKeyboardBack();
         return;
     case PlacedBet::Outcome::RaceFull:
         tell(QStringLiteral("This race holds the most bets it can (%1 bet records): no more bets can be placed")
                  .arg(MaxBets),
              QStringLiteral("Bet"));
+        takeKeyboardBack();
         return;
     case PlacedBet::Outcome::Failed: reportError(*placed.failure); break;
-    case PlacedBet::Outcome::Refused: tell(qs(placed.refusal), QStringLiteral("Bet")); return;
+    case PlacedBet::Outcome::Refused:
+        tell(qs(placed.refusal), QStringLiteral("Bet"));
+        takeKeyboardBack();
+        return;
     case PlacedBet::Outcome::Placed: break;
     }
     showBetList();
     showTotals();
     if (race().desk().turn().newTotal != 0) cmdpay_->show();
-    if (placed.outcome == PlacedBet::Outcome::Failed) return;
-    txthorse_->setText(Blank);
-    txtwps_->setText(Blank);
-    txtamount_->setText(QStringLiteral("0"));
-    cmddone_->hide();
-    whitenStepLabels(false);
+    if (placed.outcome != PlacedBet::Outcome::Failed) {
+        txthorse_->setText(Blank);
+        txtwps_->setText(Blank);
+        txtamount_->setText(QStringLiteral("0"));
+        cmddone_->hide();
+        whitenStepLabels(false);
+    }
+    takeKeyboardBack();
 }
 
 void FrmAltBet::payForNewBets()
@@ -640,13 +660,29 @@ void FrmAltBet::endTurn()
     cbobettor_->setFocus(); // ready for the next bettor
 }
 
+bool FrmAltBet::isBetOfThisTurn(int row)
+{
+    const std::vector<SlipLine>& lines = race().desk().turn().lines;
+    for (int i = 0; i < row && i < static_cast<int>(lines.size()); ++i)
+        if (lines[static_cast<std::size_t>(i)].bet == BetRecord{}) return true; // the separator is above it
+    return false;
+}
+
 void FrmAltBet::clearPriorBet()
 {
-    if (refuseWhileUnpaid()) return;
     QListWidgetItem* item = lstbetsprior_->currentItem();
     const bool selected = item && item->isSelected();
-    if (!ask(QStringLiteral("Delete ") + (selected ? item->text() : QString()), QStringLiteral("Clear prior bet")))
+    // A bet of this turn can be taken back before it is paid for; a prior
+    // bet is refunded only between turns, when no money is half collected.
+    const bool takeBack = selected && isBetOfThisTurn(lstbetsprior_->row(item));
+    if (!takeBack && refuseWhileUnpaid()) {
+        takeKeyboardBack();
         return;
+    }
+    if (!ask(QStringLiteral("Delete ") + (selected ? item->text() : QString()), QStringLiteral("Clear prior bet"))) {
+        takeKeyboardBack();
+        return;
+    }
     guarded([&] {
         const ClearedBet cleared = race().desk().clearPriorBet(selected ? lstbetsprior_->row(item) : -1);
         switch (cleared.outcome) {
@@ -661,12 +697,32 @@ void FrmAltBet::clearPriorBet()
         case ClearedBet::Outcome::Refused: tell(qs(cleared.refusal), QStringLiteral("Bet")); return;
         case ClearedBet::Outcome::Cleared: break;
         }
+        showBetList();
+        if (cleared.takenBack) {
+            // Nothing was collected for it: the turn's total is what to collect.
+            showTotals();
+            if (!race().desk().turn().unpaid()) cmdpay_->hide();
+            return;
+        }
         tell(QStringLiteral("Refund ") + qs(race().desk().turn().name) + QLatin1Char(' ') +
                  moneyText(cleared.refund, DollarsPlain),
              QStringLiteral("Refund bet"));
         txttotalprior_->setText(moneyText(race().desk().turn().priorTotal, DollarsGrouped));
-        showBetList();
     });
+    takeKeyboardBack();
+}
+
+void FrmAltBet::takeKeyboardBack()
+{
+    // While a turn is unpaid the keys go on building this bettor's bets;
+    // otherwise the next keys are the next bettor's name or number (Enter
+    // goes on with the bettor picked).
+    typed_.clear();
+    if (race().desk().turn().unpaid()) {
+        body()->setFocus();
+        return;
+    }
+    cbobettor_->setFocus();
 }
 
 void FrmAltBet::phaseChanged()

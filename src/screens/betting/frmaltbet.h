@@ -53,6 +53,11 @@ private:
     void showTotals();
     void endTurn();
     bool refuseWhileUnpaid();
+    // True for a line of the bet list below the separator: a bet of this turn.
+    bool isBetOfThisTurn(int row);
+    // After every action the keyboard goes back to the keyboard path: the
+    // bettor box, or this bettor's next bet while the turn is unpaid.
+    void takeKeyboardBack();
     void whitenStepLabels(bool stepOneToo);
     // The keyboard path: a bettor found by typing in the list, then the
     // horse by its saddle number, the position by W, P, S or B, the amount,
