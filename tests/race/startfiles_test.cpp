@@ -284,6 +284,37 @@ TEST_F(StartFiles, ATransitionThatNamesNoTransitionNeverWaitsAndNeverActs)
     }
 }
 
+TEST_F(StartFiles, ABetTakenBackInTheTurnIsNeverOfferedAgainAfterARestart)
+{
+    betOnTheRace();
+    race->openForBetting();
+    race->desk().startTurn("JONES-MARY");
+    race->desk().placeBet(6, Win, 50); // $5 meant
+    race->desk().placeBet(2, Show, 5);
+    const std::size_t fifty = race->desk().turn().lines.size() - 2;
+    const ClearedBet back = race->desk().clearPriorBet(static_cast<int>(fifty));
+    EXPECT_TRUE(back.takenBack);
+    EXPECT_EQ(back.refund, 0);
+    EXPECT_EQ(race->desk().turn().newTotal, 5);
+    restart(); // before PAY FOR NEW BETS
+    const std::optional<UnpaidTurn> turn = race->desk().unpaidTurn();
+    ASSERT_TRUE(turn);
+    EXPECT_EQ(turn->total, 5);
+    ASSERT_EQ(turn->bets.size(), 1u);
+    EXPECT_EQ(turn->bets[0].post, 2);
+    race->desk().clearUnpaidTurn(); // Cancel: only the $5 is refunded
+    const RaceBook book = race->night().currentBook();
+    EXPECT_EQ(book.bet - book.refunded, toCents(30));
+    // All of a turn taken back: nothing is left to collect, nothing offered.
+    race->openForBetting();
+    race->desk().startTurn("JONES-MARY");
+    race->desk().placeBet(6, Win, 5);
+    race->desk().clearPriorBet(static_cast<int>(race->desk().turn().lines.size() - 1));
+    EXPECT_FALSE(race->desk().turnUnpaid());
+    restart();
+    EXPECT_FALSE(race->desk().unpaidTurn());
+}
+
 // ---- Writes the operator is told succeeded ----
 
 TEST_F(StartFiles, TwoInitializeFilesInOneSecondKeepTwoFolders)

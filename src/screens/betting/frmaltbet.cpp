@@ -679,7 +679,12 @@ void FrmAltBet::clearPriorBet()
         takeKeyboardBack();
         return;
     }
-    if (!ask(QStringLiteral("Delete ") + (selected ? item->text() : QString()), QStringLiteral("Clear prior bet"))) {
+    const bool sure = takeBack ? ask(QStringLiteral("Take back ") + item->text().simplified() +
+                                         QStringLiteral("? It is not paid for yet: nothing is handed back."),
+                                     QStringLiteral("Take back bet"))
+                               : ask(QStringLiteral("Delete ") + (selected ? item->text() : QString()),
+                                     QStringLiteral("Clear prior bet"));
+    if (!sure) {
         takeKeyboardBack();
         return;
     }
