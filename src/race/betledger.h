@@ -22,6 +22,7 @@ struct RefundPlan {
     int post = 0;     // the scratched post, or 0
     int bettor = 0;   // the deleted bettor's number, or 0
     std::vector<BetRecord> minusBets;
+    double refundTotal = 0;     // the money handed back
     Document document;          // empty when there is nothing to print
     std::string refusal;        // set when the refund cannot be made at all
     std::vector<HorseRow> card; // a scratch: the card with the post emptied

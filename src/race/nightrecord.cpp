@@ -567,7 +567,7 @@ ClearAllPlan NightRecord::planClearAll()
     if (plan.alreadyCleared) return plan;
     double total = 0;
     for (const BetRecord& bet : read.records) total += bet.amount;
-    plan.document = ledger_.refundDocument("REFUND BETS ", 0);
+    plan.document = ledger_.refundDocument("RACE " + std::to_string(raceNumber()) + "  REFUND BETS ", 0);
     for (const std::string& line : refundTotalLines(total, folder_.currency)) plan.document.push_back(line);
     return plan;
 }

@@ -10,6 +10,9 @@
 
 #include "core/datafiles.h"
 #include "core/money.h"
+#include "printing/refundlist.h"
+
+#include <cctype>
 
 namespace stridemark {
 
@@ -103,6 +106,35 @@ bool RaceCard::canScratch(const std::vector<HorseRow>& card, int post)
            !card[static_cast<std::size_t>(post - 1)].name.empty();
 }
 
+namespace {
+
+std::string trimmedUpper(const std::string& text)
+{
+    std::string out;
+    for (const char c : text)
+        if (c != ' ') out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+} // namespace
+
+int RaceCard::postWearing(const std::vector<HorseRow>& card, const std::string& saddle)
+{
+    const std::string wanted = trimmedUpper(saddle);
+    if (wanted.empty()) return 0;
+    for (std::size_t i = 0; i < card.size() && i < PostCount; ++i)
+        if (!trimmedUpper(card[i].name).empty() && trimmedUpper(card[i].saddle) == wanted)
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
+std::string RaceCard::horseTitle(const HorseRow& horse)
+{
+    std::string saddle = horse.saddle;
+    while (!saddle.empty() && saddle.back() == ' ') saddle.pop_back();
+    return saddle.empty() ? horse.name : saddle + " - " + horse.name;
+}
+
 RefundPlan RaceCard::planScratch(const std::vector<HorseRow>& card, int post)
 {
     RefundPlan plan;
@@ -117,7 +149,16 @@ RefundPlan RaceCard::planScratch(const std::vector<HorseRow>& card, int post)
                        std::to_string(MaxBets) + " bet records.";
         return plan;
     }
-    plan.document = ledger_.refundDocument("REFUND BETS ON " + plan.name, post);
+    plan.document = ledger_.refundDocument("RACE " + std::to_string(night_.raceNumber()) + "  REFUND BETS ON " +
+                                               horseTitle(card[static_cast<std::size_t>(post - 1)]),
+                                           post);
+    double total = 0;
+    for (const BetRecord& minus : plan.minusBets) total -= minus.amount;
+    plan.refundTotal = total;
+    if (total != 0) {
+        plan.document.push_back(" ");
+        plan.document.push_back("TOTAL REFUNDED " + folder_.currency(total));
+    }
     plan.card = card;
     HorseRow& scratched = plan.card[static_cast<std::size_t>(post - 1)];
     scratched.pool = "0";

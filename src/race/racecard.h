@@ -31,6 +31,11 @@ public:
     // The post can be scratched: 1..21 with a horse's name on the card.
     static bool canScratch(const std::vector<HorseRow>& card, int post);
     RefundPlan planScratch(const std::vector<HorseRow>& card, int post);
+    // The post of the horse on card that wears saddle (compared without
+    // blanks and case: "1a" is 1A), or 0 when none does.
+    static int postWearing(const std::vector<HorseRow>& card, const std::string& saddle);
+    // "6 - DUST DEVIL", as the operator sees the horse everywhere.
+    static std::string horseTitle(const HorseRow& horse);
     Committed commitScratch(const RefundPlan& plan);
 
     // The card into the tables; a missing Horses file leaves the posts as they are.

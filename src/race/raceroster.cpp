@@ -128,10 +128,10 @@ RefundPlan RaceRoster::planBettorDelete(const std::string& name)
                        " bet records.";
         return plan;
     }
-    if (betsExisted) {
-        plan.document = refundListHead("REFUND BETS FOR " + name);
-        if (const double amount = netStake(folder_.state, plan.bettor); amount != 0)
-            plan.document.push_back(refundLine(name, amount, folder_.currency));
+    // A bettor who holds no bets has no refund list to print.
+    if (const double amount = netStake(folder_.state, plan.bettor); betsExisted && amount != 0) {
+        plan.document = refundListHead("RACE " + std::to_string(night_.raceNumber()) + "  REFUND BETS FOR " + name);
+        plan.document.push_back(refundLine(name, amount, folder_.currency));
     }
     return plan;
 }

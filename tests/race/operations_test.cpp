@@ -89,13 +89,33 @@ TEST_F(Operations, RefundsStopOnALedgerThatCannotBeReadWhole)
     }
 }
 
+TEST(ScratchBySaddle, TheHorseIsFoundByTheNumberItWearsNotItsPost)
+{
+    // A coupled entry: 1 and 1A, so from post 3 on the saddle numbers are
+    // one behind the posts.
+    std::vector<HorseRow> card;
+    const char* saddles[] = {"1 ", "1A", "2 ", "3 ", "4 ", "5 ", "6 "};
+    for (int post = 1; post <= PostCount; ++post) {
+        const bool runs = post <= 7;
+        card.push_back({std::to_string(post), post <= 2 ? "1" : "0", runs ? saddles[post - 1] : "  ",
+                        runs ? "HORSE " + std::to_string(post) : " "});
+    }
+    const struct {
+        const char* typed;
+        int post;
+    } cases[] = {{"6", 7}, {"1A", 2}, {"1a", 2}, {" 2 ", 3}, {"7", 0}, {"", 0}, {"1B", 0}};
+    for (const auto& c : cases) EXPECT_EQ(RaceCard::postWearing(card, c.typed), c.post) << c.typed;
+    EXPECT_EQ(RaceCard::horseTitle(card[6]), "6 - HORSE 7");
+}
+
 TEST_F(Operations, ScratchRefundsEveryBetOnThePostAndEmptiesItsRow)
 {
     bets("1,3,1,5\r\n2,3,2,4\r\n1,4,1,2\r\n2,3,1,7\r\n");
     ASSERT_EQ(race.card().openCard(), "");
     const RefundPlan plan = race.card().planScratch(cardRows(), 3);
-    EXPECT_EQ(plan.document, (Document{"REFUND BETS ON HORSE 3", " ", "Bettor Name                  Amount", " ",
-                                       "SMITH-JOHN                  $5.00", "JONES-MARY                  $11.00"}));
+    EXPECT_EQ(plan.document, (Document{"RACE 1  REFUND BETS ON 3 - HORSE 3", " ", "Bettor Name                  Amount",
+                                       " ", "SMITH-JOHN                  $5.00", "JONES-MARY                  $11.00",
+                                       " ", "TOTAL REFUNDED $16.00"}));
     const Committed done = race.card().commitScratch(plan);
     EXPECT_FALSE(done.failure);
     const std::string minus = "1,3,1,-5\r\n2,3,2,-4\r\n2,3,1,-7\r\n";

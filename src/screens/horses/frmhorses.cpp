@@ -192,27 +192,30 @@ void FrmHorses::scratchHorse()
 
 void FrmHorses::scratch()
 {
+    // Refused before any question: after the off a scratch refunds nothing.
+    if (const std::string refused = race().night().refusal(NightRecord::Act::Scratch); !refused.empty()) {
+        tell(qs(refused), QStringLiteral("Horses"));
+        return;
+    }
+    // Asked by the number the horse wears, as on the betting screen and the
+    // board: after a coupled entry (1, 1A) it is not the post.
     const std::optional<QString> answer =
-        dialogs().input(QStringLiteral("Enter post position to scratch"), QStringLiteral("Scratch"),
-                        QStringLiteral("0"));
-    int post = 0;
-    if (!answer || !convertToWhole16(ss(*answer), post)) {
-        // Not a post number: the error report, titled after the question.
-        tell(errorReportText(FileError(errc::TypeMismatch, errorDescription(errc::TypeMismatch))), QStringLiteral("Scratch"));
-        // Refused before any question: after the off a scratch refunds nothing.
-        if (const std::string refused = race().night().refusal(NightRecord::Act::Scratch); !refused.empty()) {
-            tell(qs(refused), QStringLiteral("Horses"));
-            return;
-        }
-        return;
-    }
+        dialogs().input(QStringLiteral("Enter the saddle number of the horse to scratch (the number it wears)"),
+                        QStringLiteral("Scratch"), QString());
+    if (!answer || answer->trimmed().isEmpty()) return;
     const std::vector<HorseRow> card = cardOnScreen();
-    if (!RaceCard::canScratch(card, post)) {
-        tell(QStringLiteral("Post position not valid"), QStringLiteral("Post position not valid"));
+    const int post = RaceCard::postWearing(card, ss(*answer));
+    if (post == 0) {
+        tell(QStringLiteral("No horse on the card wears saddle number ") + answer->trimmed().toUpper() +
+                 QStringLiteral("."),
+             QStringLiteral("Scratch"));
         return;
     }
-    const QString name = qs(card[static_cast<std::size_t>(post - 1)].name);
-    if (!ask(QStringLiteral("Scratch ") + name, QStringLiteral("Horses"))) return;
+    const HorseRow& horse = card[static_cast<std::size_t>(post - 1)];
+    const QString name = qs(horse.name);
+    if (!ask(QStringLiteral("Scratch ") + qs(RaceCard::horseTitle(horse)) + QStringLiteral(", post %1?").arg(post),
+             QStringLiteral("Horses")))
+        return;
 
     settleLostBets();
     const RefundPlan plan = race().card().planScratch(card, post);
@@ -221,7 +224,14 @@ void FrmHorses::scratch()
         return;
     }
     commitRefund(plan.document, FileOp::BetsAppend, [&] { return race().card().commitScratch(plan); });
-    tell(name + QStringLiteral("Scratched"), QStringLiteral("Horses"));
+    // The refund list on the screen as well as on paper: the operator hands
+    // the money back from it.
+    QString told = name + QStringLiteral(" scratched");
+    if (plan.refundTotal != 0) {
+        told += QStringLiteral("\n");
+        for (const std::string& line : plan.document) told += QStringLiteral("\n") + qs(line);
+    }
+    tell(told, QStringLiteral("Horses"));
 }
 
 } // namespace stridemark
