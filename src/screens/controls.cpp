@@ -8,7 +8,10 @@
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QStylePainter>
 #include <QVariant>
+
+#include <algorithm>
 #include <qdrawutil.h>
 
 namespace stridemark {
@@ -158,5 +161,114 @@ bool typesText(const QKeyEvent* key)
 }
 
 QString arrayName(const QString& base, int index) { return QStringLiteral("%1(%2)").arg(base).arg(index); }
+
+FitTextButton::FitTextButton(QWidget* parent) : QPushButton(parent)
+{
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+}
+
+void FitTextButton::changeEvent(QEvent* event)
+{
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::FontChange) fitCaption();
+}
+
+QSize FitTextButton::minimumSizeHint() const
+{
+    return {40, QPushButton::minimumSizeHint().height()};
+}
+
+QSize FitTextButton::sizeHint() const
+{
+    return {80, QPushButton::sizeHint().height()};
+}
+
+void FitTextButton::resizeEvent(QResizeEvent* event)
+{
+    QPushButton::resizeEvent(event);
+    fitCaption();
+}
+
+void FitTextButton::setCaption(const QString& caption)
+{
+    setText(caption);
+    fitCaption();
+}
+
+namespace {
+
+// The largest point size, up to the base font's, at which every line of
+// text fits a box of room; 0 when none from 5 points up does.
+qreal largestFit(const QFont& base, const QStringList& lines, const QSize& room)
+{
+    QFont f = base;
+    for (qreal size = base.pointSizeF(); size >= 5; size -= 0.5) {
+        f.setPointSizeF(size);
+        const QFontMetrics metrics(f);
+        int widest = 0;
+        for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
+        if (widest <= room.width() && metrics.lineSpacing() * lines.size() <= room.height()) return size;
+    }
+    return 0;
+}
+
+// The longest line (a horse's name) broken in two at the blank nearest its
+// middle.
+QStringList brokenAtBlanks(const QStringList& lines)
+{
+    qsizetype longest = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        if (lines.at(i).trimmed().size() > lines.at(longest).trimmed().size()) longest = i;
+    QStringList out;
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const QString& line = lines.at(n);
+        if (n != longest) {
+            out << line;
+            continue;
+        }
+        const QString trimmed = line.trimmed();
+        qsizetype best = -1;
+        for (qsizetype i = 0; i < trimmed.size(); ++i)
+            if (trimmed.at(i) == QLatin1Char(' ') &&
+                (best < 0 || std::abs(trimmed.size() / 2 - i) < std::abs(trimmed.size() / 2 - best)))
+                best = i;
+        if (best < 0) {
+            out << line;
+        } else {
+            out << trimmed.left(best) << trimmed.mid(best + 1);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void FitTextButton::fitCaption()
+{
+    const QSize room(std::max(10, width() - 8), std::max(10, height() - 6));
+    const QStringList lines = text().split(QLatin1Char('\n'));
+    const QStringList broken = brokenAtBlanks(lines);
+    // The font the button was given (scaled with the screen) is the largest.
+    const QFont base = font();
+    const qreal whole = largestFit(base, lines, room);
+    const qreal split = broken.size() > lines.size() ? largestFit(base, broken, room) : 0;
+    const bool useSplit = split > whole;
+    shown_ = (useSplit ? broken : lines).join(QLatin1Char('\n'));
+    fitted_ = base;
+    fitted_.setPointSizeF(std::max<qreal>(5, useSplit ? split : whole));
+    update();
+}
+
+void FitTextButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    painter.drawControl(QStyle::CE_PushButton, option);
+    painter.setFont(fitted_);
+    painter.setPen(palette().color(QPalette::ButtonText));
+    painter.drawText(rect().adjusted(4, 3, -4, -3), Qt::AlignCenter, shown_);
+}
 
 } // namespace stridemark

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QString>
 
 class QKeyEvent;
@@ -57,6 +58,30 @@ signals:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+// A button whose caption never widens the screen: it takes the width the
+// layout gives it and paints its caption as large as fits, up to the font it
+// was given, a long line broken at a blank when that reads larger (a
+// 15-letter horse name at 1024x768). text() stays the caption as set.
+class FitTextButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit FitTextButton(QWidget* parent);
+    // The caption, fitted to the button's width.
+    void setCaption(const QString& caption);
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override; // a new font (the screen's scale) is fitted again
+
+private:
+    void fitCaption();
+    QFont fitted_;
+    QString shown_;
 };
 
 // The name of one of a row of like controls, numbered from 0 for post 1: "txthorse(3)".

@@ -366,3 +366,57 @@ TEST_F(Screens, BettingScreenReadsAtEverySize)
     EXPECT_GE(bettor->width(), bettor->fontMetrics().horizontalAdvance(QStringLiteral("OCONNOR-KATHLEEN")));
     EXPECT_LE(bettor->mapTo(&runner->window(), QPoint(bettor->width(), 0)).x(), 1024);
 }
+
+// Every screen fits 1024x768 with the longest names the card and the roster
+// allow, and no screen widens the window for the screens after it.
+TEST_F(Screens, EveryScreenFitsASmallDisplayWithTheLongestNames)
+{
+    folder.write("Init", "\"A Banner As Long As They Come\",\"" + folder.path() + "\"\r\n");
+    std::string horses;
+    for (int p = 1; p <= 21; ++p)
+        horses += "\"" + std::to_string(p) + "\",\"" + (p <= 3 ? "1" : "0") + "\",\"" + std::to_string(p) +
+                  (p == 2 ? "A" : "") + "\",\"WWWWWWWWWWWWWW" + static_cast<char>('A' + p) + "\"\r\n";
+    folder.write("Horses", horses);
+    std::string roster;
+    for (int b = 1; b <= 60; ++b)
+        roster += std::to_string(b) + ",\"WWWWWWWW-WWWWWW" + std::to_string(b % 10) + "\"\r\n";
+    folder.write("Bettors", roster);
+    folder.write("Bets", "1,1,1,5\r\n2,2,2,5\r\n3,3,3,5\r\n");
+    folder.write("Betsbackup", "1,1,1,5\r\n2,2,2,5\r\n3,3,3,5\r\n");
+    runner = std::make_unique<ScenarioRunner>(QString::fromStdString(folder.path()), Transcript::Sink{});
+    runner->window().resize(1024, 768);
+    QApplication::processEvents();
+    const struct {
+        const char* open;
+        const char* screen;
+    } screens[] = {{"cmdbet", "frmaltbet"},
+                   {"cmdenterhorses", "frmhorses"},
+                   {"cmdenterbettors", "frmbettor"},
+                   {"cmdpay", "frmpaywinners"},
+                   {"cmdbet", "frmaltbet"}};
+    for (const auto& s : screens) {
+        SCOPED_TRACE(s.screen);
+        run({QStringLiteral("click %1").arg(QLatin1String(s.open))});
+        QApplication::processEvents();
+        Screen* front = runner->window().frontScreen();
+        ASSERT_EQ(front->objectName(), QLatin1String(s.screen));
+        EXPECT_LE(runner->window().minimumSizeHint().width(), 1024);
+        EXPECT_LE(runner->window().minimumSizeHint().height(), 768);
+        EXPECT_EQ(runner->window().width(), 1024);
+        EXPECT_EQ(runner->window().height(), 768);
+        if (s.screen == std::string("frmaltbet")) {
+            for (const char* name : {"cmddone", "cmdpay", "lblkeys", "cmdclosebetting"}) {
+                auto* w = front->findChild<QWidget*>(QLatin1String(name));
+                ASSERT_NE(w, nullptr) << name;
+                const QPoint right = w->mapTo(&runner->window(), QPoint(w->width(), w->height()));
+                EXPECT_LE(right.x(), 1024) << name;
+                EXPECT_LE(right.y(), 768) << name;
+            }
+            run({QStringLiteral("click Command1")});
+        } else {
+            runner->window().closeScreen(front);
+            runner->window().showScreen(QStringLiteral("frmmenu"));
+        }
+        QApplication::processEvents();
+    }
+}

@@ -133,11 +133,13 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
     QFont horseFont = base;
     horseFont.setPointSizeF(9); // 12 pixels at 768 high, 16 and more from 1080
     for (int post = 1; post <= PostCount; ++post) {
-        QPushButton* b = makeButton(body(), QStringLiteral("cmdhorse%1").arg(post), QString(), QString(),
-                                    colours::Cyan);
+        auto* b = new FitTextButton(body());
+        b->setObjectName(QStringLiteral("cmdhorse%1").arg(post));
+        b->setAutoDefault(false);
+        setForeColour(b, colours::Black);
+        setBackColour(b, colours::Cyan);
         b->setFont(horseFont);
         b->setMinimumHeight(58);
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         connect(b, &QPushButton::clicked, this, [this, post] { chooseHorse(post); });
         horses->addWidget(b, (post - 1) / 7, (post - 1) % 7);
         horseButtons_[static_cast<std::size_t>(post - 1)] = b;
@@ -337,7 +339,7 @@ void FrmAltBet::refreshHorseCaptions()
 {
     for (int h = 1; h <= PostCount; ++h) {
         const HorseRow& horse = table().horseTable(h);
-        horseButtons_[static_cast<std::size_t>(h - 1)]->setText(
+        horseButtons_[static_cast<std::size_t>(h - 1)]->setCaption(
             qs(horse.saddle + "\n" + horse.name + "\n" + table().horseTotals(h).odds));
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/controls.h"
 #include "screens/screen.h"
 
 #include <array>
@@ -84,7 +85,7 @@ private:
     QPushButton* cmddone_;
     QPushButton* cmdpay_;
     QPushButton* cmdclosebetting_;
-    std::array<QPushButton*, PostCount> horseButtons_{};
+    std::array<FitTextButton*, PostCount> horseButtons_{};
     QTimer* timer_;
 };
 
