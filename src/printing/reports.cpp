@@ -7,8 +7,14 @@ namespace stridemark {
 std::vector<std::string> receiptLines(const ReceiptHead& head, double collected, const std::string& bettorName,
                                       const std::vector<std::string>& betList, double total)
 {
-    std::vector<std::string> lines{head.banner, "RECEIPT " + std::to_string(head.number) + "   " + head.when, " ",
-                                   "BET SUMMARY FOR " + bettorName, " ", "HORSE              BET"};
+    // The race on the receipt: a race 1 receipt never passes for a race 3 one.
+    std::vector<std::string> lines{
+        head.banner,
+        "RACE " + std::to_string(head.race) + "   RECEIPT " + std::to_string(head.number) + "   " + head.when,
+        " ",
+        "BET SUMMARY FOR " + bettorName,
+        " ",
+        "HORSE              BET"};
     lines.insert(lines.end(), betList.begin(), betList.end());
     lines.push_back(" ");
     // What was collected now beside the bettor's whole stake: the two differ
@@ -22,6 +28,8 @@ std::vector<std::string> winnersReportLines(const WinnersReport& r)
 {
     auto rate = [&](int i) { return formatMoney(r.rates[static_cast<std::size_t>(i)], DollarsGrouped); };
     std::vector<std::string> lines{
+        "RACE " + std::to_string(r.race) + "  WINNERS",
+        " ",
         zoneLine({"Horse(s)", "", "$WIN", "$PLACE", "$SHOW"}),
         " ",
         "1. " + r.finishers[0],

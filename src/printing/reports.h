@@ -14,6 +14,7 @@ struct ReceiptHead {
     std::string banner;
     int number = 0;
     std::string when;
+    int race = 0; // the race the bets are on
 };
 
 std::vector<std::string> receiptLines(const ReceiptHead& head, double collected, const std::string& bettorName,
@@ -27,6 +28,7 @@ struct WinnerLine {
 // The winners report: the three finishers with their rates per 1.00, every
 // winning bettor with the money owed, the money bet and the money paid.
 struct WinnersReport {
+    int race = 0;
     std::array<std::string, 3> finishers; // the finisher boxes as they stand
     std::array<float, 6> rates{};
     std::vector<WinnerLine> winners;

@@ -165,8 +165,8 @@ TurnPayment BettingDesk::payTurn()
     } catch (const FileError&) {
         // The money is collected all the same; the next receipt may repeat the number.
     }
-    payment.receipt = receiptLines({folder_.state.bannerText, number, folder_.now()}, turn_.newTotal, turn_.name, list,
-                                   turn_.priorTotal + turn_.newTotal);
+    payment.receipt = receiptLines({folder_.state.bannerText, number, folder_.now(), night_.raceNumber()},
+                                   turn_.newTotal, turn_.name, list, turn_.priorTotal + turn_.newTotal);
     turn_ = BettingTurn{};
     try {
         endTurnFile();

@@ -10,6 +10,7 @@
 #include "readers.h"
 
 #include "core/datafiles.h"
+#include "core/money.h"
 
 #include <algorithm>
 
@@ -138,7 +139,9 @@ const PayoffResult& Settlement::settle(const PayoffInput& input)
         folder_.notify(&RaceListener::phaseChanged);
     }
     payments_ = paymentsOfRace(now.race);
-    for (const Payment& p : payments_) payoff_.paidTotal += static_cast<float>(p.amount);
+    // PAID is the money handed out, each payment to the cent as it was
+    // counted out, not the sum of the unrounded shares.
+    for (const Payment& p : payments_) addPaid(p.amount);
     settled_ = true;
     folder_.notify(&RaceListener::resultsChanged);
     return payoff_;
@@ -183,6 +186,13 @@ void Settlement::resetResults()
     settled_ = false;
     payments_.clear();
     folder_.notify(&RaceListener::resultsChanged);
+}
+
+void Settlement::addPaid(double amount)
+{
+    // Rounded as the screen shows each amount.
+    payoff_.paidTotal =
+        static_cast<float>(static_cast<double>(roundToCents(payoff_.paidTotal) + roundToCents(amount)) / 100.0);
 }
 
 std::vector<WinnerLine> Settlement::winners() const
@@ -244,7 +254,7 @@ WinnerPaid Settlement::payWinner(const std::string& name)
                                   std::to_string(backup->code) + " " + backup->description +
                                   "). The next start brings the backup up to date.");
     payments_.push_back(payment);
-    payoff_.paidTotal += pay.amountToPay;
+    addPaid(pay.amountToPay);
     folder_.notify(&RaceListener::resultsChanged);
     paid.payment = pay;
     return paid;

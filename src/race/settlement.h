@@ -92,6 +92,8 @@ public:
     void catchUpSettlementBackups();
 
 private:
+    // Adds a payment to PAID, to the cent.
+    void addPaid(double amount);
     RaceFolder& folder_;
     MoneyStore& store_;
     RaceRoster& roster_;

@@ -38,13 +38,13 @@ TEST(BetList, LineColumns)
     EXPECT_EQ(betListLine(" 12", "SEA BREEZE", 0.75, "SHOW"), " 12-SEA BREEZE     $00.75 TO SHOW");
 }
 
-// The event, the receipt's number and time on top; the money collected
-// now beside the bettor's whole stake.
+// The event, the race, the receipt's number and time on top; the money
+// collected now beside the bettor's whole stake.
 TEST(Receipt, ListsTheBetListTheTotalAndWhatWasPaidNow)
 {
-    const auto lines = receiptLines({"Race Night", 12, "2026-12-15 20:00"}, 5, "SMITH-JOHN",
+    const auto lines = receiptLines({"Race Night", 12, "2026-12-15 20:00", 3}, 5, "SMITH-JOHN",
                                     {"----------NEW BETS--------------"}, 15);
-    EXPECT_EQ(lines, (std::vector<std::string>{"Race Night", "RECEIPT 12   2026-12-15 20:00", " ",
+    EXPECT_EQ(lines, (std::vector<std::string>{"Race Night", "RACE 3   RECEIPT 12   2026-12-15 20:00", " ",
                                                "BET SUMMARY FOR SMITH-JOHN", " ", "HORSE              BET",
                                                "----------NEW BETS--------------", " ",
                                                "TOTAL BETS $15.00   PAID NOW $5.00"}));

@@ -476,7 +476,7 @@ TEST_F(Operations, ReceiptNumbersGoOnAcrossRestarts)
     race.setClock([] { return std::string("2026-12-15 20:00"); });
     race.desk().startTurn("SMITH-JOHN");
     race.desk().placeBet(2, Win, 5);
-    EXPECT_EQ(race.desk().payTurn().receipt.at(1), "RECEIPT 1   2026-12-15 20:00");
+    EXPECT_EQ(race.desk().payTurn().receipt.at(1), "RACE 1   RECEIPT 1   2026-12-15 20:00");
     Race restarted{folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); }};
     restarted.setDataDir(folder.path());
     restarted.setClock([] { return std::string("2026-12-15 21:30"); });
@@ -484,7 +484,7 @@ TEST_F(Operations, ReceiptNumbersGoOnAcrossRestarts)
     restarted.desk().startTurn("JONES-MARY");
     restarted.desk().placeBet(3, Show, 2);
     const Document receipt = restarted.desk().payTurn().receipt;
-    EXPECT_EQ(receipt.at(1), "RECEIPT 2   2026-12-15 21:30");
+    EXPECT_EQ(receipt.at(1), "RACE 1   RECEIPT 2   2026-12-15 21:30");
     EXPECT_EQ(receipt.back(), "TOTAL BETS $2.00   PAID NOW $2.00");
 }
 

@@ -205,7 +205,7 @@ TEST_F(StartFiles, AReceiptCountThatIsNoReceiptNumberIsKeptAsideAndCountingStart
         race->desk().placeBet(3, Win, 2);
         const Document receipt = race->desk().payTurn().receipt;
         ASSERT_GE(receipt.size(), 2u);
-        EXPECT_EQ(receipt[1].rfind("RECEIPT 1 ", 0), 0u) << receipt[1];
+        EXPECT_EQ(receipt[1].rfind("RACE 1   RECEIPT 1 ", 0), 0u) << receipt[1];
         EXPECT_EQ(race->recovery().takeNotices(), std::vector<std::string>{});
     }
     fresh();
@@ -363,6 +363,33 @@ TEST_F(StartFiles, AFailedTransitionIsTitledByTheOperationChosen)
             EXPECT_STREQ(fileOpTitle(e.op), fileOpTitle(op.title));
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// PAID is the money handed out: each winner's amount to the cent as the
+// screen shows it, added up, never the unrounded shares.
+TEST_F(StartFiles, PaidAddsTheAmountsAsTheyWereCountedOut)
+{
+    // Thirds that do not come out even: 10 / 3 shares of a $7 pool.
+    turn("SMITH-JOHN", {{3, Win, 1}});
+    turn("JONES-MARY", {{3, Win, 1}});
+    turn("BROWN-ANN", {{3, Win, 1}, {4, Win, 4}});
+    race->openForBetting();
+    const PayoffResult& payoff = race->settlement().settle({3, 4, 5, "0"});
+    std::int64_t handedOut = roundToCents(payoff.paidTotal); // the house's share
+    for (const WinnerLine& w : race->settlement().unpaidWinners()) {
+        const WinnerPaid paid = race->settlement().payWinner(w.name);
+        ASSERT_TRUE(paid.payment);
+        handedOut += roundToCents(paid.payment->amountToPay);
+        EXPECT_EQ(roundToCents(race->settlement().payoff().paidTotal), handedOut);
+    }
+    EXPECT_EQ(handedOut, 699); // three times $2.33, not $7.00
+    restart();
+    race->openForBetting();
+    EXPECT_EQ(roundToCents(race->settlement().settle({3, 4, 5, "0"}).paidTotal), 699);
 }
 
 } // namespace

@@ -397,11 +397,14 @@ void FrmPayWinners::listAndPrintWinners(bool offerReport)
 {
     lstwinners_->clear();
     WinnersReport report;
+    report.race = race().night().raceNumber();
     report.winners = race().settlement().winners();
     // A winner paid already is off the list: PAY WINNER cannot reach them.
     for (const WinnerLine& w : race().settlement().unpaidWinners()) lstwinners_->addItem(qs(w.name));
-    float paid = 0;
-    for (const WinnerLine& w : report.winners) paid += w.payoff;
+    // Each winner's money to the cent, as it is counted out.
+    std::int64_t paidCents = 0;
+    for (const WinnerLine& w : report.winners) paidCents += roundToCents(w.payoff);
+    const double paid = static_cast<double>(paidCents) / 100.0;
     if (!offerReport) return;
     if (!ask(QStringLiteral("Print Winners?"), QStringLiteral("Payoff"))) return;
     for (std::size_t f = 0; f < report.finishers.size(); ++f) report.finishers[f] = ss(finisherBoxes_[f]->toPlainText());
