@@ -188,6 +188,18 @@ void Settlement::resetResults()
     folder_.notify(&RaceListener::resultsChanged);
 }
 
+std::string Settlement::housePercentToOffer() const
+{
+    if (const std::optional<PayoffInput> kept = keptResult()) return kept->housePercent;
+    const std::vector<RecordedRace> races = night_.recordedRaces();
+    for (auto r = races.rbegin(); r != races.rend(); ++r) {
+        if (r->calledOff) continue;
+        const ResultsRead results = readResultsFile(r->folder + "Results");
+        if (results.result && !results.result->input.housePercent.empty()) return results.result->input.housePercent;
+    }
+    return {};
+}
+
 void Settlement::addPaid(double amount)
 {
     // Rounded as the screen shows each amount.

@@ -58,6 +58,10 @@ public:
     // The result kept for this race (finishers and house percentage), so
     // that reopening the results or a restart brings it back.
     std::optional<PayoffInput> keptResult() const;
+    // The house percentage to offer: this race's kept result's, else the
+    // last race's in the night's record (a percentage forgotten once would
+    // raise nothing for that race); empty when no race has had one.
+    std::string housePercentToOffer() const;
     const std::vector<Payment>& payments() const { return payments_; }
     // Winners have been paid on the kept result.
     bool winnersPaid() const;

@@ -59,9 +59,9 @@ FrmPayWinners::FrmPayWinners(Session& session, QWidget* parent)
     // The rates are paid per 1.00 staked: a winner holding $5 on the horse
     // gets five times the figure (the pools are divided without returning
     // the stakes first, so a figure can be below $1.00).
-    QLabel* perDollar = makeLabel(body(), QStringLiteral("lblperdollar"), QStringLiteral("per $1.00 bet"));
-    setForeColour(perDollar, colours::White);
-    grid->addWidget(perDollar, 4, 2, 1, 3, Qt::AlignLeft);
+    lblperdollar_ = makeLabel(body(), QStringLiteral("lblperdollar"), QStringLiteral("per $1.00 bet"));
+    setForeColour(lblperdollar_, colours::White);
+    grid->addWidget(lblperdollar_, 4, 2, 1, 3, Qt::AlignLeft);
     const QColor finisherColours[] = {colours::Yellow, colours::Red, colours::Cyan};
     const char* rowLabels[] = {"Label2", "Label3", "Label4"};
     const char* finisherNames[] = {"txtwinhorse", "txtplacehorse", "txtshowhorse"};
@@ -190,7 +190,7 @@ void FrmPayWinners::load()
 {
     showBannerAndNotice();
     lblinstructions_->setText(QStringLiteral(
-        "Enter house %(optional) - e.g. enter 10 for 10 percent\n\nClick on Winning horse and click 'ENTER "
+        "Enter house % - e.g. enter 10 for 10 percent\n\nClick on Winning horse and click 'ENTER "
         "WINNER'\n\nClick on Place horse and click 'ENTER PLACE'\n\nClick on Show horse and click 'ENTER "
         "SHOW'\n\nThen click 'CALCULATE PAYOFF'"));
     lstwinners_->clear();
@@ -206,6 +206,7 @@ void FrmPayWinners::load()
     cmdpayoff_->show();
     for (QPlainTextEdit* box : finisherBoxes_) box->clear();
     for (QLineEdit* box : rateBoxes_) box->clear();
+    lblperdollar_->setText(QStringLiteral("per $1.00 bet"));
     listRacesOwing();
     try {
         settleLostBets();
@@ -221,6 +222,7 @@ void FrmPayWinners::load()
         const HorseRow& horse = table().horseTable(h);
         lstwinners_->addItem(qs(padLeft(horse.saddle, 3) + " " + horse.name));
     }
+    guarded([this] { txthousepct_->setText(qs(race().settlement().housePercentToOffer())); });
     bringBackPaidResult();
 }
 
@@ -289,6 +291,7 @@ void FrmPayWinners::pickRace(int index)
     txthousepct_->setText(qs(late.book.result.housePercent.empty() ? "0" : late.book.result.housePercent));
     for (std::size_t i = 0; i < rateBoxes_.size(); ++i)
         rateBoxes_[i]->setText(session_.money(late.book.payoff.rates[i]));
+    lblperdollar_->setText(QStringLiteral("per $1.00 bet"));
     txtbet_->setText(session_.money(fromCents(late.book.bet - late.book.refunded)));
     txtpaid_->setText(session_.money(fromCents(late.book.paid)));
     txthousetot_->setText(session_.money(fromCents(late.book.raised)));
@@ -362,6 +365,16 @@ void FrmPayWinners::calculate(bool offerReport)
     if (!finishersEntered({win, second, third, {}})) return;
     // Checked before the screen changes, so the operator can correct it and
     // calculate again.
+    if (txthousepct_->text().trimmed().isEmpty()) {
+        // Never taken as 0 by default: a race that raises nothing is a choice.
+        const std::optional<QString> typed = dialogs().input(
+            QStringLiteral("Enter the house percentage for race %1: the share of the pools the house keeps, "
+                           "e.g. 10 for 10 percent (0 if it keeps nothing).")
+                .arg(race().night().raceNumber()),
+            QStringLiteral("House percentage"), QString());
+        if (!typed || typed->trimmed().isEmpty()) return;
+        txthousepct_->setText(typed->trimmed());
+    }
     const std::optional<std::string> house = typedHousePercent(ss(txthousepct_->text()));
     if (!house) {
         tell(QStringLiteral("The house percentage must be a number from 0 to 100, for example 10 or 10%."),
@@ -383,6 +396,7 @@ void FrmPayWinners::calculate(bool offerReport)
             return;
         }
         for (std::size_t i = 0; i < rateBoxes_.size(); ++i) rateBoxes_[i]->setText(session_.money(payoff.rates[i]));
+        lblperdollar_->setText(QStringLiteral("per $1.00 bet"));
         for (QLineEdit* total : rowTotals_) total->hide();
         txttotaltotal_->hide();
         txtwinnername_->hide();
@@ -451,6 +465,8 @@ void FrmPayWinners::showPayment(const WinnerPayment& pay, const QString& name, d
     txttotaltotal_->setText(session_.money(pay.amountToPay));
     txtpaid_->setText(session_.money(paidTotal));
     txtwinnername_->setText(name);
+    // The grid now holds this winner's money, not the rates.
+    lblperdollar_->setText(name + QStringLiteral("'s money"));
     for (QWidget* w : {static_cast<QWidget*>(lblpaywinner_), static_cast<QWidget*>(lbltotal_),
                        static_cast<QWidget*>(txttotaltotal_), static_cast<QWidget*>(txtwinnername_)})
         w->show();

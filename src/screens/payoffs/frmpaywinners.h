@@ -62,6 +62,7 @@ private:
     QLineEdit* txtpaid_;
     QLineEdit* txthousepct_;
     QLineEdit* txthousetot_;
+    QLabel* lblperdollar_ = nullptr;
     QLineEdit* txtwinnername_;
     QLineEdit* txttotaltotal_;
     QPushButton* cmdpayoff_;
