@@ -10,6 +10,8 @@
 #include "core/datafiles.h"
 #include "printing/refundlist.h"
 
+#include <cctype>
+
 namespace stridemark {
 
 void RaceRoster::load(FileOp op, MissingRoster missing)
@@ -36,6 +38,7 @@ void RaceRoster::load(FileOp op, MissingRoster missing)
 void RaceRoster::openRoster()
 {
     rosterFromDamagedFile_ = false;
+    toldBackupKept_ = false;
     const bool existed = fileExists(folder_.file("Bettors"));
     try {
         load(FileOp::RosterRead, MissingRoster::Create);
@@ -49,6 +52,7 @@ void RaceRoster::openRoster()
         // backup that can bring the roster back from being overwritten by
         // the part that could be read.
         rosterFromDamagedFile_ = true;
+        unsaved_ = true; // leaving writes what could be read over the damaged file
         folder_.keepDamaged("Bettors", FileOp::BettorsWrite);
         folder_.notices.push_back("The Bettors file could not be read whole; the names after the damage are not shown. "
                                   "The damaged file is kept as Bettors.damaged in the data folder. When you leave this "
@@ -67,14 +71,31 @@ AddedBettor RaceRoster::addBettor(const std::string& name)
 {
     // Bettors are found by name everywhere, so a name must be there and be new.
     if (name.empty()) return {false, "Enter a bettor name first"};
-    if (findBettor(name) != 0) return {false, name + " is already on the roster - enter a different name"};
+    // "brown-ann" and "BROWN-ANN" are one guest: names are compared ignoring
+    // case, and kept as typed.
+    const auto upper = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return text;
+    };
+    for (const BettorRow& row : folder_.state.bettorList)
+        if (row.number != 0 && row.number != DeletedBettor && upper(row.name) == upper(name))
+            return {false, row.name + " is already on the roster - enter a different name"};
     const int number = newBettorNumber(folder_.state, bettorNumbersInBetsFile(folder_.file("Bets")));
     if (number == 0)
         return {false, "The roster is full: it holds " + std::to_string(MaxBettors) + " bettors, the most it can"};
-    folder_.state.bettorList(folder_.state.bettorCount) = {number, name};
+    const int row = folder_.state.bettorCount;
+    folder_.state.bettorList(row) = {number, name};
     ++folder_.state.bettorCount;
+    // On disk as it is added: the roster is never only in memory.
+    try {
+        saveRoster();
+    } catch (const FileError&) {
+        folder_.state.bettorList(row) = {};
+        --folder_.state.bettorCount;
+        throw;
+    }
     folder_.notify(&RaceListener::rosterChanged);
-    return {true, name + " added"};
+    return {true, name + " added, number " + std::to_string(number)};
 }
 
 void RaceRoster::clearRoster()
@@ -85,6 +106,7 @@ void RaceRoster::clearRoster()
     });
     folder_.state.clearBettorList();
     folder_.state.bettorCount = 1;
+    unsaved_ = true; // both files empty, as leaving the screen writes them
     folder_.notify(&RaceListener::rosterChanged);
 }
 
@@ -101,12 +123,17 @@ void RaceRoster::writeRosterFile(const char* name, FileOp op)
 
 void RaceRoster::saveRoster()
 {
+    unsaved_ = true;
     writeRosterFile("Bettors", FileOp::BettorsWrite);
     if (rosterFromDamagedFile_) {
-        folder_.notices.push_back("Bettors was saved. Bettorsbackup was left as it was, because the roster came from a "
-                                  "damaged Bettors file (kept as Bettors.damaged).");
+        if (!toldBackupKept_)
+            folder_.notices.push_back("Bettors was saved. Bettorsbackup was left as it was, because the roster came "
+                                      "from a damaged Bettors file (kept as Bettors.damaged).");
+        toldBackupKept_ = true;
+        unsaved_ = false;
         return;
     }
+    unsaved_ = false; // Bettors holds it: a failed backup is told, and caught up at the next save
     writeRosterFile("Bettorsbackup", FileOp::BettorsbackupWrite);
 }
 
@@ -138,9 +165,17 @@ RefundPlan RaceRoster::planBettorDelete(const std::string& name)
 
 Committed RaceRoster::commitBettorDelete(const RefundPlan& plan)
 {
-    const Committed done = ledger_.appendMinusBets(plan.minusBets);
-    if (!done.failure)
+    Committed done = ledger_.appendMinusBets(plan.minusBets);
+    if (!done.failure) {
         if (const int row = findBettor(plan.name); row != 0) folder_.state.bettorList(row) = {DeletedBettor, ""};
+        // The deletion reaches the roster's files now; a failure is told,
+        // and leaving the screen tries again.
+        try {
+            saveRoster();
+        } catch (const FileError& e) {
+            done.failure = e;
+        }
+    }
     folder_.notify(&RaceListener::rosterChanged);
     folder_.notify(&RaceListener::moneyChanged);
     return done;

@@ -25,7 +25,11 @@ public:
     void openRoster();
     AddedBettor addBettor(const std::string& name);
     void clearRoster();
+    // Writes Bettors and Bettorsbackup. Names added and deleted are written as
+    // they change (the roster is never only in memory), so leaving the screen
+    // writes only what a failure left unwritten.
     void saveRoster();
+    bool unsaved() const { return unsaved_; }
     // The roster row of a bettor of that name (not deleted), or 0.
     int findBettor(const std::string& name) const;
     RefundPlan planBettorDelete(const std::string& name);
@@ -42,6 +46,8 @@ private:
     BetLedger& ledger_;
     NightRecord& night_;
     // The roster in memory came from a file that could not be read whole.
+    bool unsaved_ = false;
+    bool toldBackupKept_ = false; // said once per visit of the roster
     bool rosterFromDamagedFile_ = false;
 };
 

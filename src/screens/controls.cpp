@@ -1,6 +1,8 @@
 #include "controls.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QStyledItemDelegate>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -269,6 +271,39 @@ void FitTextButton::paintEvent(QPaintEvent*)
     painter.setFont(fitted_);
     painter.setPen(palette().color(QPalette::ButtonText));
     painter.drawText(rect().adjusted(4, 3, -4, -3), Qt::AlignCenter, shown_);
+}
+
+namespace {
+
+class BettorNumberDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QVariant number = index.data(Qt::UserRole);
+        if (!number.isValid()) return;
+        painter->save();
+        painter->setFont(option.font);
+        painter->setPen(option.state & QStyle::State_Selected ? option.palette.color(QPalette::HighlightedText)
+                                                              : QColor(0, 0, 160));
+        painter->drawText(option.rect.adjusted(0, 0, -8, 0), Qt::AlignRight | Qt::AlignVCenter,
+                          QStringLiteral("#%1").arg(number.toInt()));
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.rwidth() += option.fontMetrics.horizontalAdvance(QStringLiteral("  #000")) + 8;
+        return size;
+    }
+};
+
+} // namespace
+
+void showBettorNumbers(QComboBox* list)
+{
+    list->setItemDelegate(new BettorNumberDelegate(list));
 }
 
 } // namespace stridemark

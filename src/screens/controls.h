@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QString>
 
+class QComboBox;
 class QKeyEvent;
 class QLabel;
 class QPushButton;
@@ -83,6 +84,11 @@ private:
     QFont fitted_;
     QString shown_;
 };
+
+// A list of bettors whose items hold each bettor's number (Qt::UserRole)
+// beside the name: the delegate paints the number at the right of the line,
+// and the item's text stays the name as the Bettors file holds it.
+void showBettorNumbers(QComboBox* list);
 
 // The name of one of a row of like controls, numbered from 0 for post 1: "txthorse(3)".
 QString arrayName(const QString& base, int index);

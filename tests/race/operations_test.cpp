@@ -236,9 +236,9 @@ TEST_F(Operations, FailedRewriteIsReportedAndKeepsTheOldFile)
                  {"sync fails", Failing::Sync, 57},
                  {"rename fails", Failing::Rename, 57}};
     for (const auto& c : cases) {
-        const std::string roster = folder.read("Bettors");
         race.roster().openRoster();
-        ASSERT_TRUE(race.roster().addBettor("BROWN-ANN").added);
+        ASSERT_TRUE(race.roster().addBettor(std::string("BROWN-") + c.what).added);
+        const std::string roster = folder.read("Bettors"); // saved as it was added
         Failing failing(c.step);
         race.channels().useCalls(&failing);
         FileOp step = FileOp::None;
@@ -513,3 +513,24 @@ TEST_F(Operations, NextRaceCutOffBeforeItsRecordLeavesTheRaceCurrent)
     EXPECT_FALSE(folder.exists("Race 01 - Stridemark.new"));
     EXPECT_EQ(folder.read("Bets"), "");
 }
+
+namespace {
+
+// A guest is one bettor however the name is typed, and the name is on disk
+// as soon as it is added.
+TEST_F(Operations, BettorsDifferingOnlyByCaseAreOneAndEachIsSavedAsAdded)
+{
+    race.roster().openRoster();
+    const AddedBettor first = race.roster().addBettor("Brown-Ann");
+    ASSERT_TRUE(first.added);
+    EXPECT_NE(folder.read("Bettors").find("\"Brown-Ann\""), std::string::npos); // kept as typed, on disk now
+    EXPECT_NE(folder.read("Bettorsbackup").find("\"Brown-Ann\""), std::string::npos);
+    for (const char* again : {"BROWN-ANN", "brown-ann", "Brown-Ann"}) {
+        const AddedBettor refused = race.roster().addBettor(again);
+        EXPECT_FALSE(refused.added) << again;
+        EXPECT_NE(refused.message.find("Brown-Ann is already on the roster"), std::string::npos) << refused.message;
+    }
+    EXPECT_FALSE(race.roster().unsaved());
+}
+
+} // namespace

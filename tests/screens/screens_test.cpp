@@ -7,6 +7,7 @@
 #include "../core/tempfolder.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QLabel>
@@ -246,14 +247,20 @@ TEST_F(Screens, RosterThatCannotBeSavedStillLetsTheOperatorLeave)
     start();
     run({QStringLiteral("click cmdenterbettors"), QStringLiteral("type txtbettorname BROWN-ANN"),
          QStringLiteral("key txtbettorname Enter")});
+    EXPECT_EQ(folder.read("Bettors"), "1,\"SMITH-JOHN\"\r\n2,\"BROWN-ANN\"\r\n"); // saved as added
+    // A name added on a full disk is refused with the error, stays in the
+    // box, and is not on the roster; leaving the screen is never blocked.
     runner->session().race.channels().useCalls(&disk);
-    run({QStringLiteral("click cmdreturn"), QStringLiteral("screen")});
+    run({QStringLiteral("type txtbettorname CLARK-TOM"), QStringLiteral("key txtbettorname Enter"),
+         QStringLiteral("show txtbettorname"), QStringLiteral("list cbobettornames"), QStringLiteral("click cmdreturn"),
+         QStringLiteral("screen")});
     runner->session().race.channels().useCalls(nullptr);
     const QStringList lines = transcript();
     EXPECT_TRUE(lines.contains(QStringLiteral("MSG Bettors output |  61 Disk full | OK -> OK"))) << qPrintable(lines.join('\n'));
-    EXPECT_EQ(lines.filter(QStringLiteral("MSG Bettors | The roster was not saved")).size(), 1);
+    EXPECT_TRUE(lines.filter(QStringLiteral("SHOW txtbettorname | CLARK-TOM")).size() == 1);
+    EXPECT_TRUE(lines.filter(QStringLiteral("ITEM cbobettornames | CLARK-TOM")).isEmpty());
     EXPECT_EQ(lines.last(), QStringLiteral("SCREEN frmmenu"));
-    EXPECT_EQ(folder.read("Bettors"), "1,\"SMITH-JOHN\"\r\n");
+    EXPECT_EQ(folder.read("Bettors"), "1,\"SMITH-JOHN\"\r\n2,\"BROWN-ANN\"\r\n");
 }
 
 // Readable from the back of the hall: on a full race every line fits, with
@@ -341,7 +348,7 @@ TEST_F(Screens, BettorsTypedBackToBackAreAllKeptWhenTheWindowCloses)
         run({QStringLiteral("type txtbettorname ") + name, QStringLiteral("key txtbettorname Enter")});
     EXPECT_TRUE(transcript().filter(QStringLiteral("MSG ")).isEmpty()) << qPrintable(transcript().join('\n'));
     run({QStringLiteral("show lbladded")});
-    EXPECT_TRUE(transcript().last().startsWith(QStringLiteral("SHOW lbladded | CLARK-TOM added | visible")));
+    EXPECT_TRUE(transcript().last().startsWith(QStringLiteral("SHOW lbladded | CLARK-TOM added, number 4 | visible")));
     runner->window().close();
     EXPECT_EQ(folder.read("Bettors"),
               "1,\"SMITH-JOHN\"\r\n2,\"ADAMS-BOB\"\r\n3,\"BROWN-ANN\"\r\n4,\"CLARK-TOM\"\r\n");
@@ -418,5 +425,36 @@ TEST_F(Screens, EveryScreenFitsASmallDisplayWithTheLongestNames)
             runner->window().showScreen(QStringLiteral("frmmenu"));
         }
         QApplication::processEvents();
+    }
+}
+
+// Sixty bettors: each bettor list shows at least 20 of them at once at 768
+// lines, every name with the number the keyboard takes for it.
+TEST_F(Screens, BettorListsShowTwentyNamesWithTheirNumbers)
+{
+    start();
+    std::string roster;
+    for (int b = 1; b <= 60; ++b) roster += std::to_string(b) + ",\"BETTOR-" + std::to_string(100 + b) + "\"\r\n";
+    folder.write("Bettors", roster);
+    runner->window().resize(1024, 768);
+    for (const auto& [open, list, back] :
+         {std::array<const char*, 3>{"cmdbet", "cbobettor", "Command1"},
+          std::array<const char*, 3>{"cmdenterbettors", "cbobettornames", "cmdreturn"}}) {
+        SCOPED_TRACE(list);
+        run({QStringLiteral("click %1").arg(QLatin1String(open))});
+        QApplication::processEvents();
+        auto* combo = runner->window().frontScreen()->findChild<QComboBox*>(QLatin1String(list));
+        ASSERT_NE(combo, nullptr);
+        combo->showPopup();
+        QApplication::processEvents();
+        QAbstractItemView* view = combo->view();
+        const int row = view->sizeHintForRow(0);
+        ASSERT_GT(row, 0);
+        EXPECT_GE(view->viewport()->height() / row, 20) << view->viewport()->height() << " / " << row;
+        combo->hidePopup();
+        // The number is painted beside the name, the item's text stays the name.
+        EXPECT_EQ(combo->itemText(0), QStringLiteral("BETTOR-101"));
+        EXPECT_EQ(combo->itemData(0, Qt::UserRole).toInt(), 1);
+        run({QStringLiteral("click %1").arg(QLatin1String(back))});
     }
 }

@@ -83,6 +83,15 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
     lblone_ = makeLabel(body(), QStringLiteral("lblone"), QStringLiteral("1.START HERE"), colours::White,
                         QStringLiteral("Not much will happen here without first selecting a bettor below"));
     top->addWidget(lblone_, 0, 0);
+    // What the keys have typed so far (a bettor's name or number, a saddle
+    // number, an amount), so that a half-typed search is never invisible.
+    lbltyped_ = makeLabel(body(), QStringLiteral("lbltyped"), QString(), colours::LightYellow,
+                          QStringLiteral("What the keyboard has typed so far"));
+    top->addWidget(lbltyped_, 0, 1);
+    lblrace_ = makeLabel(body(), QStringLiteral("lblrace"), QString(), colours::Yellow,
+                         QStringLiteral("The race these bets are on"));
+    lblrace_->setAlignment(Qt::AlignCenter);
+    top->addWidget(lblrace_, 0, 2, 1, 2);
     top->addWidget(makeLabel(body(), QStringLiteral("Label4"), QStringLiteral("SELECT BETTOR NAME"),
                              colours::Green),
                    1, 0);
@@ -90,6 +99,7 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
     cbobettor_->setObjectName(QStringLiteral("cbobettor"));
     cbobettor_->setToolTip(QStringLiteral("Click the down arrow to select a bettor name  to place a bet"));
     cbobettor_->setMaxVisibleItems(25);
+    showBettorNumbers(cbobettor_);
     // A long name (OCONNOR-KATHLEEN) fits whole, down to 1024x768.
     cbobettor_->setMinimumContentsLength(16);
     cbobettor_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -309,15 +319,18 @@ void FrmAltBet::load()
         settleUnpaidTurn();
         race().openForBetting();
     });
-    QStringList names;
+    std::vector<BettorRow> rows;
     for (const BettorRow& row : table().bettorList)
-        if (row.number != 0) names.append(qs(row.name));
-    std::sort(names.begin(), names.end(),
-              [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+        if (row.number != 0 && row.number != DeletedBettor) rows.push_back(row);
+    std::sort(rows.begin(), rows.end(), [](const BettorRow& a, const BettorRow& b) {
+        return QString::compare(qs(a.name), qs(b.name), Qt::CaseInsensitive) < 0;
+    });
     cbobettor_->clear();
-    cbobettor_->addItems(names);
+    // The number beside each name is the one the keyboard takes for it.
+    for (const BettorRow& row : rows) cbobettor_->addItem(qs(row.name), row.number);
     cbobettor_->setCurrentIndex(-1);
     typed_.clear();
+    showTyped();
     cbobettor_->setFocus(); // the keyboard path starts with the bettor's name
 }
 
@@ -361,9 +374,16 @@ bool FrmAltBet::eventFilter(QObject* watched, QEvent* event)
             closeBetting();
             return true;
         }
-        if (watched == cbobettor_ ? findBettorByTyping(key) : composeByKeys(key)) return true;
+        const bool used = watched == cbobettor_ ? findBettorByTyping(key) : composeByKeys(key);
+        showTyped();
+        if (used) return true;
     }
     return Screen::eventFilter(watched, event);
+}
+
+void FrmAltBet::showTyped()
+{
+    lbltyped_->setText(typed_.isEmpty() ? QString() : QStringLiteral("TYPED: ") + typed_);
 }
 
 bool FrmAltBet::findBettorByTyping(QKeyEvent* key)
@@ -513,6 +533,8 @@ void FrmAltBet::pickBettor()
     cmdpay_->hide();
     const QString name = cbobettor_->currentText();
     txtbettor_->setText(name);
+    typed_.clear(); // a search never carries over to the next bettor
+    showTyped();
     race().desk().startTurn(ss(name));
     showBetList();
     const double prior = race().desk().turn().priorTotal;
@@ -659,6 +681,7 @@ void FrmAltBet::endTurn()
     whitenStepLabels(false);
     cbobettor_->setCurrentIndex(-1);
     typed_.clear();
+    showTyped();
     cbobettor_->setFocus(); // ready for the next bettor
 }
 
@@ -725,6 +748,7 @@ void FrmAltBet::takeKeyboardBack()
     // otherwise the next keys are the next bettor's name or number (Enter
     // goes on with the bettor picked).
     typed_.clear();
+    showTyped();
     if (race().desk().turn().unpaid()) {
         body()->setFocus();
         return;
@@ -741,6 +765,8 @@ void FrmAltBet::phaseChanged()
         return;
     }
     const bool open = now.phase == Phase::Betting;
+    lblrace_->setText(open ? QStringLiteral("RACE %1").arg(now.race.number)
+                           : QStringLiteral("RACE %1 - BETTING CLOSED").arg(now.race.number));
     cmdclosebetting_->setText(open ? QStringLiteral("CLOSE BETTING ON RACE %1 (F10)").arg(now.race.number)
                                    : QStringLiteral("RACE %1: BETTING CLOSED").arg(now.race.number));
 }

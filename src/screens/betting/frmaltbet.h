@@ -67,6 +67,9 @@ private:
     bool composeByKeys(QKeyEvent* key);
     bool chooseTypedHorse(bool typingDone);
     QString typed_;
+    void showTyped();
+    QLabel* lbltyped_;
+    QLabel* lblrace_;
 
     int selectedPost_ = 0;
     int selectedPosition_ = 0;

@@ -73,7 +73,8 @@ FrmBettor::FrmBettor(Session& session, QWidget* parent)
     cbobettornames_->setToolTip(QStringLiteral(
         "Click the down arrow to display a list of all bettors in alphabetical sequence"));
     cbobettornames_->setFont(buttonFont);
-    cbobettornames_->setMaxVisibleItems(20);
+    cbobettornames_->setMaxVisibleItems(25);
+    showBettorNumbers(cbobettornames_);
     cbobettornames_->installEventFilter(this);
     middle->addWidget(cbobettornames_);
     middle->addStretch(1);
@@ -113,14 +114,15 @@ void FrmBettor::rosterChanged() { showRoster(); }
 
 void FrmBettor::showRoster()
 {
-    QStringList names;
+    std::vector<BettorRow> rows;
     for (const BettorRow& row : table().bettorList)
-        if (row.number != 0 && row.number != DeletedBettor) names.append(qs(row.name));
+        if (row.number != 0 && row.number != DeletedBettor) rows.push_back(row);
     // Sorted as the operator reads them, capitals or not; equal names keep roster order.
-    std::stable_sort(names.begin(), names.end(),
-                     [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+    std::stable_sort(rows.begin(), rows.end(), [](const BettorRow& a, const BettorRow& b) {
+        return QString::compare(qs(a.name), qs(b.name), Qt::CaseInsensitive) < 0;
+    });
     cbobettornames_->clear();
-    cbobettornames_->addItems(names);
+    for (const BettorRow& row : rows) cbobettornames_->addItem(qs(row.name), row.number);
     cbobettornames_->setCurrentIndex(-1);
 }
 
@@ -143,7 +145,16 @@ bool FrmBettor::eventFilter(QObject* watched, QEvent* event)
 void FrmBettor::addBettor()
 {
     const QString title = QStringLiteral("Bettors");
-    const AddedBettor added = race().roster().addBettor(ss(txtbettorname_->text().trimmed()));
+    AddedBettor added;
+    try {
+        added = race().roster().addBettor(ss(txtbettorname_->text().trimmed()));
+    } catch (const FileError& e) {
+        // Not on disk, so not on the roster: the name stays in the box to try again.
+        reportError(e);
+        showRaceNotices();
+        return;
+    }
+    showRaceNotices();
     if (!added.added) {
         tell(added.message, title);
         return;
@@ -182,6 +193,9 @@ void FrmBettor::saveAndReturn()
 
 void FrmBettor::saveRoster()
 {
+    // Every name added or deleted was written as it changed: only what a
+    // failure left unwritten is written now.
+    if (!race().roster().unsaved()) return;
     try {
         race().roster().saveRoster();
     } catch (const FileError& e) {
