@@ -458,3 +458,24 @@ TEST_F(Screens, BettorListsShowTwentyNamesWithTheirNumbers)
         run({QStringLiteral("click %1").arg(QLatin1String(back))});
     }
 }
+
+// Card entry by keyboard: the first name box has the keyboard, Tab goes
+// across a row (saddle number, name, pool) and then down, never to the
+// fixed post, and a saddle box takes at most three characters.
+TEST_F(Screens, CardEntryTabsAcrossARowThenDown)
+{
+    start();
+    run({QStringLiteral("click cmdenterhorses")});
+    QApplication::processEvents();
+    Screen* card = runner->window().frontScreen();
+    const auto box = [&](const char* base, int i) {
+        return card->findChild<QLineEdit*>(QStringLiteral("%1(%2)").arg(QLatin1String(base)).arg(i));
+    };
+    EXPECT_EQ(card->focusWidget(), box("txthorse", 0));
+    EXPECT_EQ(box("txthorse", 0)->nextInFocusChain(), box("txtpool", 0));
+    EXPECT_EQ(box("txtpool", 0)->nextInFocusChain(), box("txtnumber", 1));
+    EXPECT_EQ(box("txtnumber", 1)->nextInFocusChain(), box("txthorse", 1));
+    EXPECT_EQ(box("txtpost", 0)->focusPolicy(), Qt::NoFocus);
+    run({QStringLiteral("type txtnumber(3) SILVER ARROW"), QStringLiteral("show txtnumber(3)")});
+    EXPECT_EQ(transcript().last(), QStringLiteral("SHOW txtnumber(3) | SIL | visible | #FFFFFF"));
+}

@@ -48,7 +48,10 @@ FrmHorses::FrmHorses(Session& session, QWidget* parent)
         r.pool = makeBox(body(), arrayName(QStringLiteral("txtpool"), i), QStringLiteral("0"), false);
         r.number = makeBox(body(), arrayName(QStringLiteral("txtnumber"), i), QStringLiteral(" "), false);
         r.horse = makeBox(body(), arrayName(QStringLiteral("txthorse"), i), QStringLiteral(" "), false);
-        r.post->setFocusPolicy(Qt::StrongFocus);
+        // The post is fixed: the keyboard never stops on it.
+        r.post->setFocusPolicy(Qt::NoFocus);
+        // A saddle number is a number and maybe a letter ("1A"): never a name.
+        r.number->setMaxLength(3);
         for (QLineEdit* e : {r.post, r.pool, r.number, r.horse}) {
             e->setFont(boxFont);
             e->setMinimumHeight(24);
@@ -116,17 +119,19 @@ void FrmHorses::load()
         if (previous) QWidget::setTabOrder(previous, w);
         previous = w;
     };
+    // Tab goes across a row as the operator reads the card (saddle number,
+    // name, pool), then down to the next post.
     for (const Row& r : rows_) {
         chain(r.number);
         chain(r.horse);
+        chain(r.pool);
     }
-    for (const Row& r : rows_) chain(r.pool);
-    for (const Row& r : rows_) chain(r.post);
 
     guarded([this] {
         const std::string notice = race().card().openCard();
         if (!notice.empty()) tell(notice, QStringLiteral("Horses"));
     });
+    rows_[0].horse->setFocus(); // the first horse's name is the first thing typed
 }
 
 void FrmHorses::cardChanged()
