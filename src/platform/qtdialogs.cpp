@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QInputDialog>
+#include <QFontDatabase>
+#include <QLabel>
 #include <QMessageBox>
 
 namespace stridemark {
@@ -14,6 +16,21 @@ void enlarge(QWidget& box)
     f.setPointSizeF(f.pointSizeF() * 1.4);
     box.setFont(f);
 }
+// A text laid out in columns (the night report, a refund list: fields padded
+// with blanks) is shown in a fixed-width font and never wrapped, so that
+// its columns stay under their headings.
+void showColumnsAsATable(QMessageBox& box, const QString& text)
+{
+    if (!text.contains(QLatin1Char('\n')) || !text.contains(QStringLiteral("   "))) return;
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label) return;
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSizeF(label->font().pointSizeF());
+    label->setFont(fixed);
+    label->setWordWrap(false);
+    label->setTextFormat(Qt::PlainText);
+}
+
 } // namespace
 
 bool QtDialogs::message(const QString& text, const QString& title, Buttons buttons)
@@ -23,6 +40,7 @@ bool QtDialogs::message(const QString& text, const QString& title, Buttons butto
                     parent_);
     box.setDefaultButton(QMessageBox::Ok);
     enlarge(box);
+    showColumnsAsATable(box, text);
     return box.exec() == QMessageBox::Ok;
 }
 

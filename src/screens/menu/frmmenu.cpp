@@ -352,8 +352,12 @@ void FrmMenu::nightReport()
         const Document lines = race().night().nightReport();
         QStringList shown;
         for (const std::string& line : lines) shown << qs(line);
-        if (ask(shown.join(QLatin1Char('\n')) + QStringLiteral("\n\nPrint the night report?"), title))
+        // Printed, or kept as one PDF: a printout without a printer is a
+        // PDF already, so the PDF is offered only when nothing was printed.
+        if (ask(shown.join(QLatin1Char('\n')) + QStringLiteral("\n\nPrint the night report?"), title)) {
             printDocument(lines, FileOp::NightReport);
+            return;
+        }
         if (ask(QStringLiteral("Save the night report as a PDF in the data folder?"), title)) {
             const QString pdf = QtLinePrinter::saveAsPdf(race().dataDir(), lines);
             tell(pdf.isEmpty() ? QStringLiteral("The PDF could not be saved in the data folder.")
