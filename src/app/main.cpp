@@ -3,6 +3,7 @@
 #include "firstpaint.h"
 #include "screens/controls.h"
 #include "screens/mainwindow.h"
+#include "screens/screen.h"
 
 #include "platform/datafolder.h"
 #include "platform/qtdialogs.h"
@@ -106,6 +107,9 @@ int main(int argc, char* argv[])
     stridemark::MainWindow window(session, [] { QCoreApplication::exit(0); });
     dialogs.setParent(&window);
     endOnSignals(window, &window);
+    printer.setPdfReporter([&window](const QString& told) {
+        if (stridemark::Screen* front = window.frontScreen()) front->showStatus(told);
+    });
     if (stridemark::quitAfterFirstPaintWanted()) new stridemark::QuitAfterFirstPaint(&window);
     // Covers the screen also where no window manager takes the full-screen hint.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->geometry());

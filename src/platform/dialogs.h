@@ -22,6 +22,14 @@ public:
                                          const QString& defaultAnswer) = 0;
 
     bool ask(const QString& text, const QString& title) { return message(text, title, Buttons::OkCancel); }
+    // A folder chosen with the desktop's folder chooser, starting at
+    // defaultFolder; nothing for Cancel. A scripted run answers it as an
+    // input box whose default is that folder.
+    virtual std::optional<QString> chooseFolder(const QString& prompt, const QString& title,
+                                                const QString& defaultFolder)
+    {
+        return input(prompt, title, defaultFolder);
+    }
     // True once a scripted run can no longer answer; loops that repeat a
     // question until it is answered well stop then.
     virtual bool aborted() const { return false; }

@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QInputDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMessageBox>
@@ -54,6 +56,24 @@ std::optional<QString> QtDialogs::input(const QString& prompt, const QString& ti
     enlarge(dialog);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.textValue();
+}
+
+std::optional<QString> QtDialogs::chooseFolder(const QString& prompt, const QString& title,
+                                               const QString& defaultFolder)
+{
+    // The chooser opens where the default would be made: its nearest folder
+    // that exists, with the default's own name offered.
+    QDir start(defaultFolder);
+    while (!start.exists() && start.cdUp()) {
+    }
+    QFileDialog dialog(parent_, title.isEmpty() ? prompt : title + QStringLiteral(" - ") + prompt, start.path());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Use this folder"));
+    if (QDir(defaultFolder).exists()) dialog.selectFile(defaultFolder);
+    enlarge(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().constFirst();
 }
 
 } // namespace stridemark

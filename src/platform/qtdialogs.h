@@ -13,6 +13,8 @@ public:
     void setParent(QWidget* parent) { parent_ = parent; }
 
     bool message(const QString& text, const QString& title, Buttons buttons) override;
+    std::optional<QString> chooseFolder(const QString& prompt, const QString& title,
+                                        const QString& defaultFolder) override;
     std::optional<QString> input(const QString& prompt, const QString& title,
                                  const QString& defaultAnswer) override;
 

@@ -106,9 +106,12 @@ void QtLinePrinter::endDoc()
     const QString pdf = pdfPath_;
     reset();
     if (!ended) throwFileError(errc::PrinterError);
-    if (!pdf.isEmpty())
-        dialogs_.message(QStringLiteral("No printer is set up on this computer. The printout was saved as %1").arg(pdf),
-                         QStringLiteral("Print"));
+    if (pdf.isEmpty()) return;
+    const QString told = QStringLiteral("No printer is set up on this computer. The printout was saved as %1").arg(pdf);
+    if (pdfReporter_)
+        pdfReporter_(told);
+    else
+        dialogs_.message(told, QStringLiteral("Print"));
 }
 
 } // namespace stridemark

@@ -35,6 +35,10 @@ public:
     // The lines as a PDF file in folder, for a document whose printer failed
     // after its records were written; the file's path.
     static QString saveAsPdf(const std::string& folder, const std::vector<std::string>& lines);
+    // Where a printout saved as a PDF (no printer) is told: one line on the
+    // screen instead of a box per printout. Without it, a box tells.
+    using PdfReporter = std::function<void(const QString& text)>;
+    void setPdfReporter(PdfReporter reporter) { pdfReporter_ = std::move(reporter); }
 
 private:
     void open(bool pdf);
@@ -45,6 +49,7 @@ private:
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;
     QString pdfPath_; // empty when a real printer prints
+    PdfReporter pdfReporter_;
     int y_ = 0;
 };
 

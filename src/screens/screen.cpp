@@ -130,8 +130,21 @@ void Screen::restoreOpeningState()
     fitFontsToHeight();
 }
 
+void Screen::showStatus(const QString& text)
+{
+    if (!noticeColours_) noticeColours_.emplace(backColour(notice_), notice_->property("foreColour").value<QColor>());
+    notice_->setText(text);
+    setBackColour(notice_, colours::Yellow);
+    setForeColour(notice_, colours::Black);
+}
+
 void Screen::showBannerAndNotice()
 {
+    if (noticeColours_) {
+        setBackColour(notice_, noticeColours_->first);
+        setForeColour(notice_, noticeColours_->second);
+        noticeColours_.reset();
+    }
     notice_->setText(NoticeText);
     banner_->setText(qs(table().bannerText));
 }

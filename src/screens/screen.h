@@ -25,6 +25,9 @@ class BannerBox;
 class Screen : public QWidget, public RaceListener {
     Q_OBJECT
 public:
+    // One line in the footer in place of the notice, until the screen opens
+    // again (where a printout went when no printer is set up).
+    void showStatus(const QString& text);
     Screen(Session& session, const QString& name, QWidget* parent = nullptr);
     ~Screen() override;
 
@@ -101,6 +104,7 @@ private:
     double fontScale_ = 1;
     BannerBox* banner_;
     QLabel* notice_;
+    std::optional<std::pair<QColor, QColor>> noticeColours_; // as they were before a status line
     QWidget* body_;
 };
 

@@ -84,7 +84,7 @@ FrmMenu::FrmMenu(Session& session, QWidget* parent) : Screen(session, QStringLit
          "Show the odds and the results on a projector or second screen for the room - opens and closes "
          "the ROOM BOARD",
          "", [this] { navigator().toggleBoard(); }},
-        {"cmdexit", "Exit Program", "Sayonara, asta la vista, see ya", "lblexit", "", "", [this] { exitProgram(); }},
+        {"cmdexit", "Exit Program", "Sayonara, asta la vista, see ya", "lblexit", "", "", [this] { askAndExit(); }},
     };
     QFont buttonFont = font();
     buttonFont.setPointSize(13);
@@ -270,8 +270,21 @@ std::string FrmMenu::folderFromAnswers(const QString& drive, const QString& dire
 void FrmMenu::firstRunDialogue()
 {
     for (;;) {
-        const std::string folder = askFolder();
+        // One question, answered with the desktop's folder chooser; the
+        // default folder is offered, made first so that the chooser can
+        // open on it.
+        try {
+            Race::createFolder(race().defaultFolder());
+        } catch (const FileError&) {
+            // The chooser opens where it can; another folder can be chosen.
+        }
+        const QString chosen = dialogs()
+                                   .chooseFolder(QStringLiteral("Choose the folder where the race's files will be "
+                                                                "stored, or click OK to use the default"),
+                                                 QStringLiteral("Stridemark - Data Folder"), qs(race().defaultFolder()))
+                                   .value_or(QString());
         if (dialogs().aborted()) return;
+        const std::string folder = folderFromAnswers(QString(), chosen.trimmed());
         try {
             Race::createFolder(folder);
             race().setDataDir(folder);
@@ -295,6 +308,29 @@ void FrmMenu::changeBanner()
 }
 
 void FrmMenu::exitProgram() { navigator().exitProgram(); }
+
+void FrmMenu::askAndExit()
+{
+    // Leaving is always possible; it is asked only when money is still to
+    // change hands, which the next start would have to sort out.
+    QStringList owing;
+    try {
+        if (race().desk().turnUnpaid())
+            owing << QStringLiteral("A bettor's new bets are not paid for yet (the next start asks about them).");
+        const RaceBook book = race().night().currentBook();
+        if (!book.owedWinners.empty())
+            owing << QStringLiteral("%1 winners of race %2 are not paid yet (%3).")
+                         .arg(book.owedWinners.size())
+                         .arg(book.race.number)
+                         .arg(session_.money(fromCents(book.owed)));
+    } catch (const FileError&) {
+        // The files are read again at the next start; leaving is not held up.
+    }
+    if (!owing.isEmpty() && !ask(owing.join(QLatin1Char('\n')) + QStringLiteral("\n\nExit the program all the same?"),
+                                 QStringLiteral("Exit Program")))
+        return;
+    exitProgram();
+}
 
 void FrmMenu::tellWhatTheFolderHolds(const QString& title)
 {

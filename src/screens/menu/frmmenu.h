@@ -22,6 +22,8 @@ private slots:
     void clearAllBets();
     void useBackupFiles();
     void exitProgram();
+    // Exit Program: asks first when a turn is unpaid or winners are owed.
+    void askAndExit();
     void nextRace();
     // Before Initialize Files: what the folder holds, and that a copy is kept.
     void tellWhatTheFolderHolds(const QString& title);
