@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 using namespace stridemark;
@@ -478,4 +479,32 @@ TEST_F(Screens, CardEntryTabsAcrossARowThenDown)
     EXPECT_EQ(box("txtpost", 0)->focusPolicy(), Qt::NoFocus);
     run({QStringLiteral("type txtnumber(3) SILVER ARROW"), QStringLiteral("show txtnumber(3)")});
     EXPECT_EQ(transcript().last(), QStringLiteral("SHOW txtnumber(3) | SIL | visible | #FFFFFF"));
+}
+
+// A short field fills the projector: with 7 betting interests the rows share
+// the height among 7 lines, not 21, and every name still fits across.
+TEST_F(Screens, BoardRowsGrowWhenFewerInterestsRun)
+{
+    start("1,3,1,10\r\n");
+    std::string horses;
+    for (int p = 1; p <= 21; ++p)
+        horses += "\"" + std::to_string(p) + "\",\"0\",\"" + (p <= 7 ? std::to_string(p) : " ") + "\",\"" +
+                  (p <= 7 ? "NORTHERN DANCE" + std::string(1, static_cast<char>('A' + p)) : " ") + "\"\r\n";
+    folder.write("Horses", horses);
+    run({QStringLiteral("click cmdroomboard")});
+    FrmBoard* board = runner->window().board();
+    ASSERT_NE(board, nullptr);
+    board->resize(1920, 1080);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    const auto* name = board->findChild<QLabel*>(QStringLiteral("lblnames(0)"));
+    ASSERT_NE(name, nullptr);
+    const int capitals = QFontMetrics(name->font()).capHeight();
+    std::printf("board at 1920x1080, 7 interests: text %d px, capitals %d px\n", name->font().pixelSize(), capitals);
+    EXPECT_GE(name->font().pixelSize(), 60); // a full field's is 30
+    EXPECT_LE(QFontMetrics(name->font()).horizontalAdvance(name->text()), name->width());
+    const auto* last = board->findChild<QLabel*>(QStringLiteral("lblnames(6)"));
+    EXPECT_LE(last->mapTo(board, QPoint(0, last->height())).y(), 1080);
+    EXPECT_FALSE(board->findChild<QLabel*>(QStringLiteral("lblnames(7)"))->isVisible());
+    EXPECT_EQ(board->findChild<QLabel*>(QStringLiteral("lblheadname"))->text(), QStringLiteral("RACE 1"));
 }

@@ -19,10 +19,16 @@ namespace stridemark {
 namespace {
 
 // The board is laid out in rows of one unit: the banner takes two, the
-// heading, the 21 lines and the total one each; what is left of the height
-// after the margins and the gaps between rows is shared out. At 1280x720 a
-// unit is 27 pixels and the text 20; at 1920x1080, 41 and 30.
-constexpr int UnitsHigh = 25;
+// heading, each betting interest's line and the total one each; what is left
+// of the height after the margins and the gaps between rows is shared out, so
+// a race of 7 interests fills the projector as a full one of 21 does. At
+// least 8 lines are counted, so that a short field's names still fit across;
+// at 1920x1080 a full field's unit is 41 pixels (text 30).
+constexpr int UnitsBesideLines = 4;
+constexpr int FewestLines = 6;
+// The odds page's columns and their shares of the width, in percent.
+constexpr int OddsColumns = 5;
+constexpr int OddsStretch[OddsColumns] = {12, 44, 12, 28, 4};
 constexpr double TextOfUnit = 0.75;
 constexpr int Margin = 4, RowGap = 1, BannerGap = 4;
 constexpr int RowGaps = PostCount + 1; // between the heading, the lines and the total
@@ -126,8 +132,10 @@ FrmBoard::FrmBoard(Session& session, QWidget* operatorWindow)
     setForeColour(lbltotal_, colours::White);
     grid->addWidget(lbltotal_, MaxLines + 1, 0, 1, 5);
     grid->setRowStretch(MaxLines + 2, 1);
-    const int stretch[] = {12, 44, 12, 28, 4};
-    for (int c = 0; c < 5; ++c) grid->setColumnStretch(c, stretch[c]);
+    for (int c = 0; c < OddsColumns; ++c) grid->setColumnStretch(c, OddsStretch[c]);
+    // Every cell is sized by the board's columns, never by its text.
+    for (QLabel* l : oddsPage_->findChildren<QLabel*>()) l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    for (const LineControls& c : lines_) c.bar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     pages_->addWidget(oddsPage_);
 
     resultPage_ = new QWidget(this);
@@ -175,6 +183,9 @@ FrmBoard::FrmBoard(Session& session, QWidget* operatorWindow)
         result->addWidget(rates_[i], rates[i].row, rates[i].column);
     }
     result->setRowStretch(4, 1);
+    // Sized by the board's columns: a long coupled entry never widens the board.
+    for (QLabel* l : resultPage_->findChildren<QLabel*>())
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     const int resultStretch[] = {8, 56, 12, 12, 12};
     for (int c = 0; c < 5; ++c) result->setColumnStretch(c, resultStretch[c]);
     pages_->addWidget(resultPage_);
@@ -237,6 +248,18 @@ void FrmBoard::drawOdds()
     const RaceState& race = session_.race.state();
     const std::vector<BoardLine> lines = boardLines(race);
     const double total = race.horseTotals(RaceTotalRow).total;
+    bool namesChanged = static_cast<int>(lines.size()) != linesShown_;
+    linesShown_ = static_cast<int>(lines.size());
+    // The race on the board: a guest can tell race 1's odds from race 3's.
+    QString raceLine;
+    try {
+        const RaceInProgress now = session_.race.night().inProgress();
+        raceLine = QStringLiteral("RACE %1").arg(now.race.number) +
+                   (now.phase == Phase::Betting ? QString() : QStringLiteral(" - BETTING CLOSED"));
+    } catch (const FileError&) {
+        // The heading stays as it was; the odds are what the room reads.
+    }
+    setTextIfChanged(headings_[1], raceLine);
     for (int k = 0; k < MaxLines; ++k) {
         LineControls& c = lines_[static_cast<std::size_t>(k)];
         const bool shown = k < static_cast<int>(lines.size());
@@ -252,7 +275,10 @@ void FrmBoard::drawOdds()
         const BoardLine& line = lines[static_cast<std::size_t>(k)];
         const QColor colour = line.pool > 0 ? toQColor(race.poolColours[static_cast<std::size_t>(line.pool)]) : colours::Cyan;
         setTextIfChanged(c.saddles, qs(line.saddles));
-        setTextIfChanged(c.names, qs(line.names));
+        if (c.names->text() != qs(line.names)) {
+            c.names->setText(qs(line.names));
+            namesChanged = true;
+        }
         setTextIfChanged(c.odds, qs(line.odds));
         setBackColour(c.saddles, colour);
         setBackColour(c.names, colour);
@@ -262,6 +288,8 @@ void FrmBoard::drawOdds()
         setTextIfChanged(c.favourite, line.favourite ? QString::fromUtf8(Favourite) : QString());
     }
     setTextIfChanged(lbltotal_, QStringLiteral("TOTAL BET  ") + session_.money(total));
+    // The rows share the height among the interests shown, and the text fits the longest name.
+    if (namesChanged) sizeText();
 }
 
 void FrmBoard::drawResult()
@@ -276,8 +304,15 @@ void FrmBoard::drawResult()
         const Finisher finisher = finisherWithPoolMates(race, post);
         setTextIfChanged(finishers_[f], qs(finisher.saddles + "  " + finisher.names));
     }
+    // A finisher nobody backed in a pool pays nothing there: "no bets", not 0.00.
     for (std::size_t i = 0; i < rates_.size(); ++i)
-        setTextIfChanged(rates_[i], payoff.noWinners ? QString() : session_.money(payoff.rates[i]));
+        setTextIfChanged(rates_[i], payoff.noWinners      ? QString()
+                                    : payoff.rates[i] > 0 ? session_.money(payoff.rates[i])
+                                                          : QStringLiteral("no bets"));
+    try {
+        setTextIfChanged(headings_[6], QStringLiteral("RACE %1 RESULT").arg(session_.race.night().raceNumber()));
+    } catch (const FileError&) {
+    }
     const bool raised = payoff.houseAmount > 0;
     lblraised_->setVisible(raised);
     if (raised) {
@@ -292,10 +327,39 @@ void FrmBoard::drawResult()
 
 void FrmBoard::sizeText()
 {
-    const int unit = std::max(12, (height() - 2 * Margin - BannerGap - RowGaps * RowGap) / UnitsHigh);
+    const int lines = std::clamp(linesShown_, FewestLines, static_cast<int>(MaxLines));
+    const int unit = std::max(12, (height() - 2 * Margin - BannerGap - RowGaps * RowGap) / (UnitsBesideLines + lines));
     QFont text = font();
     text.setBold(true);
     text.setPixelSize(std::max(10, static_cast<int>(unit * TextOfUnit)));
+    // As large as the height allows, but every text within its column's
+    // share of the width: the board never grows past its display for a
+    // long coupled entry or a heading.
+    const auto overflow = [&](const QFont& f, bool headingsOnly) {
+        const QFontMetrics metrics(f);
+        double worst = 0;
+        for (int col = 0; col < OddsColumns; ++col) {
+            const double room = width() * OddsStretch[col] / 100.0 - 20;
+            std::vector<const QLabel*> column;
+            if (headingsOnly)
+                column.push_back(headings_[static_cast<std::size_t>(col)]);
+            else
+                for (const LineControls& c : lines_) {
+                    const QLabel* cells[] = {c.saddles, c.names, c.odds, nullptr, c.favourite};
+                    if (cells[col] && !cells[col]->isHidden()) column.push_back(cells[col]);
+                }
+            for (const QLabel* l : column) worst = std::max(worst, metrics.horizontalAdvance(l->text()) / room);
+        }
+        return worst;
+    };
+    const auto shrinkToFit = [&](QFont& f, bool headingsOnly) {
+        for (double over = overflow(f, headingsOnly); over > 1 && f.pixelSize() > 10; over = overflow(f, headingsOnly))
+            f.setPixelSize(std::max(10, std::min(f.pixelSize() - 1, static_cast<int>(f.pixelSize() / over))));
+    };
+    shrinkToFit(text, false);
+    // The headings are read once: they may be smaller than the lines.
+    QFont heading = text;
+    shrinkToFit(heading, true);
     QFont banner = text;
     banner.setItalic(true);
     banner.setPixelSize(text.pixelSize() * 3 / 2);
@@ -313,7 +377,7 @@ void FrmBoard::sizeText()
             w->setFixedHeight(unit - RowGap);
         }
     for (QLabel* h : headings_) {
-        h->setFont(h->parentWidget() == resultPage_ ? result : text);
+        h->setFont(h->parentWidget() == resultPage_ ? result : heading);
         h->setFixedHeight(h->parentWidget() == resultPage_ ? ResultUnits * unit : unit - RowGap);
     }
     lbltotal_->setFont(text);

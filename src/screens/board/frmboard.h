@@ -54,6 +54,7 @@ public:
     void rosterChanged() override {}
     void moneyChanged() override { redrawSoon(); }
     void resultsChanged() override { redrawSoon(); }
+    void phaseChanged() override { redrawSoon(); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -83,6 +84,7 @@ private:
         QLabel* favourite;
     };
     std::array<LineControls, MaxLines> lines_{};
+    int linesShown_ = MaxLines; // the betting interests on the board now
     std::vector<QLabel*> headings_;
     std::array<QLabel*, 3> finishers_{};
     std::array<QLabel*, 6> rates_{}; // WinWin WinPlace WinShow PlacePlace PlaceShow ShowShow
