@@ -8,6 +8,7 @@
 #include "payoffs/frmpaywinners.h"
 #include "summary/frmsummary.h"
 
+#include <QFile>
 #include <QCloseEvent>
 #include <QStackedLayout>
 
@@ -26,7 +27,22 @@ MainWindow::MainWindow(Session& session, ExitHandler onExit, QWidget* parent)
     session_.navigator = this;
 }
 
-void MainWindow::start() { showScreen(QStringLiteral("frmmenu")); }
+namespace {
+
+// The room's board open or closed, kept in the data folder so that a restart
+// (a power cut in the middle of the night) puts it back on the projector.
+QString boardStateFile(const Session& session)
+{
+    return qs(session.race.dataDir()) + QStringLiteral("Board");
+}
+
+} // namespace
+
+void MainWindow::start()
+{
+    showScreen(QStringLiteral("frmmenu"));
+    if (!ended_ && QFile::exists(boardStateFile(session_))) toggleBoard();
+}
 
 Screen* MainWindow::create(const QString& name)
 {
@@ -96,8 +112,11 @@ void MainWindow::toggleBoard()
     if (board_ && board_->isVisible()) {
         board_->hide();
         session_.race.removeListener(board_.get());
+        QFile::remove(boardStateFile(session_));
         return;
     }
+    QFile state(boardStateFile(session_));
+    if (state.open(QIODevice::WriteOnly)) state.write("OPEN\r\n"); // the board goes on without it
     if (!board_) board_ = std::make_unique<FrmBoard>(session_, this);
     session_.race.addListener(board_.get());
     session_.race.readForDisplay();

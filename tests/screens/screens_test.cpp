@@ -508,3 +508,20 @@ TEST_F(Screens, BoardRowsGrowWhenFewerInterestsRun)
     EXPECT_FALSE(board->findChild<QLabel*>(QStringLiteral("lblnames(7)"))->isVisible());
     EXPECT_EQ(board->findChild<QLabel*>(QStringLiteral("lblheadname"))->text(), QStringLiteral("RACE 1"));
 }
+
+// The board open when the program stopped is back on the projector at the
+// next start; closed, it stays closed.
+TEST_F(Screens, TheBoardComesBackAfterARestartWhenItWasOpen)
+{
+    start("1,3,1,10\r\n");
+    run({QStringLiteral("click cmdroomboard")});
+    ASSERT_NE(runner->window().board(), nullptr);
+    runner.reset(); // the power goes
+    runner = std::make_unique<ScenarioRunner>(QString::fromStdString(folder.path()), Transcript::Sink{});
+    QApplication::processEvents();
+    ASSERT_NE(runner->window().board(), nullptr);
+    run({QStringLiteral("click cmdroomboard")});
+    runner.reset();
+    runner = std::make_unique<ScenarioRunner>(QString::fromStdString(folder.path()), Transcript::Sink{});
+    EXPECT_EQ(runner->window().board(), nullptr);
+}
