@@ -16,6 +16,7 @@ struct BoardLine {
     double money = 0;
     int pool = 0;
     bool favourite = false;
+    bool scratched = false; // shown as SCRATCHED, with no money and no odds
 };
 
 // The betting interests of the race in post order: empty and scratched posts

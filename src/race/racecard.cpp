@@ -118,6 +118,40 @@ std::string trimmedUpper(const std::string& text)
 
 } // namespace
 
+std::vector<HorseRow> RaceCard::scratchedHorses() const
+{
+    std::vector<HorseRow> horses;
+    try {
+        if (!fileExists(folder_.file("Scratched"))) return horses;
+        const RaceIdentity race = night_.inProgress().race;
+        const std::string text = readWholeFile(folder_.file("Scratched"));
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string::npos) break; // a record cut off is no scratch
+            try {
+                RecordReader r(text.substr(start, end - start));
+                RaceIdentity of;
+                of.number = r.readWhole();
+                of.stamp = r.readText();
+                const int post = r.readWhole();
+                HorseRow horse;
+                horse.post = std::to_string(post);
+                horse.saddle = r.readText();
+                horse.name = r.readText();
+                const bool empty = post >= 1 && post <= PostCount &&
+                                   folder_.state.horseTable(post).name.find_first_not_of(' ') == std::string::npos;
+                if (of == race && empty) horses.push_back(horse);
+            } catch (const FileError&) {
+                // A damaged line: that horse is not shown as scratched.
+            }
+            start = end + 1;
+        }
+    } catch (const FileError&) {
+    }
+    return horses;
+}
+
 int RaceCard::postWearing(const std::vector<HorseRow>& card, const std::string& saddle)
 {
     const std::string wanted = trimmedUpper(saddle);
@@ -169,6 +203,7 @@ RefundPlan RaceCard::planScratch(const std::vector<HorseRow>& card, int post)
 
 Committed RaceCard::commitScratch(const RefundPlan& plan)
 {
+    const HorseRow scratched = folder_.state.horseTable(plan.post);
     Committed done = ledger_.appendMinusBets(plan.minusBets);
     if (!done.failure) {
         try {
@@ -178,6 +213,15 @@ Committed RaceCard::commitScratch(const RefundPlan& plan)
         } catch (const FileError& e) {
             if (plan.minusBets.empty()) throw;
             done.failure = e;
+        }
+        try {
+            const RaceIdentity race = night_.inProgress().race;
+            appendToFile(folder_.file("Scratched"),
+                         formatRecord({Field::numberField(race.number), Field::textField(race.stamp),
+                                       Field::numberField(plan.post), Field::textField(scratched.saddle),
+                                       Field::textField(plan.name)}));
+        } catch (const FileError&) {
+            // Only the board's SCRATCHED line is lost; the scratch stands.
         }
     }
     folder_.notify(&RaceListener::cardChanged);

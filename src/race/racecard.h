@@ -31,6 +31,10 @@ public:
     // The post can be scratched: 1..21 with a horse's name on the card.
     static bool canScratch(const std::vector<HorseRow>& card, int post);
     RefundPlan planScratch(const std::vector<HorseRow>& card, int post);
+    // The horses scratched from the race in progress whose posts are still
+    // empty, for the room's board (kept in the Scratched file with the race's
+    // identity: another race's scratches are never shown).
+    std::vector<HorseRow> scratchedHorses() const;
     // The post of the horse on card that wears saddle (compared without
     // blanks and case: "1a" is 1A), or 0 when none does.
     static int postWearing(const std::vector<HorseRow>& card, const std::string& saddle);

@@ -246,7 +246,17 @@ void FrmBoard::drawOdds()
 {
     pages_->setCurrentWidget(oddsPage_);
     const RaceState& race = session_.race.state();
-    const std::vector<BoardLine> lines = boardLines(race);
+    std::vector<BoardLine> lines = boardLines(race);
+    // A scratched horse does not just vanish: the room reads that it is out.
+    for (const HorseRow& horse : session_.race.card().scratchedHorses()) {
+        if (lines.size() >= MaxLines) break;
+        BoardLine out;
+        out.saddles = horse.saddle;
+        out.names = horse.name;
+        out.odds = "SCRATCHED";
+        out.scratched = true;
+        lines.push_back(out);
+    }
     const double total = race.horseTotals(RaceTotalRow).total;
     bool namesChanged = static_cast<int>(lines.size()) != linesShown_;
     linesShown_ = static_cast<int>(lines.size());
@@ -273,7 +283,9 @@ void FrmBoard::drawOdds()
             continue;
         }
         const BoardLine& line = lines[static_cast<std::size_t>(k)];
-        const QColor colour = line.pool > 0 ? toQColor(race.poolColours[static_cast<std::size_t>(line.pool)]) : colours::Cyan;
+        const QColor colour = line.scratched  ? QColor(160, 160, 160)
+                              : line.pool > 0 ? toQColor(race.poolColours[static_cast<std::size_t>(line.pool)])
+                                              : colours::Cyan;
         setTextIfChanged(c.saddles, qs(line.saddles));
         if (c.names->text() != qs(line.names)) {
             c.names->setText(qs(line.names));
@@ -284,7 +296,9 @@ void FrmBoard::drawOdds()
         setBackColour(c.names, colour);
         const double share = total > 0 ? line.money / total : 0;
         c.bar->setShare(share, colour);
-        setTextIfChanged(c.bar, total > 0 ? QStringLiteral("%1%").arg(static_cast<int>(share * 100 + 0.5)) : QString());
+        setTextIfChanged(c.bar, total > 0 && !line.scratched
+                                    ? QStringLiteral("%1%").arg(static_cast<int>(share * 100 + 0.5))
+                                    : QString());
         setTextIfChanged(c.favourite, line.favourite ? QString::fromUtf8(Favourite) : QString());
     }
     setTextIfChanged(lbltotal_, QStringLiteral("TOTAL BET  ") + session_.money(total));
