@@ -56,9 +56,9 @@ FrmSummary::FrmSummary(Session& session, QWidget* parent)
             cells_[static_cast<std::size_t>(i)][static_cast<std::size_t>(c)] = box;
         }
     }
-    QLabel* totalsLabel = makeLabel(body(), QStringLiteral("lbltotals"), QStringLiteral("TOTALS"));
-    totalsLabel->setFont(cellFont);
-    grid->addWidget(totalsLabel, PostCount + 1, 1, Qt::AlignRight);
+    lbltotals_ = makeLabel(body(), QStringLiteral("lbltotals"), QStringLiteral("TOTALS"));
+    lbltotals_->setFont(cellFont);
+    grid->addWidget(lbltotals_, PostCount + 1, 1, Qt::AlignRight);
     const char* totalNames[] = {"txtwintotal", "txtplacetotal", "txtshowtotal", "txttotaltotal"};
     for (int t = 0; t < 4; ++t) {
         QLineEdit* box = makeBox(body(), QString::fromLatin1(totalNames[t]), QStringLiteral(" "), true);
@@ -80,6 +80,8 @@ FrmSummary::FrmSummary(Session& session, QWidget* parent)
 void FrmSummary::load()
 {
     showBannerAndNotice();
+    // The race whose money this is.
+    guarded([this] { lbltotals_->setText(QStringLiteral("RACE %1 TOTALS").arg(race().night().raceNumber())); });
     showMoney();
 }
 

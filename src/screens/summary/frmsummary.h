@@ -6,6 +6,8 @@
 
 class QLineEdit;
 
+class QLabel;
+
 namespace stridemark {
 
 // The money on every horse by position, its total and odds, and the race
@@ -25,6 +27,7 @@ private:
     enum Column { Number, Horse, WinMoney, PlaceMoney, ShowMoney, TotalMoney, Odds, ColumnCount };
     std::array<std::array<QLineEdit*, ColumnCount>, PostCount> cells_{};
     std::array<QLineEdit*, 4> totals_{};
+    QLabel* lbltotals_ = nullptr;
 };
 
 } // namespace stridemark
