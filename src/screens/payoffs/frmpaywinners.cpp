@@ -22,7 +22,9 @@ namespace stridemark {
 namespace {
 
 constexpr double FinisherPointSize = 14;
-constexpr double PoolMatesPointSize = 8;
+// Pool mates take two or three lines of the box, broken where a line is
+// full: readable, where one line at 8 points was not.
+constexpr double PoolMatesPointSize = 11;
 
 void setPointSize(QWidget* w, double size)
 {
@@ -60,6 +62,7 @@ FrmPayWinners::FrmPayWinners(Session& session, QWidget* parent)
     // gets five times the figure (the pools are divided without returning
     // the stakes first, so a figure can be below $1.00).
     lblperdollar_ = makeLabel(body(), QStringLiteral("lblperdollar"), QStringLiteral("per $1.00 bet"));
+    lblperdollar_->setWordWrap(false);
     setForeColour(lblperdollar_, colours::White);
     grid->addWidget(lblperdollar_, 4, 2, 1, 3, Qt::AlignLeft);
     const QColor finisherColours[] = {colours::Yellow, colours::Red, colours::Cyan};
@@ -78,6 +81,8 @@ FrmPayWinners::FrmPayWinners(Session& session, QWidget* parent)
         box->setToolTip(QString::fromLatin1(finisherTips[f]));
         box->setFixedHeight(64);
         box->setMinimumWidth(220);
+        box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         finisherBoxes_[static_cast<std::size_t>(f)] = box;
         grid->addWidget(box, f + 1, 1);
         QLineEdit* total = makeBox(body(), QString::fromLatin1(totalNames[f]), QString(), true);
