@@ -70,7 +70,8 @@ std::optional<QString> QtDialogs::chooseFolder(const QString& prompt, const QStr
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Use this folder"));
-    if (QDir(defaultFolder).exists()) dialog.selectFile(defaultFolder);
+    // Opened in the default folder itself: "Use this folder" takes it as it is.
+    if (QDir(defaultFolder).exists()) dialog.setDirectory(defaultFolder);
     enlarge(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().constFirst();
