@@ -383,13 +383,14 @@ std::vector<BetRecord> unpaidBets(const fs::path& dir, const std::vector<BetReco
 // Starts the program on the folder and opens the betting screen: the screen
 // must open. Before it, a torn end of Bets is reported once, and a turn left
 // unpaid is offered with exactly its bets and money (and taken as collected).
-void checkRestart(const fs::path& dir, const fs::path& work, bool cut, const std::vector<BetRecord>& unpaid)
+void checkRestart(const fs::path& dir, const fs::path& work, int cuts, const std::vector<BetRecord>& unpaid)
 {
+    const bool cut = cuts > 0;
     Step open{{"click cmdbet", "screen"}, {}, "open"};
-    // An OK-only box takes a waiting answer too: the torn end's notice comes
+    // An OK-only box takes a waiting answer too: each torn end's notice comes
     // first, then the unpaid turn's question.
     if (!unpaid.empty()) open.lines.insert(open.lines.begin(), "answer OK");
-    if (!unpaid.empty() && cut) open.lines.insert(open.lines.begin(), "answer OK");
+    for (int c = 0; c < cuts && !unpaid.empty(); ++c) open.lines.insert(open.lines.begin(), "answer OK");
     writeScript(work / "restart.scn", {open});
     const std::string turnFile = fs::exists(dir / "Turn") ? readFile(dir / "Turn") : "(none)";
     Child c = start(dir, work / "restart.scn");
@@ -422,7 +423,7 @@ void checkRestart(const fs::path& dir, const fs::path& work, bool cut, const std
     }
     if (!exitedCleanly || !opened) fail("the betting screen did not open after the kill:\n" + out);
     if (offered != (unpaid.empty() ? 0 : 1)) fail("the unpaid turn was not offered once:\n" + out);
-    if (messages > (cut ? 1 : 0)) fail("restart after the kill reported:\n" + out);
+    if (messages > cuts) fail("restart after the kill reported:\n" + out);
     if (cut && messages == 0) fail("half a record at the end of Bets went unreported");
     if (fs::exists(dir / "Turn") && !readFile(dir / "Turn").empty()) fail("the turn stayed open after the restart's answer");
 }
@@ -457,7 +458,7 @@ int main(int argc, char* argv[])
 
     Model model;
     newRace(dir);
-    int kills = 0, midOperation = 0, backupBehind = 0, powerCuts = 0, unpaidTurns = 0;
+    int kills = 0, midOperation = 0, backupBehind = 0, powerCuts = 0, unpaidTurns = 0, tornByKill = 0;
     for (int run = 0; kills < wantedKills; ++run) {
         if (run > 4 * wantedKills) fail("too few kills landed");
         if (static_cast<int>(model.ledger.size()) > LedgerLimit) {
@@ -533,7 +534,14 @@ int main(int argc, char* argv[])
               << "): Bets " << bets.records.size() << " records, Betsbackup " << backup.records.size()
               << ", finished operations " << expected.size() << "\ntranscript after the kill point:\n"
               << rest;
-        if (bets.cut || backup.cut) fail(where.str() + ": a record was cut off by the kill");
+        // A SIGKILL can stop one write between two pages of the file (the
+        // kernel checks for it there), leaving the operation in flight with a
+        // torn last record: allowed only for that operation, and the restart
+        // must cut it off, keep it and say so.
+        const bool killCut = bets.cut || backup.cut;
+        if (killCut && done >= static_cast<int>(plan.steps.size()))
+            fail(where.str() + ": a record was cut off after every operation had finished");
+        if (killCut) ++tornByKill;
         for (const BetFile* f : {&bets, &backup}) {
             if (!startsWith(f->records, expected)) fail(where.str() + ": a finished bet is missing");
             if (f->records.size() > possible.size() || !std::equal(f->records.begin(), f->records.end(), possible.begin()))
@@ -546,18 +554,21 @@ int main(int argc, char* argv[])
         if (bets.records.size() > backup.records.size()) ++backupBehind;
 
         // Now and then the power goes too, in the middle of writing a record.
-        bool cut = false;
-        const std::string wholeBets = readFile(dir / "Bets");
+        int cuts = (bets.cut ? 1 : 0) + (backup.cut ? 1 : 0);
+        std::string wholeBets = readFile(dir / "Bets");
+        wholeBets.resize(wholeBets.rfind("\r\n") == std::string::npos ? 0 : wholeBets.rfind("\r\n") + 2);
         const std::string tornBefore = fs::exists(dir / "Bets.torn") ? readFile(dir / "Bets.torn") : "";
         const std::string half = recordText({1, 2, 1, 5}).substr(0, 4);
-        if (kills % 12 == 0 && !bets.records.empty()) {
+        bool cut = false;
+        if (kills % 12 == 0 && !bets.records.empty() && !killCut) {
             writeFile(dir / "Bets", wholeBets + half);
             cut = true;
+            cuts = 1;
             ++powerCuts;
         }
         const std::vector<BetRecord> unpaid = unpaidBets(dir, bets.records);
         if (!unpaid.empty()) ++unpaidTurns;
-        checkRestart(dir, work, cut, unpaid);
+        checkRestart(dir, work, cuts, unpaid);
         if (readFile(dir / "Bets") != wholeBets) fail(where.str() + ": the restart left Bets other than its whole records");
         if (cut && readFile(dir / "Bets.torn") != tornBefore + half)
             fail(where.str() + ": the torn end of Bets was not kept in Bets.torn");
@@ -567,7 +578,7 @@ int main(int argc, char* argv[])
     }
     std::cout << kills << " kills: " << midOperation << " inside an operation, " << backupBehind
               << " between the Bets and Betsbackup writes, " << powerCuts << " with a record cut by a power cut, "
-              << unpaidTurns << " with a turn left unpaid\n";
+              << unpaidTurns << " with a turn left unpaid, " << tornByKill << " with a record torn by the kill\n";
     fs::remove_all(work);
     return 0;
 }
