@@ -183,7 +183,11 @@ int BettingDesk::lastReceiptNumber()
     std::string problem;
     try {
         if (!fileExists(path)) return 0;
-        RecordReader reader(readWholeFile(path));
+        const std::string text = readWholeFile(path);
+        // Created before its first count is written beside it and renamed
+        // over it: empty, it is the first receipt's write cut off.
+        if (text.find_first_not_of(" \t\r\n") == std::string::npos) return 0;
+        RecordReader reader(text);
         const double last = reader.readNumber();
         if (last >= 0 && last <= MaxReceiptNumber && last == std::floor(last) && reader.atEnd())
             return static_cast<int>(last);

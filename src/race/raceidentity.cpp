@@ -46,7 +46,11 @@ std::optional<Phase> phaseFromName(const std::string& name)
 std::optional<RaceInProgress> readNightFile(const std::string& path)
 {
     if (!fileExists(path)) return std::nullopt;
-    RecordReader reader(readWholeFile(path));
+    const std::string text = readWholeFile(path);
+    // A rewrite creates the file before it writes it beside and renames it:
+    // an empty Night is a first write cut off, as good as none.
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
+    RecordReader reader(text);
     RaceInProgress night;
     night.race.number = reader.readWhole();
     if (night.race.number < 1 || night.race.number > MaxRaceNumber) throwFileError(errc::Overflow);

@@ -153,7 +153,6 @@ TEST_F(StartFiles, ANightFileThatCannotBeTrustedIsKeptAsideAndTheRaceTakenFromTh
         {"a huge number", "1e300\r\n"},
         {"garbage", "abc\r\n"},
         {"cut off", "1,\"2026"},
-        {"empty", ""},
         {"an unknown phase", "1,\"s\",\"RUNNING\"\r\n"},
     };
     for (const Damage& d : damages) {
@@ -175,6 +174,16 @@ TEST_F(StartFiles, ANightFileThatCannotBeTrustedIsKeptAsideAndTheRaceTakenFromTh
     }
 }
 
+TEST_F(StartFiles, AnEmptyNightIsAFirstWriteCutOffAndGoesWithoutAWord)
+{
+    reach(Stage::Official);
+    race->night().commitNextRace();
+    folder->write("Night", "");
+    restart();
+    EXPECT_EQ(said(), "");
+    EXPECT_EQ(race->night().raceNumber(), 2);
+}
+
 TEST_F(StartFiles, ANightAtRace999EndsThere)
 {
     folder->write("Night", "999,\"s\",\"OFFICIAL\"\r\n");
@@ -191,7 +200,6 @@ TEST_F(StartFiles, AReceiptCountThatIsNoReceiptNumberIsKeptAsideAndCountingStart
         {"huge", "1e300\r\n"},
         {"not whole", "4.5\r\n"},
         {"garbage", "abc\r\n"},
-        {"empty", ""},
     };
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.what);
@@ -213,6 +221,12 @@ TEST_F(StartFiles, AReceiptCountThatIsNoReceiptNumberIsKeptAsideAndCountingStart
     restart();
     EXPECT_EQ(said(), "");
     EXPECT_EQ(race->desk().lastReceiptNumber(), 41);
+    // Empty: the first receipt's write was cut off (the file is made before
+    // its count is written beside it): no receipt yet, nothing to tell.
+    folder->write("Receipts", "");
+    restart();
+    EXPECT_EQ(said(), "");
+    EXPECT_EQ(race->desk().lastReceiptNumber(), 0);
 }
 
 TEST_F(StartFiles, ATurnFileIsTrustedOnlyWhenItPointsAtThatBettorsUnpaidBets)
