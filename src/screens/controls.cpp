@@ -306,4 +306,18 @@ void showBettorNumbers(QComboBox* list)
     list->setItemDelegate(new BettorNumberDelegate(list));
 }
 
+void fillBettorList(QComboBox* list, const RaceState& race)
+{
+    std::vector<BettorRow> rows;
+    for (const BettorRow& row : race.bettorList)
+        if (row.number != 0 && row.number != DeletedBettor) rows.push_back(row);
+    std::stable_sort(rows.begin(), rows.end(), [](const BettorRow& a, const BettorRow& b) {
+        return QString::compare(QString::fromStdString(a.name), QString::fromStdString(b.name), Qt::CaseInsensitive) <
+               0;
+    });
+    list->clear();
+    for (const BettorRow& row : rows) list->addItem(QString::fromStdString(row.name), row.number);
+    list->setCurrentIndex(-1);
+}
+
 } // namespace stridemark

@@ -89,6 +89,10 @@ private:
 // beside the name: the delegate paints the number at the right of the line,
 // and the item's text stays the name as the Bettors file holds it.
 void showBettorNumbers(QComboBox* list);
+// The roster's bettors (deleted ones left out) into list, sorted as the
+// operator reads them, capitals or not (equal names keep roster order), each
+// with its number; nothing picked.
+void fillBettorList(QComboBox* list, const RaceState& race);
 
 // The name of one of a row of like controls, numbered from 0 for post 1: "txthorse(3)".
 QString arrayName(const QString& base, int index);

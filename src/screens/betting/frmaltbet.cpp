@@ -319,16 +319,8 @@ void FrmAltBet::load()
         settleUnpaidTurn();
         race().openForBetting();
     });
-    std::vector<BettorRow> rows;
-    for (const BettorRow& row : table().bettorList)
-        if (row.number != 0 && row.number != DeletedBettor) rows.push_back(row);
-    std::sort(rows.begin(), rows.end(), [](const BettorRow& a, const BettorRow& b) {
-        return QString::compare(qs(a.name), qs(b.name), Qt::CaseInsensitive) < 0;
-    });
-    cbobettor_->clear();
     // The number beside each name is the one the keyboard takes for it.
-    for (const BettorRow& row : rows) cbobettor_->addItem(qs(row.name), row.number);
-    cbobettor_->setCurrentIndex(-1);
+    fillBettorList(cbobettor_, table());
     typed_.clear();
     showTyped();
     cbobettor_->setFocus(); // the keyboard path starts with the bettor's name
@@ -413,8 +405,7 @@ bool FrmAltBet::findBettorByTyping(QKeyEvent* key)
     for (int i = 0; i < cbobettor_->count() && found < 0 && !typed_.isEmpty(); ++i) {
         const QString name = cbobettor_->itemText(i);
         if (number) {
-            const int row = race().roster().findBettor(ss(name));
-            if (row != 0 && table().bettorList(row).number == wanted) found = i;
+            if (cbobettor_->itemData(i).toInt() == wanted) found = i;
         } else if (name.startsWith(typed_, Qt::CaseInsensitive)) {
             found = i;
         }

@@ -114,16 +114,7 @@ void FrmBettor::rosterChanged() { showRoster(); }
 
 void FrmBettor::showRoster()
 {
-    std::vector<BettorRow> rows;
-    for (const BettorRow& row : table().bettorList)
-        if (row.number != 0 && row.number != DeletedBettor) rows.push_back(row);
-    // Sorted as the operator reads them, capitals or not; equal names keep roster order.
-    std::stable_sort(rows.begin(), rows.end(), [](const BettorRow& a, const BettorRow& b) {
-        return QString::compare(qs(a.name), qs(b.name), Qt::CaseInsensitive) < 0;
-    });
-    cbobettornames_->clear();
-    for (const BettorRow& row : rows) cbobettornames_->addItem(qs(row.name), row.number);
-    cbobettornames_->setCurrentIndex(-1);
+    fillBettorList(cbobettornames_, table());
 }
 
 bool FrmBettor::eventFilter(QObject* watched, QEvent* event)
