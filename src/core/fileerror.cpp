@@ -10,6 +10,7 @@ std::string errorDescription(int code)
     case errc::TypeMismatch: return "Type mismatch";
     case errc::BadFileNumber: return "Bad file name or number";
     case errc::FileNotFound: return "File not found";
+    case errc::ServerLost: return "Device I/O error";
     case errc::FileAlreadyOpen: return "File already open";
     case errc::FileAlreadyExists: return "File already exists";
     case errc::DiskFull: return "Disk full";

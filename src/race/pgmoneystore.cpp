@@ -1,0 +1,640 @@
+#include "pgmoneystore.h"
+
+#include <libpq-fe.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <random>
+#include <set>
+
+namespace stridemark {
+
+namespace {
+
+// The night's tables, made by the first desk that connects. One lock makes
+// two desks starting at once make them once.
+const char* const Schema = R"sql(
+SELECT pg_advisory_xact_lock(74140001);
+CREATE TABLE IF NOT EXISTS race_in_progress (
+    id integer PRIMARY KEY CHECK (id = 1),
+    number integer NOT NULL CHECK (number BETWEEN 1 AND 999),
+    stamp text NOT NULL,
+    phase text NOT NULL CHECK (phase IN ('BETTING', 'CLOSED', 'OFFICIAL')));
+CREATE TABLE IF NOT EXISTS bets (
+    id bigserial PRIMARY KEY,
+    race_stamp text NOT NULL,
+    bettor integer NOT NULL,
+    post integer NOT NULL,
+    code integer NOT NULL,
+    amount double precision NOT NULL,
+    desk text NOT NULL,
+    batch text NOT NULL);
+CREATE INDEX IF NOT EXISTS bets_of_race ON bets (race_stamp, id);
+CREATE INDEX IF NOT EXISTS bets_of_batch ON bets (batch);
+CREATE TABLE IF NOT EXISTS results (
+    race_stamp text PRIMARY KEY,
+    race_number integer NOT NULL,
+    win_post integer NOT NULL,
+    place_post integer NOT NULL,
+    show_post integer NOT NULL,
+    house text NOT NULL,
+    recorded boolean NOT NULL DEFAULT false);
+CREATE TABLE IF NOT EXISTS payments (
+    id bigserial PRIMARY KEY,
+    race_number integer NOT NULL,
+    race_stamp text NOT NULL,
+    bettor integer NOT NULL,
+    name text NOT NULL,
+    amount double precision NOT NULL,
+    paid_at text NOT NULL,
+    desk text NOT NULL,
+    batch text NOT NULL,
+    recorded boolean NOT NULL DEFAULT false,
+    UNIQUE (race_stamp, bettor));
+CREATE SEQUENCE IF NOT EXISTS receipt_numbers MINVALUE 1 MAXVALUE 999999 CYCLE;
+CREATE OR REPLACE FUNCTION stridemark_announce() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM pg_notify('stridemark', TG_TABLE_NAME);
+    RETURN NULL;
+END $$;
+CREATE OR REPLACE TRIGGER bets_announce AFTER INSERT OR UPDATE OR DELETE ON bets
+    FOR EACH STATEMENT EXECUTE FUNCTION stridemark_announce();
+CREATE OR REPLACE TRIGGER payments_announce AFTER INSERT OR UPDATE OR DELETE ON payments
+    FOR EACH STATEMENT EXECUTE FUNCTION stridemark_announce();
+CREATE OR REPLACE TRIGGER results_announce AFTER INSERT OR UPDATE OR DELETE ON results
+    FOR EACH STATEMENT EXECUTE FUNCTION stridemark_announce();
+CREATE OR REPLACE TRIGGER race_announce AFTER INSERT OR UPDATE OR DELETE ON race_in_progress
+    FOR EACH STATEMENT EXECUTE FUNCTION stridemark_announce();
+)sql";
+
+// The lock space of the bettors' turns.
+constexpr int TurnLocks = 74140002;
+
+const char* const UniqueViolation = "23505";
+
+// The server answered, and refused (a constraint, a bad statement).
+struct Refused {
+    std::string sqlstate;
+    std::string message;
+};
+// The connection is gone: nothing that was sent is known to have been kept.
+struct Lost {
+    std::string message;
+};
+
+using Params = std::vector<std::string>;
+
+std::string number(int n)
+{
+    return std::to_string(n);
+}
+
+std::string number(double d)
+{
+    char text[32];
+    const auto r = std::to_chars(text, text + sizeof text, d);
+    return std::string(text, r.ptr);
+}
+
+double toDouble(const char* text)
+{
+    double d = 0;
+    const std::string_view s(text);
+    std::from_chars(s.data(), s.data() + s.size(), d);
+    return d;
+}
+
+int toInt(const char* text)
+{
+    return static_cast<int>(toDouble(text));
+}
+
+// A PostgreSQL array literal of the numbers: {1,2,3}.
+template <typename T, typename Get> std::string arrayOf(const std::vector<T>& items, Get get)
+{
+    std::string text = "{";
+    for (const T& item : items) {
+        if (text.size() > 1) text += ',';
+        text += number(get(item));
+    }
+    return text + "}";
+}
+
+std::string randomToken()
+{
+    std::random_device random;
+    char text[32];
+    std::snprintf(text, sizeof text, "%08x%08x", static_cast<unsigned>(random()), static_cast<unsigned>(random()));
+    return text;
+}
+
+std::string hostName()
+{
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) return "desk";
+    return name;
+}
+
+} // namespace
+
+struct PgMoneyStore::Connection {
+    std::string conninfo;
+    PGconn* conn = nullptr;
+    bool schemaMade = false;
+    bool changed = false;
+    std::set<int> turnsHeld;
+
+    struct Result {
+        PGresult* r = nullptr;
+        explicit Result(PGresult* p) : r(p) {}
+        Result(Result&& o) noexcept : r(o.r) { o.r = nullptr; }
+        Result(const Result&) = delete;
+        ~Result() { PQclear(r); }
+        int rows() const { return PQntuples(r); }
+        const char* at(int row, int column) const { return PQgetvalue(r, row, column); }
+        bool null(int row, int column) const { return PQgetisnull(r, row, column) != 0; }
+        long long affected() const
+        {
+            const char* n = PQcmdTuples(r);
+            return n && *n ? std::stoll(n) : 0;
+        }
+    };
+
+    ~Connection() { PQfinish(conn); }
+
+    bool connected() const { return conn && PQstatus(conn) == CONNECTION_OK; }
+
+    std::string lastError() const
+    {
+        std::string text = conn ? PQerrorMessage(conn) : "no connection";
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        return text;
+    }
+
+    // Connects, or connects again after the server was lost. The session's
+    // turn locks went with the old session: they are taken again.
+    void connect()
+    {
+        if (connected()) return;
+        if (conn) {
+            PQreset(conn);
+        } else {
+            // The desk's own address comes last and wins over these:
+            // give up on a silent server within seconds, not minutes.
+            const char* keys[] = {"connect_timeout",     "keepalives",       "keepalives_idle",
+                                  "keepalives_interval", "keepalives_count", "tcp_user_timeout",
+                                  "application_name",    "dbname",           nullptr};
+            const char* values[] = {"4", "1", "5", "2", "2", "6000", "stridemark", conninfo.c_str(), nullptr};
+            conn = PQconnectdbParams(keys, values, 1);
+        }
+        if (!connected()) throw Lost{lastError()};
+        PQsetNoticeReceiver(
+            conn, [](void*, const PGresult*) {}, nullptr);
+        if (!schemaMade) {
+            exec("BEGIN");
+            try {
+                simple(Schema);
+                exec("COMMIT");
+            } catch (...) {
+                if (connected()) PQexec(conn, "ROLLBACK");
+                throw;
+            }
+            schemaMade = true;
+        }
+        simple("LISTEN stridemark");
+        for (const int bettor : turnsHeld)
+            exec("SELECT pg_try_advisory_lock($1, $2)", {number(TurnLocks), number(bettor)});
+    }
+
+    Result check(PGresult* r)
+    {
+        Result result(r);
+        const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
+        if (!connected()) throw Lost{lastError()};
+        const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        const char* message = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        throw Refused{state ? state : "", message ? message : lastError()};
+    }
+
+    Result simple(const char* sql) { return check(PQexec(conn, sql)); }
+
+    Result exec(const char* sql, const Params& params = {})
+    {
+        std::vector<const char*> values;
+        values.reserve(params.size());
+        for (const std::string& p : params) values.push_back(p.c_str());
+        return check(
+            PQexecParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
+    }
+
+    // A read that may be sent again: once more on a new connection when the
+    // old one was lost.
+    Result read(const char* sql, const Params& params = {})
+    {
+        connect();
+        try {
+            return exec(sql, params);
+        } catch (const Lost&) {
+            connect();
+            return exec(sql, params);
+        }
+    }
+
+    void collect()
+    {
+        if (!conn) return;
+        PQconsumeInput(conn);
+        while (PGnotify* n = PQnotifies(conn)) {
+            // A desk's own changes are already on its screens.
+            if (n->be_pid != PQbackendPID(conn)) changed = true;
+            PQfreemem(n);
+        }
+    }
+};
+
+namespace {
+
+[[noreturn]] void lostServer(const std::string& what, const std::string& server, const std::string& why)
+{
+    throw FileError(errc::ServerLost, "The server of the night (" + server + ") cannot be reached: " + what +
+                                          " Stridemark connects again by itself at the next action. (" + why + ")");
+}
+
+} // namespace
+
+PgMoneyStore::PgMoneyStore(std::string conninfo, std::string desk)
+    : db_(std::make_unique<Connection>()), desk_(desk.empty() ? hostName() : std::move(desk))
+{
+    desk_ += ":" + std::to_string(getpid()) + ":" + randomToken();
+    db_->conninfo = std::move(conninfo);
+    try {
+        db_->connect();
+    } catch (const Lost& e) {
+        lostServer("nothing can be read or sold.", serverName(), e.message);
+    } catch (const Refused& e) {
+        throw FileError(errc::PermissionDenied, "The server of the night refused this desk: " + e.message);
+    }
+}
+
+PgMoneyStore::~PgMoneyStore() = default;
+
+std::string PgMoneyStore::serverName() const
+{
+    if (!db_->conn) return "the server";
+    const char* host = PQhost(db_->conn);
+    const char* port = PQport(db_->conn);
+    return std::string(host ? host : "") + ":" + (port ? port : "");
+}
+
+namespace {
+
+template <typename Step> auto reading(const PgMoneyStore& store, Step&& step)
+{
+    try {
+        return step();
+    } catch (const Lost& e) {
+        lostServer("nothing could be read.", store.serverName(), e.message);
+    } catch (const Refused& e) {
+        throw FileError(errc::PermissionDenied, "The server of the night refused a read: " + e.message);
+    }
+}
+
+} // namespace
+
+std::optional<RaceInProgress> PgMoneyStore::raceOnServer() const
+{
+    return reading(*this, [&]() -> std::optional<RaceInProgress> {
+        const Connection::Result r = db_->read("SELECT number, stamp, phase FROM race_in_progress WHERE id = 1");
+        if (r.rows() == 0) return std::nullopt;
+        RaceInProgress race;
+        race.race.number = toInt(r.at(0, 0));
+        race.race.stamp = r.at(0, 1);
+        race.phase = phaseFromName(r.at(0, 2)).value_or(Phase::Betting);
+        return race;
+    });
+}
+
+std::optional<RaceInProgress> PgMoneyStore::readRaceInProgress() const
+{
+    std::optional<RaceInProgress> race = raceOnServer();
+    if (race) known_ = race->race;
+    return race;
+}
+
+void PgMoneyStore::writeRaceInProgress(const RaceInProgress& race)
+{
+    // The night moves on from the race this desk knows, or not at all: a
+    // desk that has not seen another's Next Race cannot undo it.
+    const char* sql = R"sql(
+        INSERT INTO race_in_progress AS r (id, number, stamp, phase) VALUES (1, $1, $2, $3)
+        ON CONFLICT (id) DO UPDATE SET number = EXCLUDED.number, stamp = EXCLUDED.stamp, phase = EXCLUDED.phase
+        WHERE r.stamp = $4::text
+        RETURNING 1)sql";
+    const Params params{number((race.race.number)), race.race.stamp, phaseName(race.phase),
+                        known_ ? known_->stamp : std::string("\x01")};
+    long long written = 0;
+    try {
+        db_->connect();
+        written = db_->exec(sql, params).rows();
+    } catch (const Lost& e) {
+        lostServer("the race was not changed.", serverName(), e.message);
+    } catch (const Refused& e) {
+        throw FileError(errc::PermissionDenied, "The server of the night refused the change of race: " + e.message);
+    }
+    if (written == 0) {
+        std::string now = "another race";
+        try {
+            if (const std::optional<RaceInProgress> there = raceOnServer())
+                now = "race " + std::to_string(there->race.number) + " (" + phaseName(there->phase) + ")";
+        } catch (const FileError&) {
+        }
+        throw FileError(errc::PermissionDenied, "Another desk has changed the race in progress: it is now " + now +
+                                                    ". Nothing was changed here; look at the race again.");
+    }
+    known_ = race.race;
+}
+
+FileRead<BetRecord> PgMoneyStore::readBets() const
+{
+    return reading(*this, [&] {
+        const Connection::Result r =
+            db_->read("SELECT b.bettor, b.post, b.code, b.amount FROM bets b JOIN race_in_progress r "
+                      "ON r.id = 1 AND b.race_stamp = r.stamp ORDER BY b.id");
+        FileRead<BetRecord> read;
+        read.records.reserve(static_cast<std::size_t>(r.rows()));
+        for (int i = 0; i < r.rows(); ++i)
+            read.records.push_back({toInt(r.at(i, 0)), toInt(r.at(i, 1)), toInt(r.at(i, 2)), toDouble(r.at(i, 3))});
+        return read;
+    });
+}
+
+void PgMoneyStore::appendBets(const std::vector<BetRecord>& bets)
+{
+    if (bets.empty()) return;
+    if (!known_) readRaceInProgress();
+    if (!known_) throw FileError(errc::PermissionDenied, "No race is in progress on the server of the night.");
+    bool selling = false;
+    for (const BetRecord& b : bets) selling = selling || b.amount > 0;
+    // One statement, so one transaction: the race's row is read under a
+    // share lock, so a close either waits for this bet or is seen by it.
+    const char* sql = R"sql(
+        INSERT INTO bets (race_stamp, bettor, post, code, amount, desk, batch)
+        SELECT r.stamp, b.bettor, b.post, b.code, b.amount, $6, $7
+        FROM (SELECT stamp FROM race_in_progress
+              WHERE id = 1 AND stamp = $5 AND (phase = 'BETTING' OR NOT $8::boolean) FOR SHARE) r,
+             unnest($1::integer[], $2::integer[], $3::integer[], $4::double precision[])
+                 AS b(bettor, post, code, amount))sql";
+    const std::string batch = desk_ + ":" + std::to_string(++batch_);
+    const Params params{arrayOf(bets, [](const BetRecord& b) { return (b.bettor); }),
+                        arrayOf(bets, [](const BetRecord& b) { return (b.post); }),
+                        arrayOf(bets, [](const BetRecord& b) { return (b.code); }),
+                        arrayOf(bets, [](const BetRecord& b) { return b.amount; }),
+                        known_->stamp,
+                        desk_,
+                        batch,
+                        selling ? "true" : "false"};
+    long long written = 0;
+    try {
+        db_->connect();
+        try {
+            written = db_->exec(sql, params).affected();
+        } catch (const Lost&) {
+            // The commit may have reached the server before the line went:
+            // on a new connection the batch tells which.
+            db_->connect();
+            written = std::stoll(db_->exec("SELECT count(*) FROM bets WHERE batch = $1", {batch}).at(0, 0));
+            if (written == 0) written = db_->exec(sql, params).affected();
+        }
+    } catch (const Lost& e) {
+        lostServer("the bet was not acknowledged. If the bettor's bets list shows it once the server is back, it "
+                   "was taken.",
+                   serverName(), e.message);
+    } catch (const Refused& e) {
+        throw FileError(errc::PermissionDenied, "The server of the night refused the bet: " + e.message);
+    }
+    if (written == static_cast<long long>(bets.size())) return;
+    std::optional<RaceInProgress> now;
+    try {
+        now = raceOnServer();
+    } catch (const FileError&) {
+    }
+    if (!now) throw FileError(errc::PermissionDenied, "No race is in progress on the server of the night.");
+    if (now->race.stamp != params[4])
+        throw FileError(errc::PermissionDenied, "Another desk has moved the night on to race " +
+                                                    std::to_string(now->race.number) +
+                                                    ": the bet was not taken. Look at the race again.");
+    throw FileError(errc::PermissionDenied, "Betting on race " + std::to_string(now->race.number) +
+                                                " is closed (another desk closed it): the bet was not taken.");
+}
+
+ResultsRead PgMoneyStore::readResult(Copy) const
+{
+    return reading(*this, [&] {
+        const Connection::Result r = db_->read(
+            "SELECT s.race_number, s.race_stamp, s.win_post, s.place_post, s.show_post, s.house FROM results s "
+            "JOIN race_in_progress r ON r.id = 1 AND s.race_stamp = r.stamp WHERE NOT s.recorded");
+        ResultsRead read;
+        if (r.rows() == 0) {
+            read.missing = true;
+            return read;
+        }
+        KeptResult kept;
+        kept.race = {toInt(r.at(0, 0)), r.at(0, 1)};
+        kept.input = {toInt(r.at(0, 2)), toInt(r.at(0, 3)), toInt(r.at(0, 4)), r.at(0, 5)};
+        read.result = kept;
+        return read;
+    });
+}
+
+void PgMoneyStore::keepResult(const RaceIdentity& race, const PayoffInput& input)
+{
+    // Once a winner is paid the result stands: a desk that calculates again
+    // with other finishers is refused by the database itself.
+    const char* sql = R"sql(
+        INSERT INTO results AS s (race_stamp, race_number, win_post, place_post, show_post, house)
+        VALUES ($1, $2, $3, $4, $5, $6)
+        ON CONFLICT (race_stamp) DO UPDATE SET race_number = EXCLUDED.race_number, win_post = EXCLUDED.win_post,
+            place_post = EXCLUDED.place_post, show_post = EXCLUDED.show_post, house = EXCLUDED.house,
+            recorded = false
+        WHERE NOT EXISTS (SELECT 1 FROM payments p WHERE p.race_stamp = s.race_stamp)
+           OR (s.win_post, s.place_post, s.show_post, s.house) =
+              (EXCLUDED.win_post, EXCLUDED.place_post, EXCLUDED.show_post, EXCLUDED.house)
+        RETURNING 1)sql";
+    const Params params{race.stamp,
+                        number((race.number)),
+                        number((input.winPost)),
+                        number((input.placePost)),
+                        number((input.showPost)),
+                        input.housePercent};
+    try {
+        db_->connect();
+        Connection::Result r = [&] {
+            try {
+                return db_->exec(sql, params);
+            } catch (const Lost&) {
+                // Keeping the same result twice is harmless.
+                db_->connect();
+                return db_->exec(sql, params);
+            }
+        }();
+        if (r.rows() == 0)
+            throw FileError(errc::PermissionDenied,
+                            "Winners of race " + std::to_string(race.number) +
+                                " have been paid on another result (at another desk): the result cannot be changed "
+                                "now.",
+                            FileOp::ResultsWrite);
+    } catch (const Lost& e) {
+        lostServer("the result was not kept.", serverName(), e.message);
+    } catch (const Refused& e) {
+        throw FileError(errc::PermissionDenied, "The server of the night refused the result: " + e.message,
+                        FileOp::ResultsWrite);
+    }
+}
+
+PaymentsRead PgMoneyStore::readPayments(Copy) const
+{
+    return reading(*this, [&] {
+        const Connection::Result r = db_->read(
+            "SELECT p.race_number, p.race_stamp, p.bettor, p.name, p.amount, p.paid_at FROM payments p "
+            "JOIN race_in_progress r ON r.id = 1 AND p.race_stamp = r.stamp WHERE NOT p.recorded ORDER BY p.id");
+        PaymentsRead read;
+        for (int i = 0; i < r.rows(); ++i)
+            read.payments.push_back(
+                {{toInt(r.at(i, 0)), r.at(i, 1)}, toInt(r.at(i, 2)), r.at(i, 3), toDouble(r.at(i, 4)), r.at(i, 5)});
+        // As the file: there once the first winner is paid.
+        read.missing = read.payments.empty();
+        return read;
+    });
+}
+
+std::optional<FileError> PgMoneyStore::appendPayment(const Payment& payment)
+{
+    const char* sql = R"sql(
+        INSERT INTO payments (race_number, race_stamp, bettor, name, amount, paid_at, desk, batch)
+        VALUES ($1, $2, $3, $4, $5, $6, $7, $8)
+        ON CONFLICT (race_stamp, bettor) DO NOTHING
+        RETURNING 1)sql";
+    const std::string batch = desk_ + ":" + std::to_string(++batch_);
+    const Params params{number((payment.race.number)),
+                        payment.race.stamp,
+                        number((payment.bettor)),
+                        payment.name,
+                        number(payment.amount),
+                        payment.when,
+                        desk_,
+                        batch};
+    try {
+        db_->connect();
+        long long written = 0;
+        try {
+            written = db_->exec(sql, params).rows();
+        } catch (const Lost&) {
+            db_->connect();
+            written = db_->exec(sql, params).rows();
+        }
+        if (written == 1) return std::nullopt;
+        const Connection::Result there =
+            db_->exec("SELECT batch, amount, paid_at FROM payments WHERE race_stamp = $1 AND bettor = $2",
+                      {params[1], params[2]});
+        // Sent again after a lost connection: the first one was kept.
+        if (there.rows() == 1 && std::string(there.at(0, 0)) == batch) return std::nullopt;
+        const std::string when = there.rows() == 1 ? std::string(there.at(0, 2)) : std::string("already");
+        throw FileError(errc::PermissionDenied,
+                        payment.name + " was already paid for race " + std::to_string(payment.race.number) + " (" +
+                            when + ", at another desk): nothing more is to be handed over.",
+                        FileOp::PaymentsWrite);
+    } catch (const Lost& e) {
+        lostServer("the payment was not kept, so do not hand the money over yet.", serverName(), e.message);
+    } catch (const Refused& e) {
+        throw FileError(errc::PermissionDenied, "The server of the night refused the payment: " + e.message,
+                        FileOp::PaymentsWrite);
+    }
+}
+
+void PgMoneyStore::removeSettlement()
+{
+    // Kept in the database as part of the night, no longer the race's own.
+    try {
+        db_->connect();
+        db_->exec(
+            "UPDATE results SET recorded = true WHERE race_stamp = (SELECT stamp FROM race_in_progress WHERE id = 1)");
+        db_->exec(
+            "UPDATE payments SET recorded = true WHERE race_stamp = (SELECT stamp FROM race_in_progress WHERE id = 1)");
+    } catch (const Lost& e) {
+        lostServer("the race's result and payments stay where they are.", serverName(), e.message);
+    } catch (const Refused& e) {
+        throw FileError(errc::PermissionDenied, "The server of the night refused a change: " + e.message);
+    }
+}
+
+bool PgMoneyStore::holdsSettlement() const
+{
+    return reading(*this, [&] {
+        const Connection::Result r = db_->read(
+            "SELECT EXISTS (SELECT 1 FROM results s JOIN race_in_progress r ON r.id = 1 AND s.race_stamp = r.stamp "
+            "WHERE NOT s.recorded) OR EXISTS (SELECT 1 FROM payments p JOIN race_in_progress r ON r.id = 1 "
+            "AND p.race_stamp = r.stamp WHERE NOT p.recorded)");
+        return std::string(r.at(0, 0)) == "t";
+    });
+}
+
+int PgMoneyStore::nextReceiptNumber()
+{
+    // A number taken and never printed is a gap, never a receipt twice.
+    return reading(*this, [&] { return toInt(db_->read("SELECT nextval('receipt_numbers')").at(0, 0)); });
+}
+
+bool PgMoneyStore::holdTurn(int bettor)
+{
+    if (db_->turnsHeld.count(bettor)) return true;
+    const bool held = reading(*this, [&] {
+        return std::string(
+                   db_->read("SELECT pg_try_advisory_lock($1, $2)", {number(TurnLocks), number(bettor)}).at(0, 0)) ==
+               "t";
+    });
+    if (held) db_->turnsHeld.insert(bettor);
+    return held;
+}
+
+void PgMoneyStore::releaseTurn(int bettor)
+{
+    if (!db_->turnsHeld.erase(bettor)) return;
+    try {
+        if (db_->connected()) db_->exec("SELECT pg_advisory_unlock($1, $2)", {number(TurnLocks), number(bettor)});
+    } catch (const Lost&) {
+        // The lock went with the session.
+    } catch (const Refused&) {
+    }
+}
+
+int PgMoneyStore::socket() const
+{
+    return db_->connected() ? PQsocket(db_->conn) : -1;
+}
+
+bool PgMoneyStore::takeChanges()
+{
+    db_->collect();
+    const bool changed = db_->changed;
+    db_->changed = false;
+    return changed;
+}
+
+bool PgMoneyStore::waitForChange(std::chrono::milliseconds timeout)
+{
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (takeChanges()) return true;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || socket() < 0) return false;
+        pollfd fd{socket(), POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(left.count()));
+    }
+}
+
+} // namespace stridemark

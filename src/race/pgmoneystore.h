@@ -1,0 +1,95 @@
+#pragma once
+
+#include "moneystore.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace stridemark {
+
+// The money of the race in progress in a PostgreSQL database that several
+// selling desks share. The database, not the program, keeps the rules that
+// two desks could otherwise break between them:
+//  - a bet is one transaction that also reads the race's phase (under a
+//    share lock, so a close waits for bets already being written and later
+//    bets see it): no desk sells after the off, and no desk sells on a race
+//    another desk has already moved on from;
+//  - a winner is paid once: the payments of a race are unique per bettor;
+//  - receipt numbers come from one sequence;
+//  - the race in progress changes only from the race the desk knows, so two
+//    desks pressing Next Race at once move the night on once;
+//  - a bettor's turn is held with a lock of the desk's session: a desk that
+//    dies lets go of it at once, and its unpaid turn is offered anywhere.
+// Every query is parameterised: names and banners are the operator's text.
+// Each change is announced on commit (LISTEN/NOTIFY), so the other desks'
+// odds and board follow without polling.
+//
+// The database keeps one copy of everything (its own log keeps it whole), so
+// the backup copy reads as the main one, and there is nothing to catch up or
+// restore.
+//
+// Failures are FileError: errc::ServerLost when the server cannot be
+// reached (nothing was acknowledged), errc::PermissionDenied when the
+// database refused the change (betting closed, already paid, another race).
+class PgMoneyStore : public MoneyStore {
+public:
+    // conninfo: a libpq connection string or URI
+    // (postgresql://stridemark@HOST:PORT/stridemark); the password comes
+    // from the user's password file (~/.pgpass, or passfile=), which libpq
+    // refuses when others can read it. The tables are made when missing.
+    explicit PgMoneyStore(std::string conninfo, std::string desk = {});
+    ~PgMoneyStore() override;
+    PgMoneyStore(const PgMoneyStore&) = delete;
+    PgMoneyStore& operator=(const PgMoneyStore&) = delete;
+
+    std::optional<RaceInProgress> readRaceInProgress() const override;
+    // Refused (PermissionDenied) when another desk changed the race in
+    // progress since this desk last read or wrote it.
+    void writeRaceInProgress(const RaceInProgress& race) override;
+    FileRead<BetRecord> readBets() const override;
+    // Refused unless the race this desk knows is still in progress and, for
+    // any bet of a positive amount, taking bets.
+    void appendBets(const std::vector<BetRecord>& bets) override;
+    ResultsRead readResult(Copy copy) const override;
+    void keepResult(const RaceIdentity& race, const PayoffInput& input) override;
+    PaymentsRead readPayments(Copy copy) const override;
+    // Refused when that bettor was already paid in that race, at any desk.
+    std::optional<FileError> appendPayment(const Payment& payment) override;
+    std::vector<Payment> catchUpBackups(const RaceIdentity&) override { return {}; }
+    void restoreFromBackups() override {}
+    void removeSettlement() override;
+    bool holdsSettlement() const override;
+
+    // The next receipt number of the night, unique across the desks (1..999999, then 1 again).
+    int nextReceiptNumber();
+
+    // The turn of that bettor held by this desk until released or until this
+    // desk's connection ends; false when another desk holds it.
+    bool holdTurn(int bettor);
+    void releaseTurn(int bettor);
+
+    // The socket to watch for changes made at other desks, -1 when not connected.
+    int socket() const;
+    // True when a change (bets, payments, result, race) was committed since
+    // last asked; reads what the socket has without waiting.
+    bool takeChanges();
+    // Waits until a change is committed or the time is up.
+    bool waitForChange(std::chrono::milliseconds timeout);
+
+    // Where the desk sells: the server's address without the password.
+    std::string serverName() const;
+
+private:
+    // What the server holds now, without taking it as the race this desk knows.
+    std::optional<RaceInProgress> raceOnServer() const;
+
+    struct Connection;
+    std::unique_ptr<Connection> db_;
+    std::string desk_;
+    // The race this desk last read or wrote: the one its bets are for.
+    mutable std::optional<RaceIdentity> known_;
+    long long batch_ = 0;
+};
+
+} // namespace stridemark

@@ -1,0 +1,367 @@
+// The money of a race shared by several desks in a PostgreSQL database: the
+// same answers as the files for one desk, and what only a database shared by
+// desks must keep (no sale after the off, one payment per winner, receipt
+// numbers and turns that two desks never share, no acknowledged bet lost when
+// the server is killed). Run against a real server by tests/server/with-server;
+// skipped without one.
+
+#include "../core/tempfolder.h"
+
+#include "core/money.h"
+#include "race/pgmoneystore.h"
+#include "race/race.h"
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include <atomic>
+#include <barrier>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <thread>
+
+namespace stridemark {
+namespace {
+
+const char* server()
+{
+    return std::getenv("STRIDEMARK_TEST_SERVER");
+}
+
+// The night's tables gone: each test begins a night of its own.
+void wipeServer()
+{
+    PGconn* conn = PQconnectdb(server());
+    ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
+    PGresult* r = PQexec(conn, "DROP TABLE IF EXISTS race_in_progress, bets, results, payments CASCADE; "
+                               "DROP SEQUENCE IF EXISTS receipt_numbers");
+    EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(conn);
+    PQclear(r);
+    PQfinish(conn);
+}
+
+Payment paymentOf(const RaceIdentity& race, int bettor, const std::string& name, double amount, const std::string& when)
+{
+    Payment p;
+    p.race = race;
+    p.bettor = bettor;
+    p.name = name;
+    p.amount = amount;
+    p.when = when;
+    return p;
+}
+
+RaceInProgress raceOf(int number, const std::string& stamp, Phase phase = Phase::Betting)
+{
+    return {{number, stamp}, phase};
+}
+
+// What both stores must answer alike: the money of one race for one desk.
+class EveryStore : public ::testing::TestWithParam<const char*> {
+protected:
+    TempFolder folder;
+    std::unique_ptr<Race> race; // the files' store lives in a race's folder
+    std::unique_ptr<PgMoneyStore> shared;
+
+    void SetUp() override
+    {
+        if (std::string(GetParam()) == "files") {
+            race = std::make_unique<Race>(folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); });
+            race->setDataDir(folder.path());
+            race->openForBetting();
+            return;
+        }
+        if (!server()) GTEST_SKIP() << "no test server (run through tests/server/with-server)";
+        wipeServer();
+        shared = std::make_unique<PgMoneyStore>(server(), "desk-1");
+    }
+    MoneyStore& store() { return race ? race->store() : *shared; }
+};
+
+TEST_P(EveryStore, KeepsTheRaceItsBetsResultAndPaymentsAsWritten)
+{
+    EXPECT_FALSE(store().holdsSettlement());
+    store().writeRaceInProgress(raceOf(3, "s3", Phase::Betting));
+    // Amounts that a careless conversion would round: cents, thirds, large.
+    const std::vector<BetRecord> bets{{1, 4, 1, 2.0}, {2, 21, 2, 0.01}, {1, 4, 1, -2.0}, {3, 1, 3, 12345.67}};
+    store().appendBets({bets[0], bets[1]});
+    store().appendBets({bets[2]});
+    store().appendBets({bets[3]});
+    EXPECT_EQ(store().readBets().records, bets);
+
+    store().writeRaceInProgress(raceOf(3, "s3", Phase::Official));
+    ASSERT_TRUE(store().readRaceInProgress());
+    EXPECT_EQ(store().readRaceInProgress()->phase, Phase::Official);
+    EXPECT_EQ(store().readRaceInProgress()->race, (RaceIdentity{3, "s3"}));
+
+    store().keepResult({3, "s3"}, {4, 21, 1, "10"});
+    for (const MoneyStore::Copy copy : {MoneyStore::Copy::Main, MoneyStore::Copy::Backup}) {
+        const ResultsRead kept = store().readResult(copy);
+        ASSERT_TRUE(kept.result);
+        EXPECT_EQ(kept.result->race, (RaceIdentity{3, "s3"}));
+        EXPECT_EQ(kept.result->input.winPost, 4);
+        EXPECT_EQ(kept.result->input.showPost, 1);
+        EXPECT_EQ(kept.result->input.housePercent, "10");
+    }
+    // The operator's own text goes in as text, whatever it holds.
+    const Payment paid = paymentOf({3, "s3"}, 2, "O'BRIEN'); DROP TABLE bets;--", 12.34, "2026-12-15 21:04");
+    EXPECT_FALSE(store().appendPayment(paid));
+    const PaymentsRead payments = store().readPayments(MoneyStore::Copy::Main);
+    ASSERT_EQ(payments.payments.size(), 1u);
+    EXPECT_EQ(payments.payments[0].name, paid.name);
+    EXPECT_EQ(payments.payments[0].amount, 12.34);
+    EXPECT_EQ(payments.payments[0].when, paid.when);
+    EXPECT_EQ(payments.payments[0].race, paid.race);
+    EXPECT_EQ(store().readBets().records.size(), bets.size());
+    EXPECT_TRUE(store().holdsSettlement());
+
+    store().removeSettlement();
+    EXPECT_FALSE(store().holdsSettlement());
+    EXPECT_FALSE(store().readResult(MoneyStore::Copy::Main).result);
+    EXPECT_TRUE(store().readPayments(MoneyStore::Copy::Main).payments.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, EveryStore, ::testing::Values("files", "server"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// Several desks on one database.
+class SharedNight : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!server()) GTEST_SKIP() << "no test server (run through tests/server/with-server)";
+        wipeServer();
+        PgMoneyStore first(server(), "setup");
+        first.writeRaceInProgress(raceOf(1, "race-1"));
+    }
+    static std::unique_ptr<PgMoneyStore> desk(const std::string& name)
+    {
+        auto store = std::make_unique<PgMoneyStore>(server(), name);
+        store->readRaceInProgress();
+        return store;
+    }
+    static double total(const FileRead<BetRecord>& read)
+    {
+        double sum = 0;
+        for (const BetRecord& b : read.records) sum += b.amount;
+        return sum;
+    }
+};
+
+TEST_F(SharedNight, NoDeskSellsAfterTheOffOrOnARaceTheNightHasLeft)
+{
+    auto a = desk("a");
+    auto b = desk("b");
+    a->appendBets({{1, 1, 1, 5}});
+    b->writeRaceInProgress(raceOf(1, "race-1", Phase::Closed));
+    try {
+        a->appendBets({{1, 2, 1, 5}});
+        FAIL() << "a bet was sold after another desk closed the betting";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.code, errc::PermissionDenied);
+        EXPECT_NE(e.description.find("Betting on race 1 is closed"), std::string::npos) << e.description;
+    }
+    // A refund (a minus bet) is still taken while the race is in progress.
+    a->appendBets({{1, 1, 1, -5}});
+
+    b->writeRaceInProgress(raceOf(2, "race-2"));
+    try {
+        a->appendBets({{1, 2, 1, 5}});
+        FAIL() << "a bet was sold on a race the night had left";
+    } catch (const FileError& e) {
+        EXPECT_NE(e.description.find("moved the night on to race 2"), std::string::npos) << e.description;
+    }
+    // Nor can desk a, which has not seen race 2, move the night back or on.
+    EXPECT_THROW(a->writeRaceInProgress(raceOf(2, "race-2-again")), FileError);
+    EXPECT_EQ(b->readRaceInProgress()->race.stamp, "race-2");
+    // Once it has looked, it sells on race 2.
+    a->readRaceInProgress();
+    a->appendBets({{1, 2, 1, 5}});
+    EXPECT_EQ(b->readBets().records, (std::vector<BetRecord>{{1, 2, 1, 5}}));
+}
+
+TEST_F(SharedNight, ThreeDesksSellingAtOnceKeepEveryBetOnce)
+{
+    constexpr int Desks = 3, Bets = 1000;
+    std::vector<std::unique_ptr<PgMoneyStore>> desks;
+    for (int d = 0; d < Desks; ++d) desks.push_back(desk("desk-" + std::to_string(d)));
+    std::barrier start(Desks);
+    std::vector<std::thread> threads;
+    for (int d = 0; d < Desks; ++d)
+        threads.emplace_back([&, d] {
+            start.arrive_and_wait();
+            for (int i = 0; i < Bets; ++i)
+                desks[static_cast<std::size_t>(d)]->appendBets({{d + 1, 1 + i % 21, 1 + i % 3, 1.0 + i}});
+        });
+    for (std::thread& t : threads) t.join();
+    const FileRead<BetRecord> first = desks[0]->readBets();
+    ASSERT_EQ(first.records.size(), static_cast<std::size_t>(Desks * Bets));
+    std::set<std::pair<int, double>> seen;
+    for (const BetRecord& b : first.records) EXPECT_TRUE(seen.insert({b.bettor, b.amount}).second);
+    for (const auto& d : desks) EXPECT_EQ(total(d->readBets()), Desks * (Bets * (Bets + 1) / 2.0));
+}
+
+TEST_F(SharedNight, TwoDesksPayingOneWinnerAtTheSameMomentPayOnce)
+{
+    auto a = desk("a");
+    auto b = desk("b");
+    for (int bettor = 1; bettor <= 20; ++bettor) {
+        std::barrier start(2);
+        std::atomic<int> paid = 0, refused = 0;
+        auto pay = [&](PgMoneyStore& at) {
+            start.arrive_and_wait();
+            try {
+                if (!at.appendPayment(paymentOf({1, "race-1"}, bettor, "WINNER", 10.5, "21:04"))) ++paid;
+            } catch (const FileError& e) {
+                if (e.description.find("already paid") != std::string::npos) ++refused;
+            }
+        };
+        std::thread ta(pay, std::ref(*a));
+        std::thread tb(pay, std::ref(*b));
+        ta.join();
+        tb.join();
+        EXPECT_EQ(paid, 1) << "bettor " << bettor;
+        EXPECT_EQ(refused, 1) << "bettor " << bettor;
+    }
+    EXPECT_EQ(a->readPayments(MoneyStore::Copy::Main).payments.size(), 20u);
+}
+
+TEST_F(SharedNight, AResultStandsOnceAWinnerIsPaidAtAnyDesk)
+{
+    auto a = desk("a");
+    auto b = desk("b");
+    a->keepResult({1, "race-1"}, {1, 2, 3, "10"});
+    b->keepResult({1, "race-1"}, {2, 1, 3, "10"}); // recalculated before anyone was paid
+    b->appendPayment(paymentOf({1, "race-1"}, 1, "WINNER", 10, "21:04"));
+    EXPECT_THROW(a->keepResult({1, "race-1"}, {1, 2, 3, "10"}), FileError);
+    EXPECT_NO_THROW(a->keepResult({1, "race-1"}, {2, 1, 3, "10"})); // the same again is harmless
+    EXPECT_EQ(a->readResult(MoneyStore::Copy::Main).result->input.winPost, 2);
+}
+
+TEST_F(SharedNight, ReceiptNumbersAndTurnsAreNeverShared)
+{
+    constexpr int Desks = 3, Receipts = 200;
+    std::vector<std::unique_ptr<PgMoneyStore>> desks;
+    for (int d = 0; d < Desks; ++d) desks.push_back(desk("desk-" + std::to_string(d)));
+    std::vector<std::vector<int>> numbers(Desks);
+    std::vector<std::thread> threads;
+    for (int d = 0; d < Desks; ++d)
+        threads.emplace_back([&, d] {
+            for (int i = 0; i < Receipts; ++i)
+                numbers[static_cast<std::size_t>(d)].push_back(desks[static_cast<std::size_t>(d)]->nextReceiptNumber());
+        });
+    for (std::thread& t : threads) t.join();
+    std::set<int> all;
+    for (const auto& n : numbers) all.insert(n.begin(), n.end());
+    EXPECT_EQ(all.size(), static_cast<std::size_t>(Desks * Receipts));
+
+    EXPECT_TRUE(desks[0]->holdTurn(7));
+    EXPECT_TRUE(desks[0]->holdTurn(7));
+    EXPECT_FALSE(desks[1]->holdTurn(7));
+    EXPECT_TRUE(desks[1]->holdTurn(8));
+    desks[0]->releaseTurn(7);
+    EXPECT_TRUE(desks[1]->holdTurn(7));
+    // A desk that goes (its program killed, its cable pulled) lets go of its turns.
+    desks[1].reset();
+    EXPECT_TRUE(desks[2]->holdTurn(7));
+    EXPECT_TRUE(desks[2]->holdTurn(8));
+}
+
+TEST_F(SharedNight, OtherDesksHearOfABetOnItsCommitAndTheSellerDoesNot)
+{
+    auto a = desk("a");
+    auto b = desk("b");
+    EXPECT_FALSE(b->takeChanges());
+    a->appendBets({{1, 1, 1, 5}});
+    EXPECT_TRUE(b->waitForChange(std::chrono::seconds(5)));
+    EXPECT_EQ(b->readBets().records.size(), 1u);
+    EXPECT_FALSE(a->waitForChange(std::chrono::milliseconds(200)));
+    b->writeRaceInProgress(raceOf(1, "race-1", Phase::Closed));
+    EXPECT_TRUE(a->waitForChange(std::chrono::seconds(5)));
+}
+
+// The server killed like a power cut (SIGKILL to it and its processes) at
+// random moments while three desks sell, then started again: every bet a desk
+// was told was taken is in the ledger, and no bet is there twice.
+class ServerKilled : public SharedNight {
+protected:
+    static void killServer()
+    {
+        std::ifstream pidFile(std::getenv("STRIDEMARK_TEST_SERVER_PID"));
+        pid_t pid = 0;
+        pidFile >> pid;
+        ASSERT_GT(pid, 0);
+        std::system(("pkill -KILL -P " + std::to_string(pid)).c_str());
+        ::kill(pid, SIGKILL);
+    }
+    static void startServer()
+    {
+        const std::string start = std::string(std::getenv("STRIDEMARK_TEST_SERVER_START")) + " >/dev/null 2>&1";
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            if (std::system(start.c_str()) == 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        FAIL() << "the server did not start again";
+    }
+};
+
+TEST_F(ServerKilled, NoAcknowledgedBetIsLostOrDoubled)
+{
+    if (!std::getenv("STRIDEMARK_TEST_SERVER_START")) GTEST_SKIP();
+    constexpr int Desks = 3;
+    std::atomic<bool> selling = true;
+    std::vector<std::vector<double>> acknowledged(Desks);
+    std::vector<int> refused(Desks, 0);
+    std::vector<std::thread> threads;
+    for (int d = 0; d < Desks; ++d)
+        threads.emplace_back([&, d] {
+            PgMoneyStore store(server(), "desk-" + std::to_string(d));
+            store.readRaceInProgress();
+            // Each bet's amount is its own, so a doubled one shows.
+            for (int i = 1; selling; ++i) {
+                const double amount = d * 1000000 + i;
+                try {
+                    store.appendBets({{d + 1, 1 + i % 21, 1, amount}});
+                    acknowledged[static_cast<std::size_t>(d)].push_back(amount);
+                } catch (const FileError& e) {
+                    EXPECT_EQ(e.code, errc::ServerLost) << e.description;
+                    ++refused[static_cast<std::size_t>(d)];
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            }
+        });
+    std::mt19937 random(std::random_device{}());
+    for (int kill = 0; kill < 4; ++kill) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 + random() % 400));
+        killServer();
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 300));
+        startServer();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    selling = false;
+    for (std::thread& t : threads) t.join();
+
+    PgMoneyStore after(server(), "after");
+    std::multiset<double> ledger;
+    for (const BetRecord& b : after.readBets().records) ledger.insert(b.amount);
+    std::size_t total = 0;
+    for (int d = 0; d < Desks; ++d) {
+        total += acknowledged[static_cast<std::size_t>(d)].size();
+        for (const double amount : acknowledged[static_cast<std::size_t>(d)])
+            EXPECT_EQ(ledger.count(amount), 1u) << "desk " << d << " bet " << amount;
+        EXPECT_GT(refused[static_cast<std::size_t>(d)], 0) << "desk " << d << " never saw the server go";
+    }
+    for (const double amount : ledger) EXPECT_EQ(ledger.count(amount), 1u) << amount;
+    EXPECT_GT(total, 0u);
+    // A bet may be in the ledger unacknowledged (its commit reached the
+    // server, the answer did not), never the other way round.
+    EXPECT_GE(ledger.size(), total);
+}
+
+} // namespace
+} // namespace stridemark
