@@ -49,6 +49,12 @@ public:
     // Whether the result or the payments were ever kept (by a race begun
     // before races carried stamps, when the race in progress is not known).
     virtual bool holdsSettlement() const = 0;
+
+    // The race's money written into the data folder as the files keep it
+    // (Night, Bets, Results, Payments and their backups), for what is made
+    // from the files (the race's book, its folder in the night's record, an
+    // export). Nothing to do where the files are the store.
+    virtual void mirrorToFolder(const std::string& dataDir) const { (void)dataDir; }
 };
 
 } // namespace stridemark

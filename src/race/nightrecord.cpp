@@ -259,6 +259,7 @@ std::string NightRecord::recordFolderOf(const RaceIdentity& race) const
 RaceBook NightRecord::currentBook() const
 {
     const RaceInProgress now = inProgress();
+    store_.mirrorToFolder(folder_.state.dataDir);
     return bookOfRace(folder_.state.dataDir, now.race, false, now.phase == Phase::Official);
 }
 
@@ -271,6 +272,7 @@ double NightRecord::raisedBefore() const
 
 void NightRecord::recordRace(const RaceIdentity& race, bool calledOff)
 {
+    store_.mirrorToFolder(folder_.state.dataDir);
     const RaceBook book = bookOfRace(folder_.state.dataDir, race, calledOff, !calledOff);
     const std::string finalFolder = freeFolderName(
         folder_.state.dataDir + racePrefix(race.number) +

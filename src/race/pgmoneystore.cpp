@@ -1,5 +1,10 @@
 #include "pgmoneystore.h"
 
+#include "ledger.h"
+
+#include "core/datafiles.h"
+#include "core/filechannels.h"
+
 #include <libpq-fe.h>
 
 #include <poll.h>
@@ -580,6 +585,44 @@ bool PgMoneyStore::holdsSettlement() const
             "AND p.race_stamp = r.stamp WHERE NOT p.recorded)");
         return std::string(r.at(0, 0)) == "t";
     });
+}
+
+namespace {
+
+void replaceFile(const std::string& path, const std::string& text)
+{
+    const std::string beside = path + ".new";
+    if (fileExists(beside)) deleteFile(beside);
+    appendToFile(beside, text);
+    renameFile(beside, path);
+}
+
+} // namespace
+
+void PgMoneyStore::mirrorToFolder(const std::string& dataDir) const
+{
+    const std::optional<RaceInProgress> race = raceOnServer();
+    const FileRead<BetRecord> bets = readBets();
+    const ResultsRead result = readResult(Copy::Main);
+    const PaymentsRead payments = readPayments(Copy::Main);
+    if (race) replaceFile(dataDir + "Night", formatRecord(nightFields(*race)));
+    std::string text;
+    for (const BetRecord& bet : bets.records) text += formatRecord(betRecordFields(bet));
+    for (const char* name : {"Bets", "Betsbackup"}) replaceFile(dataDir + name, text);
+    for (const char* name : {"Results", "Resultsbackup"}) {
+        if (result.result)
+            replaceFile(dataDir + name, formatRecord(resultsFields(result.result->race, result.result->input)));
+        else if (fileExists(dataDir + name))
+            deleteFileSynced(dataDir + name);
+    }
+    text.clear();
+    for (const Payment& p : payments.payments) text += paymentRecord(p);
+    for (const char* name : {"Payments", "Paymentsbackup"}) {
+        if (!text.empty())
+            replaceFile(dataDir + name, text);
+        else if (fileExists(dataDir + name))
+            deleteFileSynced(dataDir + name);
+    }
 }
 
 int PgMoneyStore::nextReceiptNumber()

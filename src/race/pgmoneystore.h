@@ -60,6 +60,9 @@ public:
     void restoreFromBackups() override {}
     void removeSettlement() override;
     bool holdsSettlement() const override;
+    // Each file written beside and renamed over the old one; a file with
+    // nothing to hold (no result yet, nobody paid) is removed.
+    void mirrorToFolder(const std::string& dataDir) const override;
 
     // The next receipt number of the night, unique across the desks (1..999999, then 1 again).
     int nextReceiptNumber();

@@ -9,11 +9,12 @@
 
 namespace stridemark {
 
-Race::Race(std::string defaultFolder, CurrencyFormat currency)
-    : folder_(std::move(defaultFolder), std::move(currency)), store_(folder_), ledger_(folder_, store_),
+Race::Race(std::string defaultFolder, CurrencyFormat currency, std::unique_ptr<MoneyStore> store)
+    : folder_(std::move(defaultFolder), std::move(currency)),
+      store_(store ? std::move(store) : std::make_unique<FileMoneyStore>(folder_)), ledger_(folder_, *store_),
       card_(folder_, ledger_, roster_, night_), roster_(folder_, ledger_, night_),
-      desk_(folder_, store_, ledger_, card_, roster_, night_), settlement_(folder_, store_, roster_, night_),
-      night_(folder_, store_, ledger_, card_, roster_, desk_, settlement_),
+      desk_(folder_, *store_, ledger_, card_, roster_, night_), settlement_(folder_, *store_, roster_, night_),
+      night_(folder_, *store_, ledger_, card_, roster_, desk_, settlement_),
       recovery_(folder_, ledger_, desk_, settlement_, night_)
 {
 }
@@ -84,7 +85,7 @@ void Race::restoreFromBackup(Backup which)
             folder_.notify(&RaceListener::rosterChanged);
             break;
         case Backup::Settlement:
-            store_.restoreFromBackups();
+            store_->restoreFromBackups();
             folder_.notify(&RaceListener::resultsChanged);
             break;
         }

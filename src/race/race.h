@@ -10,6 +10,7 @@
 #include "raceroster.h"
 #include "settlement.h"
 
+#include <memory>
 #include <string>
 
 namespace stridemark {
@@ -25,7 +26,9 @@ namespace stridemark {
 // the banner and the backups.
 class Race {
 public:
-    Race(std::string defaultFolder, CurrencyFormat currency);
+    // The race's money is kept in the data folder's files, or in the store
+    // given (the database several desks share).
+    Race(std::string defaultFolder, CurrencyFormat currency, std::unique_ptr<MoneyStore> store = nullptr);
     Race(const Race&) = delete;
     Race& operator=(const Race&) = delete;
 
@@ -45,7 +48,7 @@ public:
     const std::string& defaultFolder() const { return folder_.defaultFolder; }
     std::string file(const char* name) const { return folder_.file(name); }
     // Where the race's money is kept.
-    MoneyStore& store() { return store_; }
+    MoneyStore& store() { return *store_; }
     // The file channels, for tests that take a file away under an open screen.
     FileChannels& channels() { return folder_.files; }
     void setClock(RaceFolder::Clock clock) { folder_.setClock(std::move(clock)); }
@@ -79,7 +82,7 @@ public:
 
 private:
     RaceFolder folder_;
-    FileMoneyStore store_;
+    std::unique_ptr<MoneyStore> store_;
     BetLedger ledger_;
     RaceCard card_;
     RaceRoster roster_;

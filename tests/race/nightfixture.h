@@ -12,12 +12,49 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <stdexcept>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#ifdef STRIDEMARK_TEST_ON_SERVER
+#include "race/pgmoneystore.h"
+
+#include <libpq-fe.h>
+#endif
+
 namespace stridemark::racetest {
+
+// The same night on the database several desks share, when the tests are
+// built for it: each fresh night begins on empty tables; a restart is a new
+// connection, as a desk started again.
+#ifdef STRIDEMARK_TEST_ON_SERVER
+inline const char* testServer()
+{
+    const char* server = std::getenv("STRIDEMARK_TEST_SERVER");
+    if (!server) throw std::runtime_error("run through tests/server/with-server");
+    return server;
+}
+inline std::unique_ptr<MoneyStore> testStore()
+{
+    return std::make_unique<PgMoneyStore>(testServer());
+}
+inline void emptyTestStore()
+{
+    PGconn* conn = PQconnectdb(testServer());
+    PQclear(PQexec(conn, "DROP TABLE IF EXISTS race_in_progress, bets, results, payments CASCADE; "
+                         "DROP SEQUENCE IF EXISTS receipt_numbers"));
+    PQfinish(conn);
+}
+#else
+inline std::unique_ptr<MoneyStore> testStore()
+{
+    return nullptr;
+}
+inline void emptyTestStore() {}
+#endif
 
 inline std::string card()
 {
@@ -48,6 +85,7 @@ protected:
     void fresh()
     {
         race.reset();
+        emptyTestStore();
         folder = std::make_unique<TempFolder>();
         folder->write("Horses", card());
         folder->write("Horsesbackup", card());
@@ -60,7 +98,8 @@ protected:
     Race& restart()
     {
         race.reset();
-        race = std::make_unique<Race>(folder->path(), [](double v) { return formatMoney(v, DollarsGrouped); });
+        race = std::make_unique<Race>(
+            folder->path(), [](double v) { return formatMoney(v, DollarsGrouped); }, testStore());
         race->setDataDir(folder->path());
         race->setClock([] { return std::string("2026-12-15 21:00"); });
         told = race->recovery().recover();
