@@ -11,6 +11,12 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QUrl>
 #include <QScreen>
 #include <QSocketNotifier>
 
@@ -48,6 +54,13 @@ const QCommandLineOption dataDirOption(QStringLiteral("data-dir"),
                                        QStringLiteral("Look for the Init file in DIR instead of the default data folder."),
                                        QStringLiteral("DIR"));
 
+const QCommandLineOption serverOption(
+    QStringLiteral("server"),
+    QStringLiteral("Sell on a night shared with other desks, kept by the hall's server at URL "
+                   "(postgresql://stridemark@HOST:PORT/stridemark, as stridemark-server prints it). The password "
+                   "is asked once and kept in ~/.pgpass, which only you can read."),
+    QStringLiteral("URL"));
+
 void describe(QCommandLineParser& parser)
 {
     parser.setApplicationDescription(
@@ -55,6 +68,62 @@ void describe(QCommandLineParser& parser)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(dataDirOption);
+    parser.addOption(serverOption);
+}
+
+// A field of a password file line: ':' and '\\' are escaped.
+QString passFileField(const QString& text)
+{
+    QString field = text;
+    field.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    field.replace(QLatin1Char(':'), QStringLiteral("\\:"));
+    return field;
+}
+
+// The desk's password for the hall's server, kept in the user's password
+// file (~/.pgpass), which is made readable by its owner only: the client
+// library will not read it otherwise.
+bool keepPassword(const QString& url, const QString& password)
+{
+    const QUrl address(url);
+    const QString path = qEnvironmentVariableIsSet("PGPASSFILE") ? qEnvironmentVariable("PGPASSFILE")
+                                                                 : QDir::homePath() + QStringLiteral("/.pgpass");
+    QFile file(path);
+    if (!file.open(QIODevice::Append | QIODevice::Text)) return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString line = passFileField(address.host()) + ':' + QString::number(address.port(5432)) + ':' +
+                         passFileField(address.path().mid(1)) + ':' + passFileField(address.userName()) + ':' +
+                         passFileField(password) + '\n';
+    return file.write(line.toUtf8()) > 0 && file.flush();
+}
+
+// The shared night's store, its password asked for when the server wants
+// one this desk does not have; none when the operator gives up.
+std::unique_ptr<stridemark::PgMoneyStore> connectToNight(const QString& url)
+{
+    for (;;) {
+        try {
+            return std::make_unique<stridemark::PgMoneyStore>(url.toStdString());
+        } catch (const stridemark::FileError& e) {
+            const QString why = QString::fromStdString(e.description);
+            if (!why.contains(QLatin1String("password"))) {
+                QMessageBox::critical(nullptr, QStringLiteral("Stridemark - Shared Night"), why);
+                return nullptr;
+            }
+            bool ok = false;
+            const QString password = QInputDialog::getText(
+                nullptr, QStringLiteral("Stridemark - Shared Night"),
+                QStringLiteral("The hall's server asks for its password (the organiser has it in the server's "
+                               "folder, in the file password). It is kept on this computer for you only."),
+                QLineEdit::Password, QString(), &ok);
+            if (!ok || password.isEmpty()) return nullptr;
+            if (!keepPassword(url, password)) {
+                QMessageBox::critical(nullptr, QStringLiteral("Stridemark - Shared Night"),
+                                      QStringLiteral("The password could not be kept in ~/.pgpass."));
+                return nullptr;
+            }
+        }
+    }
 }
 
 void nameApplication()
@@ -94,12 +163,21 @@ int main(int argc, char* argv[])
     describe(parser);
     parser.process(app);
 
-    const QString folder = parser.isSet(dataDirOption) ? stridemark::normalizedFolder(parser.value(dataDirOption))
-                                                 : stridemark::defaultDataFolder();
+    std::unique_ptr<stridemark::PgMoneyStore> night;
+    if (parser.isSet(serverOption)) {
+        night = connectToNight(parser.value(serverOption));
+        if (!night) return 1;
+    }
+    // A desk of a shared night keeps its copies of the night's files in a
+    // folder of their own, apart from any night kept on files.
+    const QString folder =
+        parser.isSet(dataDirOption) ? stridemark::normalizedFolder(parser.value(dataDirOption))
+        : night ? stridemark::normalizedFolder(stridemark::defaultDataFolder() + QStringLiteral("Shared night"))
+                : stridemark::defaultDataFolder();
     stridemark::QtDialogs dialogs;
     stridemark::Session* sessionPtr = nullptr;
     stridemark::QtLinePrinter printer(dialogs, [&sessionPtr] { return sessionPtr->race.dataDir(); });
-    stridemark::Session session(dialogs, printer, stridemark::Currency(QLocale::system()), folder);
+    stridemark::Session session(dialogs, printer, stridemark::Currency(QLocale::system()), folder, std::move(night));
     sessionPtr = &session;
     stridemark::FolderLock folderLock;
     session.folderLock = &folderLock;

@@ -156,8 +156,15 @@ TurnPayment BettingDesk::payTurn()
     payment.collect = turn_.newTotal;
     std::vector<std::string> list;
     for (const SlipLine& l : turn_.lines) list.push_back(l.text);
-    // Receipts are numbered through the night, across restarts.
-    const int number = lastReceiptNumber() + 1;
+    // Receipts are numbered through the night, across restarts (and across
+    // the desks of a shared night, from their one count).
+    std::optional<int> shared;
+    try {
+        shared = store_.nextReceiptNumber();
+    } catch (const FileError&) {
+        // The server is gone for the moment: this desk's own count numbers it.
+    }
+    const int number = shared ? *shared : lastReceiptNumber() + 1;
     try {
         // Beside and renamed: a kill part-way leaves the last count, never
         // an empty file that would number the receipts from 1 again.

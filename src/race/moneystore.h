@@ -3,6 +3,7 @@
 #include "raceidentity.h"
 #include "readers.h"
 #include "settlementfiles.h"
+#include "sharedfiles.h"
 
 #include "core/fileerror.h"
 #include "core/racestate.h"
@@ -55,6 +56,12 @@ public:
     // from the files (the race's book, its folder in the night's record, an
     // export). Nothing to do where the files are the store.
     virtual void mirrorToFolder(const std::string& dataDir) const { (void)dataDir; }
+    // Where the card, the roster and the night's record are shared with other
+    // desks; none where one desk has the folder to itself.
+    virtual SharedFiles* sharedFiles() { return nullptr; }
+    // The next receipt number where the desks share one count; none where
+    // the data folder's Receipts file counts them.
+    virtual std::optional<int> nextReceiptNumber() { return std::nullopt; }
 };
 
 } // namespace stridemark

@@ -272,6 +272,21 @@ double NightRecord::raisedBefore() const
 
 void NightRecord::recordRace(const RaceIdentity& race, bool calledOff)
 {
+    // On a shared night the race's folder reaches every desk; a desk that
+    // moved the night on a moment before has recorded it already.
+    std::vector<std::string> made;
+    folder_.sharing(made, [&](bool broughtIn) {
+        if (broughtIn && !recordFolderOf(race).empty()) return;
+        const std::string recorded = recordRaceHere(race, calledOff);
+        const std::string name = recorded.substr(folder_.state.dataDir.size());
+        for (const char* file : RecordedFiles)
+            if (fileExists(recorded + "/" + file)) made.push_back(name + "/" + file);
+        made.push_back(name + "/" + SummaryFile);
+    });
+}
+
+std::string NightRecord::recordRaceHere(const RaceIdentity& race, bool calledOff)
+{
     store_.mirrorToFolder(folder_.state.dataDir);
     const RaceBook book = bookOfRace(folder_.state.dataDir, race, calledOff, !calledOff);
     const std::string finalFolder = freeFolderName(
@@ -293,6 +308,7 @@ void NightRecord::recordRace(const RaceIdentity& race, bool calledOff)
         // The race is in the record whole, or not at all.
         renameFile(building, finalFolder);
     }
+    return finalFolder;
 }
 
 void NightRecord::beginTransition(Transition t)

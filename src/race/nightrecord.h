@@ -122,6 +122,8 @@ private:
     // Copies the race's files and its summary into the night's record, whole
     // or not at all.
     void recordRace(const RaceIdentity& race, bool calledOff);
+    // The race's folder made in this desk's data folder; returns its path.
+    std::string recordRaceHere(const RaceIdentity& race, bool calledOff);
     void beginTransition(Transition t);
     void runTransition(const Transition& t);
     void runSteps(const Transition& t);

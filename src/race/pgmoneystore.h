@@ -1,8 +1,10 @@
 #pragma once
 
 #include "moneystore.h"
+#include "sharedfiles.h"
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -32,7 +34,7 @@ namespace stridemark {
 // Failures are FileError: errc::ServerLost when the server cannot be
 // reached (nothing was acknowledged), errc::PermissionDenied when the
 // database refused the change (betting closed, already paid, another race).
-class PgMoneyStore : public MoneyStore {
+class PgMoneyStore : public MoneyStore, public SharedFiles {
 public:
     // conninfo: a libpq connection string or URI
     // (postgresql://stridemark@HOST:PORT/stridemark); the password comes
@@ -64,8 +66,16 @@ public:
     // nothing to hold (no result yet, nobody paid) is removed.
     void mirrorToFolder(const std::string& dataDir) const override;
 
+    // The card, the roster and the night's record, shared by the desks: a
+    // table of files (name, content, version); a removed file keeps its row
+    // without content, so the other desks remove their copy too.
+    void change(const std::string& dataDir, const std::vector<std::string>& names,
+                const std::function<void(bool broughtIn)>& change) override;
+    std::vector<std::string> bringIn(const std::string& dataDir) override;
+    SharedFiles* sharedFiles() override { return this; }
+
     // The next receipt number of the night, unique across the desks (1..999999, then 1 again).
-    int nextReceiptNumber();
+    std::optional<int> nextReceiptNumber() override;
 
     // The turn of that bettor held by this desk until released or until this
     // desk's connection ends; false when another desk holds it.
@@ -92,6 +102,9 @@ private:
     std::string desk_;
     // The race this desk last read or wrote: the one its bets are for.
     mutable std::optional<RaceIdentity> known_;
+    // The version of each shared file this desk's copy is.
+    std::map<std::string, long long> fileVersions_;
+    std::vector<std::string> bringInLocked(const std::string& dataDir);
     long long batch_ = 0;
 };
 

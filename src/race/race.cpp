@@ -17,6 +17,7 @@ Race::Race(std::string defaultFolder, CurrencyFormat currency, std::unique_ptr<M
       night_(folder_, *store_, ledger_, card_, roster_, desk_, settlement_),
       recovery_(folder_, ledger_, desk_, settlement_, night_)
 {
+    folder_.shared = store_->sharedFiles();
 }
 
 bool Race::readInit()
@@ -115,6 +116,25 @@ void Race::openForBetting()
     card_.load(FileOp::HorsesRead);
     roster_.load(FileOp::BettorsRead, RaceRoster::MissingRoster::Empty);
     ledger_.load();
+}
+
+void Race::followOtherDesks()
+{
+    if (!folder_.shared) return;
+    try {
+        const std::vector<std::string> names = folder_.shared->bringIn(folder_.state.dataDir);
+        const auto came = [&](const char* name) { return std::find(names.begin(), names.end(), name) != names.end(); };
+        if (came("Horses") || came("Scratched")) {
+            card_.load(FileOp::CardRead);
+            folder_.notify(&RaceListener::cardChanged);
+        }
+        if (came("Bettors")) roster_.load(FileOp::RosterRead, RaceRoster::MissingRoster::Create);
+        ledger_.load();
+    } catch (const FileError&) {
+        // Told by the next action that reads or writes.
+    }
+    folder_.notify(&RaceListener::resultsChanged);
+    folder_.notify(&RaceListener::phaseChanged);
 }
 
 } // namespace stridemark

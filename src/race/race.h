@@ -74,6 +74,14 @@ public:
     // Horses and Bettors files read as empty; a missing Bets file starts both
     // bet files afresh.
     void openForBetting();
+    // On a shared night: what the other desks changed (the card, the roster,
+    // the night's record, the bets, the phase, the payments) read into this
+    // desk's tables, and the screens told. A server that cannot be reached
+    // is told by the next action, not here.
+    void followOtherDesks();
+    // Whether the race's money is shared with other desks.
+    bool shared() const { return folder_.shared != nullptr; }
+
     // The card and the money as the files hold them, for a view that opens
     // while no screen has read them (the room's board). Nothing is written;
     // what a damaged file still holds is shown, and the screens that act on

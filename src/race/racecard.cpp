@@ -16,6 +16,11 @@
 
 namespace stridemark {
 
+namespace {
+// The card's files, shared by the desks of a shared night.
+const std::vector<std::string> CardFiles{"Horses", "Horsesbackup", "Scratched"};
+} // namespace
+
 void RaceCard::load(FileOp op)
 {
     const FileRead<HorseRow> read = readCard(folder_.file("Horses"), op);
@@ -70,14 +75,17 @@ std::string RaceCard::openCard()
 int RaceCard::updateCard(const std::vector<HorseRow>& card)
 {
     if (const int bad = firstBadPool(card); bad != 0) return bad;
-    writeCardFile("Horses", FileOp::HorsesWrite, card, true);
-    if (cardFromDamagedFile_)
-        folder_.notices.push_back(
-            "Horses was saved. Horsesbackup was left as it was, because the card came from a damaged "
-            "Horses file (kept as Horses.damaged). Use Backup Files on the main menu brings back the "
-            "card from Horsesbackup.");
-    else
-        writeCardFile("Horsesbackup", FileOp::HorsesbackupWrite, card, true);
+    // The card as this operator entered it is the card of every desk.
+    folder_.sharing(CardFiles, [&](bool) {
+        writeCardFile("Horses", FileOp::HorsesWrite, card, true);
+        if (cardFromDamagedFile_)
+            folder_.notices.push_back(
+                "Horses was saved. Horsesbackup was left as it was, because the card came from a damaged "
+                "Horses file (kept as Horses.damaged). Use Backup Files on the main menu brings back the "
+                "card from Horsesbackup.");
+        else
+            writeCardFile("Horsesbackup", FileOp::HorsesbackupWrite, card, true);
+    });
     for (int post = 1; post <= PostCount; ++post) {
         const HorseRow& h = card[static_cast<std::size_t>(post - 1)];
         HorseRow& row = folder_.state.horseTable(post);
@@ -95,7 +103,7 @@ void RaceCard::clearCard()
     std::vector<std::vector<Field>> records;
     for (int p = 1; p <= PostCount; ++p)
         records.push_back({Field::numberField(p), Field::textField("0"), Field::textField(""), Field::textField("")});
-    folder_.rewriteFile("Horses", FileOp::HorsesWrite, records);
+    folder_.sharing(CardFiles, [&](bool) { folder_.rewriteFile("Horses", FileOp::HorsesWrite, records); });
     for (int p = 1; p <= PostCount; ++p) folder_.state.horseTable(p) = {std::to_string(p), "0", "", ""};
     folder_.notify(&RaceListener::cardChanged);
 }
@@ -205,7 +213,20 @@ Committed RaceCard::commitScratch(const RefundPlan& plan)
 {
     const HorseRow scratched = folder_.state.horseTable(plan.post);
     Committed done = ledger_.appendMinusBets(plan.minusBets);
-    if (!done.failure) {
+    if (!done.failure) try {
+            folder_.sharing(CardFiles, [&](bool) { writeScratch(plan, scratched, done); });
+        } catch (const FileError& e) {
+            if (plan.minusBets.empty()) throw;
+            done.failure = e;
+        }
+    folder_.notify(&RaceListener::cardChanged);
+    folder_.notify(&RaceListener::moneyChanged);
+    return done;
+}
+
+void RaceCard::writeScratch(const RefundPlan& plan, const HorseRow& scratched, Committed& done)
+{
+    {
         try {
             writeCardFile("Horses", FileOp::HorsesWrite, plan.card, false);
             for (int p = 1; p <= PostCount; ++p)
@@ -224,9 +245,6 @@ Committed RaceCard::commitScratch(const RefundPlan& plan)
             // Only the board's SCRATCHED line is lost; the scratch stands.
         }
     }
-    folder_.notify(&RaceListener::cardChanged);
-    folder_.notify(&RaceListener::moneyChanged);
-    return done;
 }
 
 } // namespace stridemark

@@ -47,6 +47,7 @@ public:
     void writeCardFile(const char* name, FileOp op, const std::vector<HorseRow>& card, bool padSaddle);
 
 private:
+    void writeScratch(const RefundPlan& plan, const HorseRow& scratched, Committed& done);
     RaceFolder& folder_;
     BetLedger& ledger_;
     RaceRoster& roster_;

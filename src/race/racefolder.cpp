@@ -42,6 +42,22 @@ void RaceFolder::notify(void (RaceListener::*change)())
         if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end()) (l->*change)();
 }
 
+void RaceFolder::sharing(const std::vector<std::string>& names, const std::function<void(bool)>& change)
+{
+    if (!shared || sharingDepth_ > 0) {
+        change(false);
+        return;
+    }
+    ++sharingDepth_;
+    try {
+        shared->change(state.dataDir, names, change);
+    } catch (...) {
+        --sharingDepth_;
+        throw;
+    }
+    --sharingDepth_;
+}
+
 void RaceFolder::rewriteFile(const char* name, FileOp op, const std::vector<std::vector<Field>>& records)
 {
     during(op, [&] {

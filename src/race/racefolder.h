@@ -1,6 +1,7 @@
 #pragma once
 
 #include "racelistener.h"
+#include "sharedfiles.h"
 
 #include "core/datafiles.h"
 #include "core/filechannels.h"
@@ -43,6 +44,16 @@ public:
     void setClock(Clock clock) { clock_ = std::move(clock); }
     std::string now() const { return clock_(); }
 
+    // Where the files every desk of a shared night reads alike are kept;
+    // none for the single desk.
+    SharedFiles* shared = nullptr;
+    // A change of such files (names relative to the data folder): on a shared
+    // night made under the desks' lock on copies brought up to date (the
+    // argument says whether any was brought in anew, so the tables read from
+    // them are read again), and shared when it returns. On the single desk,
+    // and inside another such change, it simply runs.
+    void sharing(const std::vector<std::string>& names, const std::function<void(bool broughtIn)>& change);
+
     void addListener(RaceListener* listener);
     void removeListener(RaceListener* listener);
     void notify(void (RaceListener::*change)());
@@ -72,6 +83,7 @@ public:
     }
 
 private:
+    int sharingDepth_ = 0;
     std::vector<RaceListener*> listeners_;
     Clock clock_ = &RaceFolder::localTime;
     StepHook stepHook_;

@@ -14,6 +14,11 @@
 
 namespace stridemark {
 
+namespace {
+// The roster's files, shared by the desks of a shared night.
+const std::vector<std::string> RosterFiles{"Bettors", "Bettorsbackup"};
+} // namespace
+
 void RaceRoster::load(FileOp op, MissingRoster missing)
 {
     const FileRead<BettorRow> read = readRoster(folder_.file("Bettors"), op);
@@ -69,6 +74,19 @@ int RaceRoster::findBettor(const std::string& name) const
 
 AddedBettor RaceRoster::addBettor(const std::string& name)
 {
+    AddedBettor added;
+    // On a shared night another desk may have added a bettor a moment ago:
+    // the number is given from the roster as it is now.
+    folder_.sharing(RosterFiles, [&](bool broughtIn) {
+        if (broughtIn) load(FileOp::RosterRead, MissingRoster::Create);
+        added = addBettorNow(name);
+    });
+    if (added.added) folder_.notify(&RaceListener::rosterChanged);
+    return added;
+}
+
+AddedBettor RaceRoster::addBettorNow(const std::string& name)
+{
     // Bettors are found by name everywhere, so a name must be there and be new.
     if (name.empty()) return {false, "Enter a bettor name first"};
     // "brown-ann" and "BROWN-ANN" are one guest: names are compared ignoring
@@ -94,7 +112,6 @@ AddedBettor RaceRoster::addBettor(const std::string& name)
         --folder_.state.bettorCount;
         throw;
     }
-    folder_.notify(&RaceListener::rosterChanged);
     return {true, name + " added, number " + std::to_string(number)};
 }
 
@@ -122,6 +139,19 @@ void RaceRoster::writeRosterFile(const char* name, FileOp op)
 }
 
 void RaceRoster::saveRoster()
+{
+    folder_.sharing(RosterFiles, [&](bool broughtIn) {
+        // Another desk's roster came in: ours holds nothing it does not,
+        // unless a save of ours failed before.
+        if (broughtIn && !unsaved_) {
+            load(FileOp::RosterRead, MissingRoster::Create);
+            return;
+        }
+        saveRosterNow();
+    });
+}
+
+void RaceRoster::saveRosterNow()
 {
     unsaved_ = true;
     writeRosterFile("Bettors", FileOp::BettorsWrite);
@@ -167,11 +197,15 @@ Committed RaceRoster::commitBettorDelete(const RefundPlan& plan)
 {
     Committed done = ledger_.appendMinusBets(plan.minusBets);
     if (!done.failure) {
-        if (const int row = findBettor(plan.name); row != 0) folder_.state.bettorList(row) = {DeletedBettor, ""};
         // The deletion reaches the roster's files now; a failure is told,
         // and leaving the screen tries again.
         try {
-            saveRoster();
+            folder_.sharing(RosterFiles, [&](bool broughtIn) {
+                if (broughtIn) load(FileOp::RosterRead, MissingRoster::Create);
+                if (const int row = findBettor(plan.name); row != 0)
+                    folder_.state.bettorList(row) = {DeletedBettor, ""};
+                saveRoster();
+            });
         } catch (const FileError& e) {
             done.failure = e;
         }

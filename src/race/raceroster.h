@@ -40,6 +40,8 @@ public:
     void load(FileOp op, MissingRoster missing);
 
 private:
+    AddedBettor addBettorNow(const std::string& name);
+    void saveRosterNow();
     void writeRosterFile(const char* name, FileOp op);
 
     RaceFolder& folder_;

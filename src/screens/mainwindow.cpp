@@ -8,7 +8,10 @@
 #include "payoffs/frmpaywinners.h"
 #include "summary/frmsummary.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QCloseEvent>
 #include <QStackedLayout>
 
@@ -42,6 +45,48 @@ void MainWindow::start()
 {
     showScreen(QStringLiteral("frmmenu"));
     if (!ended_ && QFile::exists(boardStateFile(session_))) toggleBoard();
+    if (!ended_ && session_.sharedNight) {
+        watchSharedNight();
+        // A connection made again after the server was lost is watched anew;
+        // this only looks at which socket the connection has.
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this] { watchSharedNight(); });
+        timer->start(1000);
+    }
+}
+
+void MainWindow::watchSharedNight()
+{
+    PgMoneyStore* night = session_.sharedNight;
+    const int socket = night ? night->socket() : -1;
+    if (socket == watchedSocket_) return;
+    const bool again = watchedSocket_ >= 0 || notifier_ == nullptr;
+    delete notifier_;
+    notifier_ = nullptr;
+    watchedSocket_ = socket;
+    if (socket < 0) return;
+    notifier_ = new QSocketNotifier(socket, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] { followOtherDesks(); });
+    // What the other desks did while this desk was not connected was never told.
+    if (again && !ended_) session_.race.followOtherDesks();
+}
+
+void MainWindow::followOtherDesks()
+{
+    PgMoneyStore* night = session_.sharedNight;
+    if (!night || ended_) return;
+    if (QApplication::activeModalWidget()) {
+        // The handler that asked goes on with the race as it read it.
+        if (!followPending_) {
+            followPending_ = true;
+            QTimer::singleShot(250, this, [this] {
+                followPending_ = false;
+                followOtherDesks();
+            });
+        }
+        return;
+    }
+    if (night->takeChanges()) session_.race.followOtherDesks();
 }
 
 Screen* MainWindow::create(const QString& name)

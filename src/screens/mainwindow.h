@@ -11,6 +11,8 @@
 
 class QStackedLayout;
 
+class QSocketNotifier;
+
 namespace stridemark {
 
 class FrmBoard;
@@ -38,12 +40,18 @@ public:
     // The room's board while it is open, else null.
     FrmBoard* board() const;
     bool ended() const { return ended_; }
+    // A shared night: what the other desks committed, read in and shown now
+    // (as soon as the server tells of it; never under an open question).
+    void followOtherDesks();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     Screen* create(const QString& name);
+    // The connection to the hall's server watched for the other desks'
+    // changes; watched anew once it has connected again.
+    void watchSharedNight();
 
     Session& session_;
     ExitHandler onExit_;
@@ -52,6 +60,9 @@ private:
     std::vector<Screen*> built_; // every screen built so far, open or not
     bool ended_ = false;
     std::unique_ptr<FrmBoard> board_;
+    QSocketNotifier* notifier_ = nullptr;
+    int watchedSocket_ = -1;
+    bool followPending_ = false;
 };
 
 } // namespace stridemark

@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/folderlock.h"
 #include "platform/lineprinter.h"
+#include "race/pgmoneystore.h"
 #include "race/race.h"
 
 #include <QString>
@@ -30,12 +31,19 @@ public:
 // What the screens share for the whole run: the race, and the desktop's
 // dialogs, printer and currency format.
 struct Session {
-    Session(Dialogs& d, LinePrinter& p, Currency c, const QString& defaultFolder)
-        : race(defaultFolder.toStdString(), [this](double v) { return currency.formatStd(v); }),
+    // With a shared night the race's money is kept in the database of the
+    // hall's server, which this desk shares with the others.
+    Session(Dialogs& d, LinePrinter& p, Currency c, const QString& defaultFolder,
+            std::unique_ptr<PgMoneyStore> night = nullptr)
+        : sharedNight(night.get()),
+          race(
+              defaultFolder.toStdString(), [this](double v) { return currency.formatStd(v); }, std::move(night)),
           dialogs(d), printer(p), currency(std::move(c))
     {
     }
 
+    // The shared night's store (owned by the race); none on the single desk.
+    PgMoneyStore* sharedNight = nullptr;
     Race race;
     Dialogs& dialogs;
     LinePrinter& printer;

@@ -44,8 +44,8 @@ inline std::unique_ptr<MoneyStore> testStore()
 inline void emptyTestStore()
 {
     PGconn* conn = PQconnectdb(testServer());
-    PQclear(PQexec(conn, "DROP TABLE IF EXISTS race_in_progress, bets, results, payments CASCADE; "
-                         "DROP SEQUENCE IF EXISTS receipt_numbers"));
+    PQclear(PQexec(conn, "DROP TABLE IF EXISTS race_in_progress, bets, results, payments, shared_files CASCADE; "
+                         "DROP SEQUENCE IF EXISTS receipt_numbers, shared_versions"));
     PQfinish(conn);
 }
 #else

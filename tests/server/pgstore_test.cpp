@@ -38,8 +38,8 @@ void wipeServer()
 {
     PGconn* conn = PQconnectdb(server());
     ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
-    PGresult* r = PQexec(conn, "DROP TABLE IF EXISTS race_in_progress, bets, results, payments CASCADE; "
-                               "DROP SEQUENCE IF EXISTS receipt_numbers");
+    PGresult* r = PQexec(conn, "DROP TABLE IF EXISTS race_in_progress, bets, results, payments, shared_files CASCADE; "
+                               "DROP SEQUENCE IF EXISTS receipt_numbers, shared_versions");
     EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(conn);
     PQclear(r);
     PQfinish(conn);
@@ -253,7 +253,8 @@ TEST_F(SharedNight, ReceiptNumbersAndTurnsAreNeverShared)
     for (int d = 0; d < Desks; ++d)
         threads.emplace_back([&, d] {
             for (int i = 0; i < Receipts; ++i)
-                numbers[static_cast<std::size_t>(d)].push_back(desks[static_cast<std::size_t>(d)]->nextReceiptNumber());
+                numbers[static_cast<std::size_t>(d)].push_back(
+                    desks[static_cast<std::size_t>(d)]->nextReceiptNumber().value());
         });
     for (std::thread& t : threads) t.join();
     std::set<int> all;
@@ -267,8 +268,14 @@ TEST_F(SharedNight, ReceiptNumbersAndTurnsAreNeverShared)
     desks[0]->releaseTurn(7);
     EXPECT_TRUE(desks[1]->holdTurn(7));
     // A desk that goes (its program killed, its cable pulled) lets go of its turns.
+    // The server lets go once the desk's session has ended, a moment later.
     desks[1].reset();
-    EXPECT_TRUE(desks[2]->holdTurn(7));
+    bool taken = false;
+    for (int tries = 0; tries < 50 && !taken; ++tries) {
+        taken = desks[2]->holdTurn(7);
+        if (!taken) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(taken);
     EXPECT_TRUE(desks[2]->holdTurn(8));
 }
 

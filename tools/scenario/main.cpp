@@ -12,6 +12,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 // Qt's own diagnostics (offscreen platform notes) stay off the transcript's terminal.
@@ -30,13 +31,16 @@ int main(int argc, char* argv[])
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const QStringList args = QApplication::arguments();
     QString dataDir;
+    QString server;
     QString file;
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--data-dir") && i + 1 < args.size()) dataDir = args[++i];
+        else if (args[i] == QLatin1String("--server") && i + 1 < args.size())
+            server = args[++i];
         else file = args[i];
     }
     if (dataDir.isEmpty() || file.isEmpty()) {
-        std::fprintf(stderr, "usage: run-scenario --data-dir DIR FILE\n");
+        std::fprintf(stderr, "usage: run-scenario --data-dir DIR [--server URL] FILE\n");
         return 2;
     }
     QFile script(file);
@@ -46,10 +50,20 @@ int main(int argc, char* argv[])
     }
     const QStringList lines = QString::fromUtf8(script.readAll()).split(QLatin1Char('\n'));
     QTextStream out(stdout);
-    stridemark::ScenarioRunner runner(stridemark::normalizedFolder(dataDir), [&out](const QString& line) {
-        out << line << '\n';
-        out.flush();
-    });
+    std::unique_ptr<stridemark::ScenarioRunner> desk;
+    try {
+        desk = std::make_unique<stridemark::ScenarioRunner>(
+            stridemark::normalizedFolder(dataDir),
+            [&out](const QString& line) {
+                out << line << '\n';
+                out.flush();
+            },
+            server);
+    } catch (const stridemark::FileError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+    stridemark::ScenarioRunner& runner = *desk;
     // For the documentation: STRIDEMARK_SNAPSHOTS=DIR saves a picture of the
     // window at every "screen" line, at STRIDEMARK_SIZE (default 1366x768).
     const QString snapshots = qEnvironmentVariable("STRIDEMARK_SNAPSHOTS");

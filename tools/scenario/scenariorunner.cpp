@@ -111,12 +111,13 @@ bool keyFor(const QString& keyName, int& key, QString& text, Qt::KeyboardModifie
 
 } // namespace
 
-ScenarioRunner::ScenarioRunner(const QString& dataDir, Transcript::Sink sink)
+ScenarioRunner::ScenarioRunner(const QString& dataDir, Transcript::Sink sink, const QString& server)
     : transcript_(std::move(sink)), dialogs_(transcript_), printer_(transcript_),
       tee_(printer_, dialogs_, [this] { return session_->race.dataDir(); })
 {
-    session_ = std::make_unique<Session>(dialogs_, tee_, Currency(QLocale(QLocale::English, QLocale::UnitedStates)),
-                                         dataDir);
+    session_ = std::make_unique<Session>(
+        dialogs_, tee_, Currency(QLocale(QLocale::English, QLocale::UnitedStates)), dataDir,
+        server.isEmpty() ? nullptr : std::make_unique<PgMoneyStore>(server.toStdString(), "scenario"));
     session_->timersRun = false;
     // Transcripts do not depend on the day they are made.
     session_->race.setClock([] { return std::string("2026-12-15 20:00"); });

@@ -17,7 +17,9 @@ namespace stridemark {
 // and records what the operator saw or got on paper.
 class ScenarioRunner {
 public:
-    ScenarioRunner(const QString& dataDir, Transcript::Sink sink);
+    // With a server, the desk sells on the shared night kept there (a
+    // FileError when it cannot be reached).
+    ScenarioRunner(const QString& dataDir, Transcript::Sink sink, const QString& server = QString());
     ~ScenarioRunner();
 
     // Runs the script; 0 when it ran to its end, 2 after an ERROR line.

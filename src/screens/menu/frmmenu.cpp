@@ -207,7 +207,17 @@ void FrmMenu::load()
     lblexit_->setText(QStringLiteral(
         "Click EXIT PROGRAM to leave this program , saving all horses, bettors, and bets"));
     showBannerAndNotice();
-    if (race().readInit()) {
+    if (race().shared()) {
+        // A desk of a shared night keeps its copies of the night's files in
+        // its own folder, never in a folder that holds a night kept on files.
+        race().readInit();
+        banner()->setText(qs(table().bannerText));
+        guarded([this] {
+            Race::createFolder(race().defaultFolder());
+            race().setDataDir(race().defaultFolder());
+            race().writeInit();
+        });
+    } else if (race().readInit()) {
         banner()->setText(qs(table().bannerText));
     } else {
         banner()->setText(qs(table().bannerText));
@@ -230,6 +240,8 @@ void FrmMenu::load()
         exitProgram();
         return;
     }
+    // The card, the roster and the night's record as the other desks left them.
+    if (race().shared()) race().followOtherDesks();
     // A transition cut off by the last run is finished before any file of
     // the race is read, checked or copied into its backup.
     guarded([this] {

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace stridemark {
+
+// Files of the data folder that every desk of a shared night must read alike
+// (the card, the roster, the night's record), kept where the desks meet. Each
+// desk works on its own copy in its folder; a change is made on a copy
+// brought up to date, under a lock the other desks wait for, and reaches them
+// before the lock is let go.
+class SharedFiles {
+public:
+    virtual ~SharedFiles() = default;
+    // Runs change with those files (names relative to the folder) brought up
+    // to date and locked against the other desks' changes; its argument says
+    // whether any file was brought in anew, so that what was read from them
+    // is read again. What change wrote (or removed) of them is shared when
+    // it returns; nothing is when it throws. The names are read once change
+    // has run, so that it may add the files it made.
+    virtual void change(const std::string& dataDir, const std::vector<std::string>& names,
+                        const std::function<void(bool broughtIn)>& change) = 0;
+    // The files other desks changed since last asked, brought into the folder;
+    // returns their names.
+    virtual std::vector<std::string> bringIn(const std::string& dataDir) = 0;
+};
+
+} // namespace stridemark
