@@ -17,6 +17,7 @@
 #include <atomic>
 #include <barrier>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -299,12 +300,23 @@ class ServerKilled : public SharedNight {
 protected:
     static void killServer()
     {
-        std::ifstream pidFile(std::getenv("STRIDEMARK_TEST_SERVER_PID"));
+        const std::string pidPath = std::getenv("STRIDEMARK_TEST_SERVER_PID");
+        std::ifstream pidFile(pidPath);
         pid_t pid = 0;
         pidFile >> pid;
         ASSERT_GT(pid, 0);
         std::system(("pkill -KILL -P " + std::to_string(pid)).c_str());
         ::kill(pid, SIGKILL);
+        // Where nothing reaps the dead server (a container's first process
+        // may not), it stays a zombie that its pid file still names: the
+        // file goes once it is dead, as an administrator would remove it.
+        for (int tries = 0; tries < 100; ++tries) {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string self, name, state;
+            if (!(stat >> self >> name >> state) || state == "Z") break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::remove(pidPath.c_str());
     }
     static void startServer()
     {
