@@ -44,8 +44,10 @@ inline std::unique_ptr<MoneyStore> testStore()
 inline void emptyTestStore()
 {
     PGconn* conn = PQconnectdb(testServer());
-    PQclear(PQexec(conn, "DROP TABLE IF EXISTS race_in_progress, bets, results, payments, shared_files CASCADE; "
-                         "DROP SEQUENCE IF EXISTS receipt_numbers, shared_versions"));
+    PQclear(PQexec(conn,
+                   "SET client_min_messages = warning; DROP TABLE IF EXISTS race_in_progress, bets, results, payments, "
+                   "shared_files CASCADE; "
+                   "DROP SEQUENCE IF EXISTS receipt_numbers, shared_versions"));
     PQfinish(conn);
 }
 #else

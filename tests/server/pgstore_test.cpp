@@ -39,8 +39,10 @@ void wipeServer()
 {
     PGconn* conn = PQconnectdb(server());
     ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
-    PGresult* r = PQexec(conn, "DROP TABLE IF EXISTS race_in_progress, bets, results, payments, shared_files CASCADE; "
-                               "DROP SEQUENCE IF EXISTS receipt_numbers, shared_versions");
+    PGresult* r = PQexec(
+        conn, "SET client_min_messages = warning; DROP TABLE IF EXISTS race_in_progress, bets, results, payments, "
+              "shared_files CASCADE; "
+              "DROP SEQUENCE IF EXISTS receipt_numbers, shared_versions");
     EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(conn);
     PQclear(r);
     PQfinish(conn);
