@@ -9,6 +9,7 @@
 // bench/shared.sh, which starts a server of its own on loopback.
 
 #include "../tests/core/tempfolder.h"
+#include "../tests/server/emptyserver.h"
 
 #include "core/money.h"
 #include "race/ledger.h"
@@ -30,14 +31,9 @@ const char* server()
     return std::getenv("STRIDEMARK_TEST_SERVER");
 }
 
-void emptyServer()
+void emptyNight()
 {
-    PGconn* conn = PQconnectdb(server());
-    PQclear(PQexec(conn,
-                   "SET client_min_messages = warning; DROP TABLE IF EXISTS race_in_progress, bets, results, payments, "
-                   "shared_files CASCADE; "
-                   "DROP SEQUENCE IF EXISTS receipt_numbers, shared_versions"));
-    PQfinish(conn);
+    emptyServer(server());
 }
 
 std::string card()
@@ -63,7 +59,7 @@ struct Desk {
         folder.write("Bettorsbackup", "1,\"SMITH-JOHN\"\r\n");
         std::unique_ptr<MoneyStore> store;
         if (onServer) {
-            emptyServer();
+            emptyNight();
             store = std::make_unique<PgMoneyStore>(server(), "bench");
         }
         race = std::make_unique<Race>(
@@ -112,7 +108,7 @@ void BM_BetRoundTripToServer(benchmark::State& state)
         state.SkipWithError("no server: run bench/shared.sh");
         return;
     }
-    emptyServer();
+    emptyNight();
     PgMoneyStore desk(server(), "bench");
     desk.writeRaceInProgress({{1, "bench"}, Phase::Betting});
     for (auto _ : state) desk.appendBets({{1, 1, 1, 2}});
@@ -126,7 +122,7 @@ void BM_OddsSeenOnASecondDesk(benchmark::State& state)
         state.SkipWithError("no server: run bench/shared.sh");
         return;
     }
-    emptyServer();
+    emptyNight();
     PgMoneyStore selling(server(), "a");
     selling.writeRaceInProgress({{1, "bench"}, Phase::Betting});
     PgMoneyStore watching(server(), "b");

@@ -31,21 +31,56 @@ void BettingDesk::resetTurn()
     turn_ = BettingTurn{};
 }
 
-void BettingDesk::startTurn(const std::string& name)
+std::string BettingDesk::startTurn(const std::string& name)
 {
-    turn_ = BettingTurn{};
     const int row = roster_.findBettor(name);
-    turn_.bettor = row ? folder_.state.bettorList(row).number : 0;
+    const int bettor = row ? folder_.state.bettorList(row).number : 0;
+    std::vector<BetRecord> left;
+    try {
+        if (bettor != 0 && !store_.holdTurn(bettor))
+            return (row ? folder_.state.bettorList(row).name : name) +
+                   " is being served at another desk. A bettor's bets are taken at one desk at a time: finish there, "
+                   "or wait until that desk has moved on to another bettor.";
+        if (bettor != 0) left = store_.unpaidTurnBets(bettor);
+    } catch (const FileError& e) {
+        return e.description;
+    }
+    if (turn_.bettor != 0 && turn_.bettor != bettor) store_.releaseTurn(turn_.bettor);
+    turn_ = BettingTurn{};
+    turn_.bettor = bettor;
     turn_.name = row ? folder_.state.bettorList(row).name : name;
+    auto lineOf = [this](const BetRecord& bet) {
+        const bool onCard = bet.post >= 1 && bet.post <= PostCount;
+        const HorseRow horse = onCard ? folder_.state.horseTable(bet.post) : HorseRow{};
+        return SlipLine{bet, betListLine(horse.saddle, horse.name, bet.amount, positionWord(bet.code))};
+    };
     for (int r = 1; r < folder_.state.betCount && r <= MaxBets; ++r) {
         const BetRecord& bet = folder_.state.betLedger(r);
         if (bet.bettor != turn_.bettor) continue;
-        const bool onCard = bet.post >= 1 && bet.post <= PostCount;
-        const HorseRow horse = onCard ? folder_.state.horseTable(bet.post) : HorseRow{};
-        turn_.lines.push_back({bet, betListLine(horse.saddle, horse.name, bet.amount, positionWord(bet.code))});
+        turn_.lines.push_back(lineOf(bet));
         turn_.priorTotal += bet.amount;
     }
+    // Bets of a turn left unpaid by a desk that stopped: they are this
+    // turn's money to collect, not prior bets.
+    for (const BetRecord& bet : left) {
+        const auto it = std::find_if(turn_.lines.rbegin(), turn_.lines.rend(),
+                                     [&](const SlipLine& line) { return line.bet == bet; });
+        if (it == turn_.lines.rend()) continue;
+        turn_.lines.erase(std::next(it).base());
+        turn_.priorTotal -= bet.amount;
+    }
     turn_.lines.push_back({BetRecord{}, Separator});
+    for (const BetRecord& bet : left) {
+        turn_.lines.push_back(lineOf(bet));
+        turn_.newTotal += bet.amount;
+    }
+    return {};
+}
+
+void BettingDesk::leaveBettor()
+{
+    if (turn_.unpaid() || turn_.bettor == 0) return;
+    store_.releaseTurn(turn_.bettor);
 }
 
 PlacedBet BettingDesk::placeBet(int post, int position, double amount)
@@ -72,6 +107,11 @@ PlacedBet BettingDesk::placeBet(int post, int position, double amount)
     // never shows a bet that the files do not hold, and a refused bet leaves
     // nothing behind.
     try {
+        if (!turn_.unpaid() && !store_.holdTurn(turn_.bettor)) {
+            placed.outcome = PlacedBet::Outcome::Refused;
+            placed.refusal = turn_.name + " is being served at another desk: the bet was not taken.";
+            return placed;
+        }
         during(FileOp::BetsAppend, [&] {
             if (!turn_.unpaid()) beginTurnFile();
             store_.appendBets(bets);
@@ -174,6 +214,7 @@ TurnPayment BettingDesk::payTurn()
     }
     payment.receipt = receiptLines({folder_.state.bannerText, number, folder_.now(), night_.raceNumber()},
                                    turn_.newTotal, turn_.name, list, turn_.priorTotal + turn_.newTotal);
+    const int bettor = turn_.bettor;
     turn_ = BettingTurn{};
     try {
         endTurnFile();
@@ -181,6 +222,12 @@ TurnPayment BettingDesk::payTurn()
         // The money is collected all the same; a turn file left behind only
         // makes the next start ask whether this turn was paid.
     }
+    try {
+        store_.endTurn(bettor);
+    } catch (const FileError&) {
+        // The same on a shared night: the next desk to serve the bettor offers it.
+    }
+    store_.releaseTurn(bettor);
     return payment;
 }
 
@@ -220,6 +267,7 @@ int BettingDesk::lastReceiptNumber()
 // short was being written before the turn's first bet, so it holds no turn.
 void BettingDesk::beginTurnFile()
 {
+    store_.beginTurn(turn_.bettor, turn_.name);
     const std::string record = formatRecord({Field::numberField(turn_.bettor), Field::textField(turn_.name),
                                              Field::numberField(folder_.state.betCount - 1)});
     during(FileOp::BetsAppend, [&] { folder_.files.writeSmallFile(folder_.file(TurnFile), record); });

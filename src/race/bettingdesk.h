@@ -73,7 +73,14 @@ public:
     }
 
     const BettingTurn& turn() const { return turn_; }
-    void startTurn(const std::string& name);
+    // The bettor's turn begins at this desk; on a shared night refused (the
+    // text says why) while another desk is serving that bettor, and a turn a
+    // desk left unpaid when it stopped is taken over: its bets are this
+    // turn's, to be paid for or cleared.
+    std::string startTurn(const std::string& name);
+    // The desk lets go of the bettor (the operator leaves the betting screen):
+    // another desk of a shared night may serve them now.
+    void leaveBettor();
     void resetTurn();
     PlacedBet placeBet(int post, int position, double amount);
     ClearedBet clearPriorBet(int line);

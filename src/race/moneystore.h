@@ -62,6 +62,20 @@ public:
     // The next receipt number where the desks share one count; none where
     // the data folder's Receipts file counts them.
     virtual std::optional<int> nextReceiptNumber() { return std::nullopt; }
+
+    // A bettor's turn at this desk, held against the other desks of a shared
+    // night (false: another desk is serving that bettor); on the single desk
+    // every turn is free.
+    virtual bool holdTurn(int bettor) { return (void)bettor, true; }
+    virtual void releaseTurn(int bettor) { (void)bettor; }
+    // A turn's first bet is about to be kept: on a shared night the turn is
+    // written where any desk finds it, should this desk stop before it is
+    // paid. (The single desk's Turn file says the same for itself.)
+    virtual void beginTurn(int bettor, const std::string& name) { (void)bettor, (void)name; }
+    virtual void endTurn(int bettor) { (void)bettor; }
+    // The bets of a turn that a desk of a shared night left unpaid (it
+    // stopped mid-turn), less those taken back; none on the single desk.
+    virtual std::vector<BetRecord> unpaidTurnBets(int bettor) { return (void)bettor, std::vector<BetRecord>{}; }
 };
 
 } // namespace stridemark

@@ -62,6 +62,12 @@ CREATE TABLE IF NOT EXISTS payments (
     UNIQUE (race_stamp, bettor));
 CREATE SEQUENCE IF NOT EXISTS receipt_numbers MINVALUE 1 MAXVALUE 999999 CYCLE;
 CREATE SEQUENCE IF NOT EXISTS shared_versions;
+CREATE TABLE IF NOT EXISTS turns (
+    bettor integer PRIMARY KEY,
+    name text NOT NULL,
+    race_stamp text NOT NULL,
+    from_bet bigint NOT NULL,
+    desk text NOT NULL);
 CREATE TABLE IF NOT EXISTS shared_files (
     name text PRIMARY KEY,
     content bytea,
@@ -797,6 +803,60 @@ bool PgMoneyStore::holdTurn(int bettor)
     });
     if (held) db_->turnsHeld.insert(bettor);
     return held;
+}
+
+void PgMoneyStore::beginTurn(int bettor, const std::string& name)
+{
+    try {
+        db_->connect();
+        db_->exec("INSERT INTO turns (bettor, name, race_stamp, from_bet, desk) "
+                  "SELECT $1, $2, r.stamp, (SELECT coalesce(max(id), 0) FROM bets), $3 FROM race_in_progress r "
+                  "WHERE r.id = 1 ON CONFLICT (bettor) DO UPDATE SET name = EXCLUDED.name, "
+                  "race_stamp = EXCLUDED.race_stamp, from_bet = EXCLUDED.from_bet, desk = EXCLUDED.desk",
+                  {number(bettor), name, desk_});
+    } catch (const Lost& e) {
+        lostServer("no bet was taken.", serverName(), e.message);
+    } catch (const Refused& e) {
+        throw FileError(errc::PermissionDenied, "The server of the night refused the turn: " + e.message);
+    }
+}
+
+void PgMoneyStore::endTurn(int bettor)
+{
+    try {
+        db_->connect();
+        db_->exec("DELETE FROM turns WHERE bettor = $1", {number(bettor)});
+    } catch (const Lost& e) {
+        lostServer("the turn is paid; the next desk that serves the bettor may offer it again.", serverName(),
+                   e.message);
+    } catch (const Refused& e) {
+        throw FileError(errc::PermissionDenied, "The server of the night refused a change: " + e.message);
+    }
+}
+
+std::vector<BetRecord> PgMoneyStore::unpaidTurnBets(int bettor)
+{
+    return reading(*this, [&] {
+        const Connection::Result r =
+            db_->read("SELECT b.bettor, b.post, b.code, b.amount FROM turns t "
+                      "JOIN race_in_progress r ON r.id = 1 AND t.race_stamp = r.stamp "
+                      "JOIN bets b ON b.race_stamp = t.race_stamp AND b.bettor = t.bettor AND b.id > t.from_bet "
+                      "WHERE t.bettor = $1 ORDER BY b.id",
+                      {number(bettor)});
+        std::vector<BetRecord> bets;
+        for (int i = 0; i < r.rows(); ++i) {
+            const BetRecord bet{toInt(r.at(i, 0)), toInt(r.at(i, 1)), toInt(r.at(i, 2)), toDouble(r.at(i, 3))};
+            if (bet.amount > 0) {
+                bets.push_back(bet);
+                continue;
+            }
+            // A minus bet takes back a bet of the turn.
+            const BetRecord match{bet.bettor, bet.post, bet.code, -bet.amount};
+            const auto it = std::find(bets.rbegin(), bets.rend(), match);
+            if (it != bets.rend()) bets.erase(std::next(it).base());
+        }
+        return bets;
+    });
 }
 
 void PgMoneyStore::releaseTurn(int bettor)

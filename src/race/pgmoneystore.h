@@ -79,8 +79,13 @@ public:
 
     // The turn of that bettor held by this desk until released or until this
     // desk's connection ends; false when another desk holds it.
-    bool holdTurn(int bettor);
-    void releaseTurn(int bettor);
+    bool holdTurn(int bettor) override;
+    void releaseTurn(int bettor) override;
+    // The turn kept in a table of turns: the bettor, the race and the last
+    // bet of the ledger before the turn's first.
+    void beginTurn(int bettor, const std::string& name) override;
+    void endTurn(int bettor) override;
+    std::vector<BetRecord> unpaidTurnBets(int bettor) override;
 
     // The socket to watch for changes made at other desks, -1 when not connected.
     int socket() const;

@@ -20,9 +20,8 @@
 #include <vector>
 
 #ifdef STRIDEMARK_TEST_ON_SERVER
+#include "../server/emptyserver.h"
 #include "race/pgmoneystore.h"
-
-#include <libpq-fe.h>
 #endif
 
 namespace stridemark::racetest {
@@ -43,12 +42,7 @@ inline std::unique_ptr<MoneyStore> testStore()
 }
 inline void emptyTestStore()
 {
-    PGconn* conn = PQconnectdb(testServer());
-    PQclear(PQexec(conn,
-                   "SET client_min_messages = warning; DROP TABLE IF EXISTS race_in_progress, bets, results, payments, "
-                   "shared_files CASCADE; "
-                   "DROP SEQUENCE IF EXISTS receipt_numbers, shared_versions"));
-    PQfinish(conn);
+    if (const std::string failure = emptyServer(testServer()); !failure.empty()) throw std::runtime_error(failure);
 }
 #else
 inline std::unique_ptr<MoneyStore> testStore()

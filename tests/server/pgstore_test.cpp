@@ -6,6 +6,7 @@
 // skipped without one.
 
 #include "../core/tempfolder.h"
+#include "emptyserver.h"
 
 #include "core/money.h"
 #include "race/pgmoneystore.h"
@@ -37,15 +38,7 @@ const char* server()
 // The night's tables gone: each test begins a night of its own.
 void wipeServer()
 {
-    PGconn* conn = PQconnectdb(server());
-    ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
-    PGresult* r = PQexec(
-        conn, "SET client_min_messages = warning; DROP TABLE IF EXISTS race_in_progress, bets, results, payments, "
-              "shared_files CASCADE; "
-              "DROP SEQUENCE IF EXISTS receipt_numbers, shared_versions");
-    EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(conn);
-    PQclear(r);
-    PQfinish(conn);
+    ASSERT_EQ(emptyServer(server()), "");
 }
 
 Payment paymentOf(const RaceIdentity& race, int bettor, const std::string& name, double amount, const std::string& when)
@@ -293,6 +286,78 @@ TEST_F(SharedNight, OtherDesksHearOfABetOnItsCommitAndTheSellerDoesNot)
     EXPECT_FALSE(a->waitForChange(std::chrono::milliseconds(200)));
     b->writeRaceInProgress(raceOf(1, "race-1", Phase::Closed));
     EXPECT_TRUE(a->waitForChange(std::chrono::seconds(5)));
+}
+
+// Whole desks (the race's operations over a data folder of their own) on
+// one shared night: a bettor served at one desk at a time, and a turn left
+// unpaid by a desk killed mid-turn taken over at another.
+class DesksOfOneNight : public ::testing::Test {
+protected:
+    struct Desk {
+        TempFolder folder;
+        std::unique_ptr<Race> race;
+        Desk()
+        {
+            std::string card;
+            for (int p = 1; p <= PostCount; ++p)
+                card += "\"" + std::to_string(p) + "\",\"0\",\"" + std::to_string(p) + " \",\"HORSE " +
+                        std::to_string(p) + "\"\r\n";
+            folder.write("Horses", card);
+            folder.write("Horsesbackup", card);
+            folder.write("Bettors", "1,\"SMITH-JOHN\"\r\n2,\"JONES-MARY\"\r\n");
+            folder.write("Bettorsbackup", "1,\"SMITH-JOHN\"\r\n2,\"JONES-MARY\"\r\n");
+            race = std::make_unique<Race>(
+                folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); },
+                std::make_unique<PgMoneyStore>(server()));
+            race->setDataDir(folder.path());
+            race->recovery().recover();
+            race->ledger().openBackupChannel();
+            race->openForBetting();
+        }
+    };
+    void SetUp() override
+    {
+        if (!server()) GTEST_SKIP() << "no test server (run through tests/server/with-server)";
+        wipeServer();
+    }
+};
+
+TEST_F(DesksOfOneNight, ABettorIsServedAtOneDeskAtATimeAndAKilledDesksTurnIsOfferedAnywhere)
+{
+    auto a = std::make_unique<Desk>();
+    Desk b;
+    ASSERT_EQ(a->race->desk().startTurn("SMITH-JOHN"), "");
+    ASSERT_EQ(a->race->desk().placeBet(3, Win, 5).outcome, PlacedBet::Outcome::Placed);
+    ASSERT_EQ(a->race->desk().placeBet(4, Place, 2).outcome, PlacedBet::Outcome::Placed);
+    ASSERT_EQ(a->race->desk().placeBet(5, Show, 1).outcome, PlacedBet::Outcome::Placed);
+    ASSERT_EQ(a->race->desk().clearPriorBet(2).outcome, ClearedBet::Outcome::Cleared); // 4 PLACE taken back
+
+    const std::string refused = b.race->desk().startTurn("SMITH-JOHN");
+    EXPECT_NE(refused.find("being served at another desk"), std::string::npos) << refused;
+    EXPECT_EQ(b.race->desk().startTurn("JONES-MARY"), "");
+    ASSERT_EQ(b.race->desk().placeBet(3, Win, 10).outcome, PlacedBet::Outcome::Placed);
+    b.race->desk().payTurn();
+
+    // Desk A is killed with SMITH-JOHN's $6.00 not collected: desk B serves him now.
+    a.reset();
+    std::string taken = "not tried";
+    for (int tries = 0; tries < 50 && !taken.empty(); ++tries) {
+        taken = b.race->desk().startTurn("SMITH-JOHN");
+        if (!taken.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(taken, "");
+    const BettingTurn& turn = b.race->desk().turn();
+    EXPECT_EQ(turn.newTotal, 6);
+    EXPECT_EQ(turn.priorTotal, 0);
+    ASSERT_GE(turn.lines.size(), 3u);
+    EXPECT_EQ(turn.lines.front().bet, BetRecord{}); // the separator first: nothing prior
+    b.race->desk().payTurn();
+
+    // Paid: no desk offers it again.
+    Desk c;
+    ASSERT_EQ(c.race->desk().startTurn("SMITH-JOHN"), "");
+    EXPECT_EQ(c.race->desk().turn().newTotal, 0);
+    EXPECT_EQ(c.race->desk().turn().priorTotal, 6);
 }
 
 // The server killed like a power cut (SIGKILL to it and its processes) at

@@ -526,11 +526,26 @@ void FrmAltBet::pickBettor()
     txtbettor_->setText(name);
     typed_.clear(); // a search never carries over to the next bettor
     showTyped();
-    race().desk().startTurn(ss(name));
+    if (const std::string refused = race().desk().startTurn(ss(name)); !refused.empty()) {
+        txtbettor_->clear();
+        tell(qs(refused), QStringLiteral("Bet"));
+        takeKeyboardBack();
+        return;
+    }
     showBetList();
     const double prior = race().desk().turn().priorTotal;
     txttotalprior_->setText(race().desk().turn().lines.size() > 1 ? moneyText(prior, DollarsGrouped)
                                                                   : QStringLiteral("0"));
+    if (race().desk().turn().unpaid()) {
+        // A desk of the shared night stopped before this turn was paid for.
+        showTotals();
+        cmdpay_->show();
+        tell(qs(race().desk().turn().name) +
+                 QStringLiteral("'s bets below the line were taken at a desk that stopped before they were paid "
+                                "for: collect %1 and PAY, or clear the bets not paid for.")
+                     .arg(moneyText(race().desk().turn().newTotal, DollarsGrouped)),
+             QStringLiteral("Bet"));
+    }
 }
 
 void FrmAltBet::chooseHorse(int post)
@@ -786,6 +801,7 @@ void FrmAltBet::returnToMenu()
     // A turn is never cut off: its money is collected before the screen goes.
     if (refuseWhileUnpaid()) return;
     timer_->stop();
+    race().desk().leaveBettor();
     backToMenu();
 }
 
