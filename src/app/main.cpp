@@ -21,6 +21,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
 #include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -61,6 +62,17 @@ const QCommandLineOption serverOption(
                    "is asked once and kept in ~/.pgpass, which only you can read."),
     QStringLiteral("URL"));
 
+const QCommandLineOption exportOption(
+    QStringLiteral("export-night"),
+    QStringLiteral("With --server: write the shared night into the folder DIR as a single desk keeps it (the "
+                   "seven files, their backups and the night's record), then end."),
+    QStringLiteral("DIR"));
+const QCommandLineOption moveOption(
+    QStringLiteral("move-night"),
+    QStringLiteral("With --server: move the night kept on files in DIR onto the server, whose night must not have "
+                   "begun, then end. DIR is only read."),
+    QStringLiteral("DIR"));
+
 void describe(QCommandLineParser& parser)
 {
     parser.setApplicationDescription(
@@ -69,6 +81,53 @@ void describe(QCommandLineParser& parser)
     parser.addVersionOption();
     parser.addOption(dataDirOption);
     parser.addOption(serverOption);
+    parser.addOption(exportOption);
+    parser.addOption(moveOption);
+}
+
+// --export-night and --move-night, on a terminal: no window opens.
+bool onTerminal(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a(argv[i]);
+        if (a.starts_with("--export-night") || a.starts_with("--move-night")) return true;
+    }
+    return false;
+}
+
+int exportOrMove(const QCommandLineParser& parser, const QString& folder)
+{
+    if (!parser.isSet(serverOption)) {
+        std::fprintf(stderr, "--export-night and --move-night work on a shared night: give --server URL too.\n");
+        return 2;
+    }
+    try {
+        auto night = std::make_unique<stridemark::PgMoneyStore>(parser.value(serverOption).toStdString());
+        stridemark::Race race(
+            folder.toStdString(), [](double v) { return std::to_string(v); }, std::move(night));
+        race.readInit();
+        stridemark::Race::createFolder(folder.toStdString());
+        race.setDataDir(folder.toStdString());
+        race.recovery().recover();
+        if (parser.isSet(exportOption)) {
+            const QString to = stridemark::normalizedFolder(parser.value(exportOption));
+            const int bets = race.exportNight(to.toStdString());
+            std::printf("The shared night is in %s (%d bet records of the race in progress). A single desk goes on "
+                        "from it with: stridemark --data-dir \"%s\"\n",
+                        qPrintable(to), bets, qPrintable(to));
+            return 0;
+        }
+        const QString from = stridemark::normalizedFolder(parser.value(moveOption));
+        if (const std::string why = race.moveNightFrom(from.toStdString()); !why.empty()) {
+            std::fprintf(stderr, "%s\n", why.c_str());
+            return 1;
+        }
+        std::printf("The night kept in %s is on the server now: start each desk with --server.\n", qPrintable(from));
+        return 0;
+    } catch (const stridemark::FileError& e) {
+        std::fprintf(stderr, "%s\n", e.description.c_str());
+        return 1;
+    }
 }
 
 // A field of a password file line: ':' and '\\' are escaped.
@@ -154,6 +213,18 @@ int main(int argc, char* argv[])
         describe(parser);
         parser.process(app); // prints the answer and ends the program
         return 0;
+    }
+    if (onTerminal(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        nameApplication();
+        QCommandLineParser parser;
+        describe(parser);
+        parser.process(app);
+        const QString folder =
+            parser.isSet(dataDirOption)
+                ? stridemark::normalizedFolder(parser.value(dataDirOption))
+                : stridemark::normalizedFolder(stridemark::defaultDataFolder() + QStringLiteral("Shared night"));
+        return exportOrMove(parser, folder);
     }
     QApplication app(argc, argv);
     nameApplication();

@@ -6,6 +6,7 @@
 #include "core/datafiles.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace stridemark {
 
@@ -135,6 +136,107 @@ void Race::followOtherDesks()
     }
     folder_.notify(&RaceListener::resultsChanged);
     folder_.notify(&RaceListener::phaseChanged);
+}
+
+namespace {
+
+// The files of a night a desk keeps for itself, never part of the night.
+bool deskOwn(const std::string& name)
+{
+    return name == "Stridemark.lock" || name == "Board" || name == "Transition" || name == "Turn" ||
+           name.ends_with(".new") || name.find(".damaged") != std::string::npos;
+}
+
+// The night's files of a folder, relative to it: the files at its top and
+// those of the races in its record.
+std::vector<std::string> nightFilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (deskOwn(name)) continue;
+        if (entry.is_regular_file())
+            names.push_back(name);
+        else if (entry.is_directory() && name.rfind("Race ", 0) == 0)
+            for (const auto& file : std::filesystem::directory_iterator(entry.path(), ec))
+                if (file.is_regular_file()) names.push_back(name + "/" + file.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void copyInto(const std::string& from, const std::string& to, const std::string& name)
+{
+    const auto slash = name.find('/');
+    if (slash != std::string::npos) Race::createFolder(to + name.substr(0, slash));
+    copyFile(from + name, to + name);
+}
+
+} // namespace
+
+int Race::exportNight(const std::string& folder)
+{
+    std::string to = folder;
+    if (!to.empty() && to.back() != '/') to += '/';
+    createFolder(to);
+    followOtherDesks();
+    store_->mirrorToFolder(folder_.state.dataDir);
+    for (const std::string& name : nightFilesIn(folder_.state.dataDir))
+        if (name != "Init") copyInto(folder_.state.dataDir, to, name);
+    // Init naming the folder itself, as a single desk started on it expects.
+    RaceFolder exported(to, folder_.currency);
+    exported.state.bannerText = folder_.state.bannerText;
+    exported.state.dataDir = to;
+    exported.writeInit();
+    return static_cast<int>(store_->readBets().records.size());
+}
+
+std::string Race::moveNightFrom(const std::string& folder)
+{
+    if (!folder_.shared) return "This desk is not on a shared night.";
+    std::string from = folder;
+    if (!from.empty() && from.back() != '/') from += '/';
+    // A desk that connects begins race 1 at once: the night has begun once
+    // it holds a bet, a result or a payment, or has gone past race 1.
+    const std::optional<RaceInProgress> there = store_->readRaceInProgress();
+    if ((there && there->race.number > 1) || !store_->readBets().records.empty() || store_->holdsSettlement())
+        return "The shared night has begun already: a night kept on files can only be moved onto a server whose "
+               "night has not begun.";
+    RaceFolder source(from, folder_.currency);
+    source.state.dataDir = from;
+    FileMoneyStore files(source);
+    const std::optional<RaceInProgress> race = files.readRaceInProgress();
+    const FileRead<BetRecord> bets = files.readBets();
+    if (bets.failure && !bets.missing)
+        return "The Bets file of " + from + " cannot be read whole: " + bets.failure->what();
+    const ResultsRead result = files.readResult(MoneyStore::Copy::Main);
+    const PaymentsRead payments = files.readPayments(MoneyStore::Copy::Main);
+    if (payments.damagedRecord) return "The Payments file of " + from + " cannot be read whole.";
+    // The race as it was, taking bets while its bets go in, then its phase.
+    RaceInProgress now = race.value_or(RaceInProgress{});
+    if (now.race.stamp.empty()) now.race.stamp = newRaceStamp();
+    store_->writeRaceInProgress({now.race, Phase::Betting});
+    store_->appendBets(bets.records);
+    if (result.result && belongsTo(result.result->race, race ? race->race : now.race))
+        store_->keepResult(now.race, result.result->input);
+    for (Payment p : payments.payments) {
+        if (race && !belongsTo(p.race, race->race)) continue;
+        p.race = now.race;
+        store_->appendPayment(p);
+    }
+    store_->writeRaceInProgress(now);
+    // The card, the roster, the receipts' count and the record, shared from this desk's folder.
+    static const char* const Money[] = {"Night",         "Bets",     "Betsbackup",     "Results",
+                                        "Resultsbackup", "Payments", "Paymentsbackup", "Init"};
+    std::vector<std::string> names;
+    for (const std::string& name : nightFilesIn(from))
+        if (std::find(std::begin(Money), std::end(Money), name) == std::end(Money)) names.push_back(name);
+    folder_.sharing(names, [&](bool) {
+        for (const std::string& name : names) copyInto(from, folder_.state.dataDir, name);
+    });
+    followOtherDesks();
+    return {};
 }
 
 } // namespace stridemark

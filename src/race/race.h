@@ -81,6 +81,16 @@ public:
     void followOtherDesks();
     // Whether the race's money is shared with other desks.
     bool shared() const { return folder_.shared != nullptr; }
+    // The shared night written into folder in the form of the files (Init,
+    // Night, the card, the roster, the bets, the result, the payments, each
+    // with its backup, the receipts' count and the night's record), so that a
+    // single desk can go on from it (--data-dir folder). Returns the number of
+    // bet records written.
+    int exportNight(const std::string& folder);
+    // A night kept on files in folder moved onto the shared night, which must
+    // not have begun: its race, bets, result, payments, card, roster and
+    // record. The folder is only read. Returns why not, or empty when moved.
+    std::string moveNightFrom(const std::string& folder);
 
     // The card and the money as the files hold them, for a view that opens
     // while no screen has read them (the room's board). Nothing is written;

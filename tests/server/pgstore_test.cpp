@@ -360,6 +360,64 @@ TEST_F(DesksOfOneNight, ABettorIsServedAtOneDeskAtATimeAndAKilledDesksTurnIsOffe
     EXPECT_EQ(c.race->desk().turn().priorTotal, 6);
 }
 
+TEST_F(DesksOfOneNight, ANightOnFilesMovesOntoTheServerAndComesBackAsFiles)
+{
+    // A night begun on the files of one desk, with a race in its record.
+    TempFolder files;
+    {
+        Desk single;
+        single.race.reset();
+        for (const char* name : {"Horses", "Horsesbackup", "Bettors", "Bettorsbackup"})
+            files.write(name, single.folder.read(name));
+    }
+    auto onFiles = [&] {
+        auto race = std::make_unique<Race>(files.path(), [](double v) { return formatMoney(v, DollarsGrouped); });
+        race->setDataDir(files.path());
+        race->recovery().recover();
+        race->ledger().openBackupChannel();
+        race->openForBetting();
+        return race;
+    };
+    {
+        auto race = onFiles();
+        race->desk().startTurn("SMITH-JOHN");
+        ASSERT_EQ(race->desk().placeBet(3, Win, 5).outcome, PlacedBet::Outcome::Placed);
+        race->desk().payTurn();
+        race->desk().startTurn("JONES-MARY");
+        ASSERT_EQ(race->desk().placeBet(4, Board, 2).outcome, PlacedBet::Outcome::Placed);
+        race->desk().payTurn();
+    }
+    const std::string bets = files.read("Bets");
+
+    Desk a;
+    ASSERT_EQ(a.race->moveNightFrom(files.path()), "");
+    EXPECT_EQ(a.race->state().horseTotals(RaceTotalRow).total, 11);
+    EXPECT_NE(a.race->moveNightFrom(files.path()), "") << "moved twice";
+    // Another desk, whose folder never held the night, has it all.
+    Desk b;
+    b.folder.write("Bettors", "");
+    b.folder.write("Bettorsbackup", "");
+    b.race->followOtherDesks();
+    EXPECT_EQ(b.race->state().horseTotals(RaceTotalRow).total, 11);
+    EXPECT_EQ(b.folder.read("Bettors"), files.read("Bettors"));
+    EXPECT_EQ(b.race->desk().startTurn("JONES-MARY"), "");
+    EXPECT_EQ(b.race->desk().turn().priorTotal, 6);
+
+    // Exported, the night is a data folder a single desk goes on from.
+    TempFolder exported;
+    EXPECT_EQ(b.race->exportNight(exported.path()), 4);
+    EXPECT_EQ(exported.read("Bets"), bets);
+    EXPECT_EQ(exported.read("Betsbackup"), bets);
+    EXPECT_EQ(exported.read("Horses"), files.read("Horses"));
+    EXPECT_TRUE(exported.exists("Init"));
+    EXPECT_TRUE(exported.exists("Night"));
+    Race single(exported.path(), [](double v) { return formatMoney(v, DollarsGrouped); });
+    ASSERT_TRUE(single.readInit());
+    EXPECT_EQ(single.dataDir(), exported.path());
+    single.openForBetting();
+    EXPECT_EQ(single.state().horseTotals(RaceTotalRow).total, 11);
+}
+
 // The server killed like a power cut (SIGKILL to it and its processes) at
 // random moments while three desks sell, then started again: every bet a desk
 // was told was taken is in the ledger, and no bet is there twice.
