@@ -360,6 +360,44 @@ TEST_F(DesksOfOneNight, ABettorIsServedAtOneDeskAtATimeAndAKilledDesksTurnIsOffe
     EXPECT_EQ(c.race->desk().turn().priorTotal, 6);
 }
 
+TEST_F(DesksOfOneNight, TwoDesksPayingOneWinnerFromTheirScreensPayOnce)
+{
+    Desk a;
+    Desk b;
+    ASSERT_EQ(a.race->desk().startTurn("SMITH-JOHN"), "");
+    ASSERT_EQ(a.race->desk().placeBet(3, Win, 5).outcome, PlacedBet::Outcome::Placed);
+    a.race->desk().payTurn();
+    ASSERT_EQ(b.race->desk().startTurn("JONES-MARY"), "");
+    ASSERT_EQ(b.race->desk().placeBet(4, Win, 5).outcome, PlacedBet::Outcome::Placed);
+    b.race->desk().payTurn();
+    ASSERT_EQ(a.race->night().closeBetting(), "");
+    for (Desk* d : {&a, &b}) {
+        d->race->openForBetting();
+        d->race->settlement().settle({3, 4, 5, "0"});
+    }
+    for (int round = 0; round < 2; ++round) {
+        std::barrier start(2);
+        std::atomic<int> paid = 0, refused = 0;
+        auto pay = [&](Desk& d) {
+            start.arrive_and_wait();
+            try {
+                const WinnerPaid done = d.race->settlement().payWinner("SMITH-JOHN");
+                (done.refusal.empty() ? paid : refused)++;
+            } catch (const FileError& e) {
+                EXPECT_NE(e.description.find("already paid"), std::string::npos) << e.description;
+                ++refused;
+            }
+        };
+        std::thread ta(pay, std::ref(a));
+        std::thread tb(pay, std::ref(b));
+        ta.join();
+        tb.join();
+        EXPECT_EQ(paid, round == 0 ? 1 : 0);
+        EXPECT_EQ(refused, round == 0 ? 1 : 2);
+    }
+    EXPECT_EQ(a.race->store().readPayments(MoneyStore::Copy::Main).payments.size(), 1u);
+}
+
 TEST_F(DesksOfOneNight, ANightOnFilesMovesOntoTheServerAndComesBackAsFiles)
 {
     // A night begun on the files of one desk, with a race in its record.
