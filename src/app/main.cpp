@@ -16,6 +16,8 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
+#include <QTimer>
 #include <QUrl>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -252,6 +254,15 @@ int main(int argc, char* argv[])
     sessionPtr = &session;
     stridemark::FolderLock folderLock;
     session.folderLock = &folderLock;
+    // From the menu: the program ends as Exit Program does and starts again on the shared night.
+    session.startOnServer = [&](const QString& address) {
+        // In the shared night's own folder, never the folder this copy holds.
+        const QStringList arguments{QStringLiteral("--server"), address};
+        if (QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments))
+            QTimer::singleShot(0, [&session] {
+                if (session.navigator) session.navigator->exitProgram();
+            });
+    };
 
     stridemark::MainWindow window(session, [] { QCoreApplication::exit(0); });
     dialogs.setParent(&window);

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace stridemark {
 
 class Screen;
@@ -50,6 +52,9 @@ struct Session {
     Currency currency;
     bool timersRun = true; // scripted runs tick the blink timer by hand
     Navigator* navigator = nullptr;
+    // Starts the program again on the shared night at that address (the
+    // program's own start does it; scripted runs have none).
+    std::function<void(const QString& address)> startOnServer;
     // One program per data folder; none in tests that hold no lock.
     FolderLock* folderLock = nullptr;
 

@@ -80,6 +80,11 @@ FrmMenu::FrmMenu(Session& session, QWidget* parent) : Screen(session, QStringLit
          "lblnightreport",
          "Show and print every race of the night: money bet, refunded, paid, still owed and raised for the cause", "",
          [this] { nightReport(); }},
+        {"cmdsharednight", "Shared Night", "Sell at several desks on one night kept by the hall's server",
+         "lblsharednight",
+         "Two or more desks on one night: give the address the hall's server printed, or export the shared night "
+         "into a folder as files",
+         "", [this] { sharedNight(); }},
         {"cmdroomboard", "Room Board", "Open or close the board for the room", "lblroomboard",
          "Show the odds and the results on a projector or second screen for the room - opens and closes "
          "the ROOM BOARD",
@@ -317,6 +322,55 @@ void FrmMenu::changeBanner()
         banner()->setText(qs(table().bannerText));
         tell(QStringLiteral("Banner changed"), QStringLiteral("Change Banner"));
     });
+}
+
+void FrmMenu::sharedNight()
+{
+    const QString title = QStringLiteral("Shared Night");
+    if (session_.sharedNight) {
+        // The night's files, for the record or for a single desk to go on from.
+        const QString chosen =
+            dialogs()
+                .chooseFolder(QStringLiteral("This desk sells on the shared night kept by the hall's server at ") +
+                                  qs(session_.sharedNight->serverName()) +
+                                  QStringLiteral(". Choose a folder to export the night into as files, or Cancel"),
+                              title, qs(race().defaultFolder()))
+                .value_or(QString());
+        if (chosen.trimmed().isEmpty()) return;
+        guarded([&] {
+            const std::string folder = folderFromAnswers(QString(), chosen.trimmed());
+            const int bets = race().exportNight(folder);
+            tell(QStringLiteral("The shared night is in %1 as files (%2 bet records of race %3). A single desk goes on "
+                                "from it when started with --data-dir on that folder.")
+                     .arg(qs(folder))
+                     .arg(bets)
+                     .arg(race().night().raceNumber()),
+                 title);
+        });
+        return;
+    }
+    const QString address =
+        dialogs()
+            .input(QStringLiteral("Enter the address of the hall's server, as stridemark-server printed it "
+                                  "(postgresql://stridemark@HOST:PORT/stridemark). Stridemark starts again on the "
+                                  "shared night; the night in this desk's files stays where it is."),
+                   title, QString())
+            .value_or(QString())
+            .trimmed();
+    if (address.isEmpty()) return;
+    if (!address.startsWith(QLatin1String("postgresql://")) && !address.startsWith(QLatin1String("postgres://"))) {
+        tell(QStringLiteral("That is not the address of a server: it begins with postgresql://"), title);
+        return;
+    }
+    if (!session_.startOnServer) {
+        tell(QStringLiteral("Start Stridemark with: stridemark --server ") + address, title);
+        return;
+    }
+    if (race().desk().turnUnpaid()) {
+        tell(QStringLiteral("Must pay cashier first"), title);
+        return;
+    }
+    session_.startOnServer(address);
 }
 
 void FrmMenu::exitProgram() { navigator().exitProgram(); }

@@ -28,6 +28,8 @@ private slots:
     // Before Initialize Files: what the folder holds, and that a copy is kept.
     void tellWhatTheFolderHolds(const QString& title);
     void nightReport();
+    // Starts the desk again on a shared night, or exports the shared night as files.
+    void sharedNight();
     // The off, or reopening the betting after a mistaken one.
     void closeOrReopenBetting();
 
