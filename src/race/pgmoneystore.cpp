@@ -167,6 +167,7 @@ struct PgMoneyStore::Connection {
     bool schemaMade = false;
     bool changed = false;
     std::set<int> turnsHeld;
+    std::chrono::steady_clock::time_point quietUntil{};
 
     struct Result {
         PGresult* r = nullptr;
@@ -200,6 +201,12 @@ struct PgMoneyStore::Connection {
     void connect()
     {
         if (connected()) return;
+        // A server that did not answer is not asked again for a moment: a
+        // desk whose cable is out answers each step at once, instead of
+        // waiting out a connection attempt for every read an action makes.
+        const auto now = std::chrono::steady_clock::now();
+        if (now < quietUntil) throw Lost{lastError()};
+        quietUntil = now + std::chrono::seconds(3);
         if (conn) {
             PQreset(conn);
         } else {
@@ -208,10 +215,11 @@ struct PgMoneyStore::Connection {
             const char* keys[] = {"connect_timeout",     "keepalives",       "keepalives_idle",
                                   "keepalives_interval", "keepalives_count", "tcp_user_timeout",
                                   "application_name",    "dbname",           nullptr};
-            const char* values[] = {"4", "1", "5", "2", "2", "6000", "stridemark", conninfo.c_str(), nullptr};
+            const char* values[] = {"2", "1", "5", "2", "2", "6000", "stridemark", conninfo.c_str(), nullptr};
             conn = PQconnectdbParams(keys, values, 1);
         }
         if (!connected()) throw Lost{lastError()};
+        quietUntil = {};
         PQsetNoticeReceiver(
             conn, [](void*, const PGresult*) {}, nullptr);
         if (!schemaMade) {
