@@ -502,8 +502,18 @@ TEST_F(ServerKilled, NoAcknowledgedBetIsLostOrDoubled)
     std::vector<std::thread> threads;
     for (int d = 0; d < Desks; ++d)
         threads.emplace_back([&, d] {
-            PgMoneyStore store(server(), "desk-" + std::to_string(d));
-            store.readRaceInProgress();
+            // A desk starting while the server is down waits for it.
+            std::unique_ptr<PgMoneyStore> desk;
+            while (!desk) {
+                try {
+                    desk = std::make_unique<PgMoneyStore>(server(), "desk-" + std::to_string(d));
+                    desk->readRaceInProgress();
+                } catch (const FileError&) {
+                    desk.reset();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+            }
+            PgMoneyStore& store = *desk;
             // Each bet's amount is its own, so a doubled one shows.
             for (int i = 1; selling; ++i) {
                 const double amount = d * 1000000 + i;
