@@ -321,15 +321,23 @@ std::string PgMoneyStore::serverName() const
 
 namespace {
 
-template <typename Step> auto reading(const PgMoneyStore& store, Step&& step)
+// A step of talking to the server: a lost server and a refusal become the
+// failure the operator is shown (what was not done, what was refused).
+template <typename Step> auto talking(const PgMoneyStore& store, const char* notDone, const char* refused, Step&& step)
 {
     try {
         return step();
     } catch (const Lost& e) {
-        lostServer("nothing could be read.", store.serverName(), e.message);
+        lostServer(notDone, store.serverName(), e.message);
     } catch (const Refused& e) {
-        throw FileError(errc::PermissionDenied, "The server of the night refused a read: " + e.message);
+        throw FileError(errc::PermissionDenied,
+                        std::string("The server of the night refused ") + refused + ": " + e.message);
     }
+}
+
+template <typename Step> auto reading(const PgMoneyStore& store, Step&& step)
+{
+    return talking(store, "nothing could be read.", "a read", std::forward<Step>(step));
 }
 
 } // namespace
@@ -587,17 +595,13 @@ std::optional<FileError> PgMoneyStore::appendPayment(const Payment& payment)
 void PgMoneyStore::removeSettlement()
 {
     // Kept in the database as part of the night, no longer the race's own.
-    try {
+    talking(*this, "the race's result and payments stay where they are.", "a change", [&] {
         db_->connect();
-        db_->exec(
-            "UPDATE results SET recorded = true WHERE race_stamp = (SELECT stamp FROM race_in_progress WHERE id = 1)");
-        db_->exec(
-            "UPDATE payments SET recorded = true WHERE race_stamp = (SELECT stamp FROM race_in_progress WHERE id = 1)");
-    } catch (const Lost& e) {
-        lostServer("the race's result and payments stay where they are.", serverName(), e.message);
-    } catch (const Refused& e) {
-        throw FileError(errc::PermissionDenied, "The server of the night refused a change: " + e.message);
-    }
+        db_->exec("UPDATE results SET recorded = true WHERE race_stamp = "
+                  "(SELECT stamp FROM race_in_progress WHERE id = 1)");
+        db_->exec("UPDATE payments SET recorded = true WHERE race_stamp = "
+                  "(SELECT stamp FROM race_in_progress WHERE id = 1)");
+    });
 }
 
 bool PgMoneyStore::holdsSettlement() const
@@ -733,14 +737,10 @@ std::vector<std::string> PgMoneyStore::bringInLocked(const std::string& dataDir)
 
 std::vector<std::string> PgMoneyStore::bringIn(const std::string& dataDir)
 {
-    try {
+    return talking(*this, "the card and the roster may not show the other desks' changes yet.", "a read", [&] {
         db_->connect();
         return bringInLocked(dataDir);
-    } catch (const Lost& e) {
-        lostServer("the card and the roster may not show the other desks' changes yet.", serverName(), e.message);
-    } catch (const Refused& e) {
-        throw FileError(errc::PermissionDenied, "The server of the night refused a read: " + e.message);
-    }
+    });
 }
 
 void PgMoneyStore::change(const std::string& dataDir, const std::vector<std::string>& names,
@@ -815,31 +815,22 @@ bool PgMoneyStore::holdTurn(int bettor)
 
 void PgMoneyStore::beginTurn(int bettor, const std::string& name)
 {
-    try {
+    talking(*this, "no bet was taken.", "the turn", [&] {
         db_->connect();
         db_->exec("INSERT INTO turns (bettor, name, race_stamp, from_bet, desk) "
                   "SELECT $1, $2, r.stamp, (SELECT coalesce(max(id), 0) FROM bets), $3 FROM race_in_progress r "
                   "WHERE r.id = 1 ON CONFLICT (bettor) DO UPDATE SET name = EXCLUDED.name, "
                   "race_stamp = EXCLUDED.race_stamp, from_bet = EXCLUDED.from_bet, desk = EXCLUDED.desk",
                   {number(bettor), name, desk_});
-    } catch (const Lost& e) {
-        lostServer("no bet was taken.", serverName(), e.message);
-    } catch (const Refused& e) {
-        throw FileError(errc::PermissionDenied, "The server of the night refused the turn: " + e.message);
-    }
+    });
 }
 
 void PgMoneyStore::endTurn(int bettor)
 {
-    try {
+    talking(*this, "the turn is paid; the next desk that serves the bettor may offer it again.", "a change", [&] {
         db_->connect();
         db_->exec("DELETE FROM turns WHERE bettor = $1", {number(bettor)});
-    } catch (const Lost& e) {
-        lostServer("the turn is paid; the next desk that serves the bettor may offer it again.", serverName(),
-                   e.message);
-    } catch (const Refused& e) {
-        throw FileError(errc::PermissionDenied, "The server of the night refused a change: " + e.message);
-    }
+    });
 }
 
 std::vector<BetRecord> PgMoneyStore::unpaidTurnBets(int bettor)
