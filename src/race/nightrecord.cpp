@@ -326,8 +326,16 @@ void NightRecord::runTransition(const Transition& t)
     // The Night file is the transition's last step: once it names the new
     // race, every step before it is done, and the bet files now hold the new
     // race's bets, which must never be emptied for the old one.
-    const bool done = !(t.to == t.from) && inProgress().race == t.to;
-    if (!done) runSteps(t);
+    // On a shared night the steps are one transaction of the database: the
+    // race's folder in the record, its result and payments kept as
+    // recorded, the new race; the other desks see all of it or none.
+    folder_.sharing({}, [&](bool) {
+        const RaceIdentity now = inProgress().race;
+        // Another desk moved the night on first: nothing is left to do here.
+        if (folder_.shared && t.kind != Transition::Kind::Initialize && !(now == t.from) && !(now == t.to)) return;
+        const bool done = !(t.to == t.from) && now == t.to;
+        if (!done) runSteps(t);
+    });
     folder_.passStep("done");
     if (fileExists(folder_.file(TransitionFile))) deleteFileSynced(folder_.file(TransitionFile));
     settlement_.resetResults();
@@ -536,7 +544,23 @@ void NightRecord::runInitialize(const Transition& t)
             folder_.passStep("record moved");
             std::string folder = r.folder;
             folder.pop_back();
-            renameFile(folder, folder_.state.dataDir + t.kept + "/" + folder.substr(folder.find_last_of('/') + 1));
+            const std::string name = folder.substr(folder.find_last_of('/') + 1);
+            const std::string kept = t.kept + "/" + name;
+            // On a shared night the other desks' copies move with it.
+            std::vector<std::string> moved;
+            std::error_code ec;
+            for (const auto& file : std::filesystem::directory_iterator(folder, ec)) {
+                moved.push_back(name + "/" + file.path().filename().string());
+                moved.push_back(kept + "/" + file.path().filename().string());
+            }
+            folder_.sharing(moved, [&](bool) {
+                // Moved already by a run cut off before the other desks were
+                // told, and brought back from them since: it is kept.
+                if (directoryExists(folder_.state.dataDir + kept))
+                    std::filesystem::remove_all(folder, ec);
+                else
+                    renameFile(folder, folder_.state.dataDir + kept);
+            });
         }
     }
     if (t.clearHorses) {

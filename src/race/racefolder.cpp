@@ -44,18 +44,28 @@ void RaceFolder::notify(void (RaceListener::*change)())
 
 void RaceFolder::sharing(const std::vector<std::string>& names, const std::function<void(bool)>& change)
 {
-    if (!shared || sharingDepth_ > 0) {
+    if (!shared) {
         change(false);
         return;
     }
-    ++sharingDepth_;
+    if (sharingNames_) {
+        // Inside another such change: one transaction, whose files include these.
+        change(false);
+        sharingNames_->insert(sharingNames_->end(), names.begin(), names.end());
+        return;
+    }
+    std::vector<std::string> all;
+    sharingNames_ = &all;
     try {
-        shared->change(state.dataDir, names, change);
+        shared->change(state.dataDir, all, [&](bool broughtIn) {
+            change(broughtIn);
+            all.insert(all.end(), names.begin(), names.end());
+        });
     } catch (...) {
-        --sharingDepth_;
+        sharingNames_ = nullptr;
         throw;
     }
-    --sharingDepth_;
+    sharingNames_ = nullptr;
 }
 
 void RaceFolder::rewriteFile(const char* name, FileOp op, const std::vector<std::vector<Field>>& records)

@@ -50,8 +50,9 @@ public:
     // A change of such files (names relative to the data folder): on a shared
     // night made under the desks' lock on copies brought up to date (the
     // argument says whether any was brought in anew, so the tables read from
-    // them are read again), and shared when it returns. On the single desk,
-    // and inside another such change, it simply runs.
+    // them are read again), and shared when it returns. On the single desk
+    // it simply runs; inside another such change it is part of that one
+    // (one transaction, its files shared with the outer change's).
     void sharing(const std::vector<std::string>& names, const std::function<void(bool broughtIn)>& change);
 
     void addListener(RaceListener* listener);
@@ -83,7 +84,8 @@ public:
     }
 
 private:
-    int sharingDepth_ = 0;
+    // The files of the shared change under way, which inner changes add to.
+    std::vector<std::string>* sharingNames_ = nullptr;
     std::vector<RaceListener*> listeners_;
     Clock clock_ = &RaceFolder::localTime;
     StepHook stepHook_;

@@ -129,15 +129,20 @@ const PayoffResult& Settlement::settle(const PayoffInput& input)
     const RaceInProgress now = night_.inProgress();
     // The result is kept, with its backup, before the race is official and
     // before any winner can be paid on it.
-    const std::optional<PayoffInput> kept = keptResult();
-    if (!kept || !sameResult(*kept, input)) {
-        store_.keepResult(now.race,
-                          {input.winPost, input.placePost, input.showPost, housePercentText(input.housePercent)});
-    }
-    if (now.phase != Phase::Official) {
-        during(FileOp::NightWrite, [&] { night_.writeNight({now.race, Phase::Official}); });
-        folder_.notify(&RaceListener::phaseChanged);
-    }
+    // On a shared night the result and the phase are one transaction.
+    bool madeOfficial = false;
+    folder_.sharing({}, [&](bool) {
+        const std::optional<PayoffInput> kept = keptResult();
+        if (!kept || !sameResult(*kept, input)) {
+            store_.keepResult(now.race,
+                              {input.winPost, input.placePost, input.showPost, housePercentText(input.housePercent)});
+        }
+        if (now.phase != Phase::Official) {
+            during(FileOp::NightWrite, [&] { night_.writeNight({now.race, Phase::Official}); });
+            madeOfficial = true;
+        }
+    });
+    if (madeOfficial) folder_.notify(&RaceListener::phaseChanged);
     payments_ = paymentsOfRace(now.race);
     // PAID is the money handed out, each payment to the cent as it was
     // counted out, not the sum of the unrounded shares.
