@@ -398,6 +398,52 @@ TEST_F(DesksOfOneNight, TwoDesksPayingOneWinnerFromTheirScreensPayOnce)
     EXPECT_EQ(a.race->store().readPayments(MoneyStore::Copy::Main).payments.size(), 1u);
 }
 
+TEST_F(DesksOfOneNight, NextRaceAtTwoDesksAtOnceRecordsTheRaceOnce)
+{
+    Desk a;
+    Desk b;
+    ASSERT_EQ(a.race->desk().startTurn("SMITH-JOHN"), "");
+    ASSERT_EQ(a.race->desk().placeBet(3, Win, 5).outcome, PlacedBet::Outcome::Placed);
+    a.race->desk().payTurn();
+    ASSERT_EQ(a.race->night().closeBetting(), "");
+    a.race->openForBetting();
+    a.race->settlement().settle({3, 4, 5, "0"});
+    for (Desk* d : {&a, &b}) ASSERT_EQ(d->race->night().planNextRace().refusal, "");
+    std::barrier start(2);
+    std::atomic<int> moved = 0, refused = 0;
+    auto next = [&](Desk& d) {
+        start.arrive_and_wait();
+        try {
+            d.race->night().commitNextRace();
+            ++moved;
+        } catch (const FileError& e) {
+            EXPECT_NE(e.description.find("Another desk"), std::string::npos) << e.description;
+            ++refused;
+        }
+    };
+    std::thread ta(next, std::ref(a));
+    std::thread tb(next, std::ref(b));
+    ta.join();
+    tb.join();
+    // The desk that waited for the other finds the night moved on: its
+    // Next Race is done (or refused, had it read the race before), never twice.
+    EXPECT_EQ(moved + refused, 2);
+    EXPECT_GE(moved, 1);
+    Desk c;
+    c.race->followOtherDesks();
+    EXPECT_EQ(c.race->night().raceNumber(), 2);
+    ASSERT_EQ(c.race->night().recordedRaces().size(), 1u);
+    EXPECT_EQ(c.race->night().recordedRaces()[0].race.number, 1);
+    // Both desks go on with the one race 2, after a restart too.
+    b.race = std::make_unique<Race>(
+        b.folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); },
+        std::make_unique<PgMoneyStore>(server()));
+    b.race->setDataDir(b.folder.path());
+    b.race->recovery().recover();
+    EXPECT_EQ(b.race->night().raceNumber(), 2);
+    EXPECT_EQ(b.race->night().inProgress().race, c.race->night().inProgress().race);
+}
+
 TEST_F(DesksOfOneNight, ANightOnFilesMovesOntoTheServerAndComesBackAsFiles)
 {
     // A night begun on the files of one desk, with a race in its record.
