@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
 #include <QScreen>
@@ -149,13 +150,23 @@ bool keepPassword(const QString& url, const QString& password)
     const QUrl address(url);
     const QString path = qEnvironmentVariableIsSet("PGPASSFILE") ? qEnvironmentVariable("PGPASSFILE")
                                                                  : QDir::homePath() + QStringLiteral("/.pgpass");
+    const QString server = passFileField(address.host()) + ':' + QString::number(address.port(5432)) + ':' +
+                           passFileField(address.path().mid(1)) + ':' + passFileField(address.userName()) + ':';
+    // A password kept before for the same server (a wrong one) goes: the
+    // client library takes the first line that matches.
+    QByteArray kept;
     QFile file(path);
-    if (!file.open(QIODevice::Append | QIODevice::Text)) return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QString line = passFileField(address.host()) + ':' + QString::number(address.port(5432)) + ':' +
-                         passFileField(address.path().mid(1)) + ':' + passFileField(address.userName()) + ':' +
-                         passFileField(password) + '\n';
-    return file.write(line.toUtf8()) > 0 && file.flush();
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (!line.isEmpty() && !QString::fromUtf8(line).startsWith(server)) kept += line + '\n';
+        file.close();
+    }
+    kept += (server + passFileField(password) + '\n').toUtf8();
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return out.write(kept) == kept.size() && out.commit() &&
+           QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 // The shared night's store, its password asked for when the server wants
