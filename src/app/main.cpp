@@ -6,6 +6,7 @@
 #include "screens/screen.h"
 
 #include "platform/datafolder.h"
+#include "platform/serverpassword.h"
 #include "platform/qtdialogs.h"
 #include "platform/qtlineprinter.h"
 
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
-#include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
 #include <QScreen>
@@ -133,42 +133,6 @@ int exportOrMove(const QCommandLineParser& parser, const QString& folder)
     }
 }
 
-// A field of a password file line: ':' and '\\' are escaped.
-QString passFileField(const QString& text)
-{
-    QString field = text;
-    field.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    field.replace(QLatin1Char(':'), QStringLiteral("\\:"));
-    return field;
-}
-
-// The desk's password for the hall's server, kept in the user's password
-// file (~/.pgpass), which is made readable by its owner only: the client
-// library will not read it otherwise.
-bool keepPassword(const QString& url, const QString& password)
-{
-    const QUrl address(url);
-    const QString path = qEnvironmentVariableIsSet("PGPASSFILE") ? qEnvironmentVariable("PGPASSFILE")
-                                                                 : QDir::homePath() + QStringLiteral("/.pgpass");
-    const QString server = passFileField(address.host()) + ':' + QString::number(address.port(5432)) + ':' +
-                           passFileField(address.path().mid(1)) + ':' + passFileField(address.userName()) + ':';
-    // A password kept before for the same server (a wrong one) goes: the
-    // client library takes the first line that matches.
-    QByteArray kept;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : file.readAll().split('\n'))
-            if (!line.isEmpty() && !QString::fromUtf8(line).startsWith(server)) kept += line + '\n';
-        file.close();
-    }
-    kept += (server + passFileField(password) + '\n').toUtf8();
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return out.write(kept) == kept.size() && out.commit() &&
-           QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
-
 // The shared night's store, its password asked for when the server wants
 // one this desk does not have; none when the operator gives up.
 std::unique_ptr<stridemark::PgMoneyStore> connectToNight(const QString& url)
@@ -189,7 +153,7 @@ std::unique_ptr<stridemark::PgMoneyStore> connectToNight(const QString& url)
                                "folder, in the file password). It is kept on this computer for you only."),
                 QLineEdit::Password, QString(), &ok);
             if (!ok || password.isEmpty()) return nullptr;
-            if (!keepPassword(url, password)) {
+            if (!stridemark::keepServerPassword(stridemark::passwordFilePath(), url, password)) {
                 QMessageBox::critical(nullptr, QStringLiteral("Stridemark - Shared Night"),
                                       QStringLiteral("The password could not be kept in ~/.pgpass."));
                 return nullptr;
