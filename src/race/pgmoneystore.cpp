@@ -189,10 +189,17 @@ struct PgMoneyStore::Connection {
 
     bool connected() const { return conn && PQstatus(conn) == CONNECTION_OK; }
 
+    // The library's message on one line: it breaks its lines and indents them.
     std::string lastError() const
     {
-        std::string text = conn ? PQerrorMessage(conn) : "no connection";
-        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        const std::string raw = conn ? PQerrorMessage(conn) : "no connection";
+        std::string text;
+        for (const char c : raw) {
+            const bool blank = c == '\n' || c == '\t' || c == ' ';
+            if (blank && (text.empty() || text.back() == ' ')) continue;
+            text += blank ? ' ' : c;
+        }
+        while (!text.empty() && text.back() == ' ') text.pop_back();
         return text;
     }
 
@@ -303,7 +310,11 @@ PgMoneyStore::PgMoneyStore(std::string conninfo, std::string desk)
     try {
         db_->connect();
     } catch (const Lost& e) {
-        lostServer("nothing can be read or sold.", serverName(), e.message);
+        throw FileError(errc::ServerLost, "The server of the night (" + serverName() +
+                                              ") cannot be reached: check the address, the network cable and that "
+                                              "the hall's server is running (stridemark-server status FOLDER on its "
+                                              "computer), then start Stridemark again. (" +
+                                              e.message + ")");
     } catch (const Refused& e) {
         throw FileError(errc::PermissionDenied, "The server of the night refused this desk: " + e.message);
     }
