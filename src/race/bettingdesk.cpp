@@ -328,19 +328,8 @@ std::optional<UnpaidTurn> BettingDesk::unpaidTurn()
     } catch (const FileError&) {
         // The lines show what the card could give; the bets are what counts.
     }
-    for (std::size_t i = firstRecord; i < ledger.records.size(); ++i) {
-        const BetRecord& bet = ledger.records[i];
-        if (bet.bettor != turn.bettor) continue;
-        if (bet.amount < 0) {
-            // A minus bet takes back a bet of this turn, or is a prior bet
-            // cleared during the turn (its money was handed back then).
-            const BetRecord match{bet.bettor, bet.post, bet.code, -bet.amount};
-            const auto it = std::find(turn.bets.rbegin(), turn.bets.rend(), match);
-            if (it != turn.bets.rend()) turn.bets.erase(std::next(it).base());
-            continue;
-        }
-        if (bet.amount > 0) turn.bets.push_back(bet);
-    }
+    turn.bets = turnBetsLeft({ledger.records.begin() + static_cast<std::ptrdiff_t>(firstRecord), ledger.records.end()},
+                             turn.bettor);
     for (const BetRecord& bet : turn.bets) {
         turn.total += bet.amount;
         const bool onCard = bet.post >= 1 && bet.post <= PostCount;

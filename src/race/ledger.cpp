@@ -3,6 +3,7 @@
 #include "core/datafiles.h"
 #include "core/recordform.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace stridemark {
@@ -42,6 +43,20 @@ void fillLedger(RaceState& race, const std::vector<BetRecord>& records)
         addToTotals(race, bet);
     }
     ComputeOdds(race);
+}
+
+std::vector<BetRecord> turnBetsLeft(const std::vector<BetRecord>& records, int bettor)
+{
+    std::vector<BetRecord> bets;
+    for (const BetRecord& bet : records) {
+        if (bet.bettor != bettor) continue;
+        if (bet.amount > 0) bets.push_back(bet);
+        if (bet.amount >= 0) continue;
+        const BetRecord match{bet.bettor, bet.post, bet.code, -bet.amount};
+        const auto it = std::find(bets.rbegin(), bets.rend(), match);
+        if (it != bets.rend()) bets.erase(std::next(it).base());
+    }
+    return bets;
 }
 
 std::string oddsText(double money, double raceTotal)

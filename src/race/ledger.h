@@ -20,6 +20,12 @@ void addToTotals(RaceState& race, const BetRecord& bet);
 // The ledger rows, BetCount, HorseTotals and the odds from these records.
 void fillLedger(RaceState& race, const std::vector<BetRecord>& records);
 
+// The bets of a turn that stand, from the ledger's records since the turn
+// began: the bettor's bets, each minus bet taking back the last bet it
+// matches (one that matches none was a prior bet cleared during the turn,
+// its money handed back then).
+std::vector<BetRecord> turnBetsLeft(const std::vector<BetRecord>& records, int bettor);
+
 // Turns the money in HorseTotals into the odds text of every post.
 void ComputeOdds(RaceState& race);
 

@@ -853,19 +853,10 @@ std::vector<BetRecord> PgMoneyStore::unpaidTurnBets(int bettor)
                       "JOIN bets b ON b.race_stamp = t.race_stamp AND b.bettor = t.bettor AND b.id > t.from_bet "
                       "WHERE t.bettor = $1 ORDER BY b.id",
                       {number(bettor)});
-        std::vector<BetRecord> bets;
-        for (int i = 0; i < r.rows(); ++i) {
-            const BetRecord bet{toInt(r.at(i, 0)), toInt(r.at(i, 1)), toInt(r.at(i, 2)), toDouble(r.at(i, 3))};
-            if (bet.amount > 0) {
-                bets.push_back(bet);
-                continue;
-            }
-            // A minus bet takes back a bet of the turn.
-            const BetRecord match{bet.bettor, bet.post, bet.code, -bet.amount};
-            const auto it = std::find(bets.rbegin(), bets.rend(), match);
-            if (it != bets.rend()) bets.erase(std::next(it).base());
-        }
-        return bets;
+        std::vector<BetRecord> records;
+        for (int i = 0; i < r.rows(); ++i)
+            records.push_back({toInt(r.at(i, 0)), toInt(r.at(i, 1)), toInt(r.at(i, 2)), toDouble(r.at(i, 3))});
+        return turnBetsLeft(records, bettor);
     });
 }
 

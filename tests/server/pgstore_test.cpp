@@ -7,6 +7,7 @@
 
 #include "../core/tempfolder.h"
 #include "emptyserver.h"
+#include "../race/nightfixture.h"
 
 #include "core/money.h"
 #include "race/pgmoneystore.h"
@@ -298,12 +299,8 @@ protected:
         std::unique_ptr<Race> race;
         Desk()
         {
-            std::string card;
-            for (int p = 1; p <= PostCount; ++p)
-                card += "\"" + std::to_string(p) + "\",\"0\",\"" + std::to_string(p) + " \",\"HORSE " +
-                        std::to_string(p) + "\"\r\n";
-            folder.write("Horses", card);
-            folder.write("Horsesbackup", card);
+            folder.write("Horses", racetest::card());
+            folder.write("Horsesbackup", racetest::card());
             folder.write("Bettors", "1,\"SMITH-JOHN\"\r\n2,\"JONES-MARY\"\r\n");
             folder.write("Bettorsbackup", "1,\"SMITH-JOHN\"\r\n2,\"JONES-MARY\"\r\n");
             race = std::make_unique<Race>(
