@@ -110,10 +110,11 @@ void BM_BetRoundTripToServer(benchmark::State& state)
     }
     emptyNight();
     PgMoneyStore desk(server(), "bench");
-    desk.writeRaceInProgress({{1, "bench"}, Phase::Betting});
-    for (auto _ : state) desk.appendBets({{1, 1, 1, 2}});
+    desk.writeRaceInProgress({{1, "bench"}, Phase::Betting}, std::nullopt);
+    for (auto _ : state) desk.appendBets({1, "bench"}, {{1, 1, 1, 2}});
 }
-BENCHMARK(BM_BetRoundTripToServer)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+// A race holds MaxBets records.
+BENCHMARK(BM_BetRoundTripToServer)->Iterations(MaxBets)->Unit(benchmark::kMicrosecond);
 
 // From the bet's statement sent at desk A until desk B has its odds.
 void BM_OddsSeenOnASecondDesk(benchmark::State& state)
@@ -124,11 +125,11 @@ void BM_OddsSeenOnASecondDesk(benchmark::State& state)
     }
     emptyNight();
     PgMoneyStore selling(server(), "a");
-    selling.writeRaceInProgress({{1, "bench"}, Phase::Betting});
+    selling.writeRaceInProgress({{1, "bench"}, Phase::Betting}, std::nullopt);
     PgMoneyStore watching(server(), "b");
     RaceState odds;
     for (auto _ : state) {
-        selling.appendBets({{1, 1, 1, 2}});
+        selling.appendBets({1, "bench"}, {{1, 1, 1, 2}});
         if (!watching.waitForChange(std::chrono::seconds(2))) state.SkipWithError("the second desk was not told");
         fillLedger(odds, watching.readBets().records);
         benchmark::DoNotOptimize(odds.horseTotals(1).odds);

@@ -62,6 +62,19 @@ template <typename Step> decltype(auto) during(FileOp op, Step&& step)
     }
 }
 
+// Another desk of a shared night moved the race on (Next Race, the off, a
+// new result) after this desk read it: nothing was done, and the desk's
+// screens are brought up to date before the operator tries again.
+struct RaceOvertaken : FileError {
+    explicit RaceOvertaken(std::string d, FileOp o = FileOp::None) : FileError(70, std::move(d), o) {}
+};
+
+// The race already holds the most bet records it can (counted where the
+// desks share the night, so that no desk's own count can overrun it).
+struct RaceFilled : FileError {
+    explicit RaceFilled(std::string d) : FileError(70, std::move(d)) {}
+};
+
 namespace errc {
 inline constexpr int Overflow = 6;
 inline constexpr int IndexOutOfRange = 9;

@@ -37,7 +37,16 @@ bool BetLedger::load()
     RaceState& state = folder_.state;
     folder_.files.close(BetsChannel);
     mendBetFiles();
-    FileRead<BetRecord> read = store_.readBets();
+    // The ledger holds the bets of one race, and knows which: a bet made
+    // from it is for that race and no other, whatever the night did since.
+    std::optional<RaceInProgress> race;
+    try {
+        race = store_.readRaceInProgress();
+    } catch (const FileError&) {
+        // A Night file that cannot be read: the race is told by the menu.
+    }
+    folder_.ledgerRace = race ? race->race : RaceIdentity{};
+    FileRead<BetRecord> read = store_.readBetsOf(folder_.ledgerRace);
     const bool existed = !read.missing;
     if (read.missing) {
         during(FileOp::BetsOpen, [&] { createBetFiles(state, folder_.files); });
@@ -124,7 +133,7 @@ Committed BetLedger::appendMinusBets(const std::vector<BetRecord>& minusBets)
     // The refund's records go in one write per file: all of them or none, so
     // a refused refund has nothing on file to stand behind.
     reopenForAppend();
-    during(FileOp::BetsAppend, [&] { store_.appendBets(minusBets); });
+    during(FileOp::BetsAppend, [&] { store_.appendBets(folder_.ledgerRace, minusBets); });
     folder_.files.close(BetsChannel);
     RaceState& state = folder_.state;
     for (const BetRecord& bet : minusBets) {

@@ -114,8 +114,16 @@ PlacedBet BettingDesk::placeBet(int post, int position, double amount)
         }
         during(FileOp::BetsAppend, [&] {
             if (!turn_.unpaid()) beginTurnFile();
-            store_.appendBets(bets);
+            store_.appendBets(folder_.ledgerRace, bets);
         });
+    } catch (const RaceOvertaken& e) {
+        placed.outcome = PlacedBet::Outcome::Refused;
+        placed.refusal = e.description;
+        placed.behind = true;
+        return placed;
+    } catch (const RaceFilled&) {
+        placed.outcome = PlacedBet::Outcome::RaceFull;
+        return placed;
     } catch (const FileError& e) {
         placed.outcome = PlacedBet::Outcome::Failed;
         placed.failure = e;
@@ -160,11 +168,21 @@ ClearedBet BettingDesk::clearPriorBet(int line)
     const bool ofThisTurn = static_cast<std::size_t>(line) > separator;
     // The minus bet is on disk before the operator is told to hand the money
     // back, so that a crash or a failed write never leaves a refund unrecorded.
-    during(FileOp::BetsAppend, [&] {
-        folder_.files.close(BetsChannel);
-        folder_.files.openAppend(BetsChannel, folder_.file("Bets"));
-        store_.appendBets({minus});
-    });
+    try {
+        during(FileOp::BetsAppend, [&] {
+            folder_.files.close(BetsChannel);
+            folder_.files.openAppend(BetsChannel, folder_.file("Bets"));
+            store_.appendBets(folder_.ledgerRace, {minus});
+        });
+    } catch (const RaceOvertaken& e) {
+        cleared.outcome = ClearedBet::Outcome::Refused;
+        cleared.refusal = e.description;
+        cleared.behind = true;
+        return cleared;
+    } catch (const RaceFilled&) {
+        cleared.outcome = ClearedBet::Outcome::RaceFull;
+        return cleared;
+    }
     folder_.state.betLedger(folder_.state.betCount) = minus;
     ++folder_.state.betCount;
     addToTotals(folder_.state, minus);

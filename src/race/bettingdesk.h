@@ -34,6 +34,7 @@ struct PlacedBet {
     enum class Outcome { Placed, Incomplete, RaceFull, Failed, Refused } outcome = Outcome::Placed;
     std::optional<FileError> failure; // Failed: what stopped the write (records before it stand)
     std::string refusal;              // Refused: why the race takes no bet now
+    bool behind = false;              // Refused: another desk moved the race on; read it again
 };
 
 struct ClearedBet {
@@ -41,6 +42,7 @@ struct ClearedBet {
     double refund = 0;      // a prior bet: the money handed back
     bool takenBack = false; // a bet of this turn: no money changes hands, the turn's total falls
     std::string refusal; // Refused: why no bet can be cleared now
+    bool behind = false; // Refused: another desk moved the race on; read it again
 };
 
 // Receipt numbers have room for six digits on the receipt.

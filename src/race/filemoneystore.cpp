@@ -33,7 +33,7 @@ std::optional<RaceInProgress> FileMoneyStore::readRaceInProgress() const
     return readNightFile(folder_.file(NightFile));
 }
 
-void FileMoneyStore::writeRaceInProgress(const RaceInProgress& night)
+void FileMoneyStore::writeRaceInProgress(const RaceInProgress& night, const std::optional<RaceInProgress>&)
 {
     folder_.passStep(NightFile);
     // Titled by the operation that writes it (Close Betting, Next Race, ...).
@@ -45,7 +45,7 @@ FileRead<BetRecord> FileMoneyStore::readBets() const
     return readLedger(folder_.file("Bets"));
 }
 
-void FileMoneyStore::appendBets(const std::vector<BetRecord>& bets)
+void FileMoneyStore::appendBets(const RaceIdentity&, const std::vector<BetRecord>& bets)
 {
     writeBetRecords(folder_.files, bets);
 }
@@ -69,7 +69,7 @@ PaymentsRead FileMoneyStore::readPayments(Copy copy) const
     return readPaymentsFile(folder_.file(copyName(PaymentsFile, copy, "Paymentsbackup")));
 }
 
-std::optional<FileError> FileMoneyStore::appendPayment(const Payment& payment)
+std::optional<FileError> FileMoneyStore::appendPayment(Payment& payment, const PayoffInput&)
 {
     // On disk, synced, before the screen shows the winner paid.
     folder_.passStep(PaymentsFile);
@@ -81,6 +81,13 @@ std::optional<FileError> FileMoneyStore::appendPayment(const Payment& payment)
         return e;
     }
     return std::nullopt;
+}
+
+void FileMoneyStore::appendLatePayment(const std::string& recordFolder, Payment& payment)
+{
+    // Kept in the race's own record, synced, before the screen shows it paid.
+    folder_.passStep("Payments");
+    during(FileOp::PaymentsWrite, [&] { appendPaymentTo(recordFolder + PaymentsFile, payment); });
 }
 
 std::vector<Payment> FileMoneyStore::catchUpBackups(const RaceIdentity& race)

@@ -12,13 +12,16 @@ public:
     explicit FileMoneyStore(RaceFolder& folder) : folder_(folder) {}
 
     std::optional<RaceInProgress> readRaceInProgress() const override;
-    void writeRaceInProgress(const RaceInProgress& race) override;
+    // One desk has the folder to itself: nobody else can have moved the
+    // race on, so what the operation read is what the file holds.
+    void writeRaceInProgress(const RaceInProgress& race, const std::optional<RaceInProgress>& expected) override;
     FileRead<BetRecord> readBets() const override;
-    void appendBets(const std::vector<BetRecord>& bets) override;
+    void appendBets(const RaceIdentity& race, const std::vector<BetRecord>& bets) override;
     ResultsRead readResult(Copy copy) const override;
     void keepResult(const RaceIdentity& race, const PayoffInput& input) override;
     PaymentsRead readPayments(Copy copy) const override;
-    std::optional<FileError> appendPayment(const Payment& payment) override;
+    std::optional<FileError> appendPayment(Payment& payment, const PayoffInput& onResult) override;
+    void appendLatePayment(const std::string& recordFolder, Payment& payment) override;
     std::vector<Payment> catchUpBackups(const RaceIdentity& race) override;
     void restoreFromBackups() override;
     void removeSettlement() override;

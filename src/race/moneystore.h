@@ -23,13 +23,22 @@ public:
     virtual ~MoneyStore() = default;
 
     // Nothing before the folder's first race began; FileError when it cannot be read.
+    // A read only: it never changes which race the desk is taken to know.
     virtual std::optional<RaceInProgress> readRaceInProgress() const = 0;
-    // All or nothing: the old record stands when it fails.
-    virtual void writeRaceInProgress(const RaceInProgress& race) = 0;
+    // All or nothing: the old record stands when it fails. expected is the
+    // race and phase the operation read before it decided (nothing: no race
+    // had begun); where desks share the night, the change is refused
+    // (RaceOvertaken) when another desk changed either since.
+    virtual void writeRaceInProgress(const RaceInProgress& race, const std::optional<RaceInProgress>& expected) = 0;
 
     virtual FileRead<BetRecord> readBets() const = 0;
-    // Every record of the bets to both copies, synced, or to neither.
-    virtual void appendBets(const std::vector<BetRecord>& bets) = 0;
+    // The bets of that race (the race in progress, as read just before).
+    virtual FileRead<BetRecord> readBetsOf(const RaceIdentity& race) const { return (void)race, readBets(); }
+    // Every record of the bets to both copies, synced, or to neither. race
+    // is the race whose ledger the desk showed when the bets were made:
+    // where desks share the night, bets for a race the night has left are
+    // refused (RaceOvertaken), as are bets past the race's MaxBets records.
+    virtual void appendBets(const RaceIdentity& race, const std::vector<BetRecord>& bets) = 0;
 
     enum class Copy { Main, Backup };
     virtual ResultsRead readResult(Copy copy) const = 0;
@@ -38,7 +47,22 @@ public:
     virtual PaymentsRead readPayments(Copy copy) const = 0;
     // The payment is kept, synced, before this returns; when only its backup
     // could not be written, that failure is returned (the payment stands).
-    virtual std::optional<FileError> appendPayment(const Payment& payment) = 0;
+    // onResult is the official result the payoff was worked out from: where
+    // desks share the night, a payment on a result changed since, or for a
+    // race no longer in progress, is refused (RaceOvertaken). The time kept
+    // is written into payment.when (the server's clock where there is one).
+    virtual std::optional<FileError> appendPayment(Payment& payment, const PayoffInput& onResult) = 0;
+    // A winner of a race of the night's record paid from that race's record
+    // (its folder, ending in '/'), once: refused (PermissionDenied) when the
+    // bettor was paid in that race already.
+    virtual void appendLatePayment(const std::string& recordFolder, Payment& payment) = 0;
+    // The payments of a race of the night's record where the store keeps
+    // them itself; nothing where they are the record folder's Payments file.
+    virtual std::optional<std::vector<Payment>> recordedPayments(const RaceIdentity& race) const
+    {
+        (void)race;
+        return std::nullopt;
+    }
     // Backups one step behind a whole main copy of this race are brought up
     // to date; returns the payments that only the main copy held (written
     // just before the program stopped, perhaps never shown as paid).
@@ -56,6 +80,9 @@ public:
     // from the files (the race's book, its folder in the night's record, an
     // export). Nothing to do where the files are the store.
     virtual void mirrorToFolder(const std::string& dataDir) const { (void)dataDir; }
+    // The identity of the night the store keeps where desks share one;
+    // empty where the data folder is the night.
+    virtual std::string nightIdentity() const { return {}; }
     // Where the card, the roster and the night's record are shared with other
     // desks; none where one desk has the folder to itself.
     virtual SharedFiles* sharedFiles() { return nullptr; }

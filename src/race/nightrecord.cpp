@@ -28,6 +28,8 @@ namespace {
 const char* const NightFile = "Night";
 const char* const TransitionFile = "Transition";
 const char* const SummaryFile = "Summary";
+// On a shared night: the identity of the night the desk's folder holds.
+const char* const NightIdentityFile = "Shared night";
 // What the night's record keeps of a race: enough to work out its book and
 // to pay its late winners from it.
 const char* const RecordedFiles[] = {"Horses",   "Bettors",       "Bets",          "Results",
@@ -135,9 +137,9 @@ RaceInProgress NightRecord::inProgress() const
     return now;
 }
 
-void NightRecord::writeNight(const RaceInProgress& night)
+void NightRecord::writeNight(const RaceInProgress& night, const std::optional<RaceInProgress>& expected)
 {
-    store_.writeRaceInProgress(night);
+    store_.writeRaceInProgress(night, expected);
 }
 
 std::string NightRecord::refusal(Act act) const
@@ -214,16 +216,28 @@ std::string NightRecord::refusal(Act act) const
 
 std::string NightRecord::closeBetting()
 {
+    const RaceInProgress now = inProgress();
     if (std::string refused = refusal(Act::CloseBetting); !refused.empty()) return refused;
-    during(FileOp::CloseBetting, [&] { writeNight({inProgress().race, Phase::Closed}); });
+    try {
+        during(FileOp::CloseBetting, [&] { writeNight({now.race, Phase::Closed}, now); });
+    } catch (const RaceOvertaken& e) {
+        return e.description;
+    }
     folder_.notify(&RaceListener::phaseChanged);
     return {};
 }
 
 std::string NightRecord::reopenBetting()
 {
+    // Reopened only from the off this desk read: never over a result made
+    // official at another desk in the meantime.
+    const RaceInProgress now = inProgress();
     if (std::string refused = refusal(Act::ReopenBetting); !refused.empty()) return refused;
-    during(FileOp::ReopenBetting, [&] { writeNight({inProgress().race, Phase::Betting}); });
+    try {
+        during(FileOp::ReopenBetting, [&] { writeNight({now.race, Phase::Betting}, now); });
+    } catch (const RaceOvertaken& e) {
+        return e.description;
+    }
     folder_.notify(&RaceListener::phaseChanged);
     return {};
 }
@@ -239,7 +253,8 @@ std::vector<RecordedRace> NightRecord::recordedRaces() const
             continue;
         try {
             const SummaryRecord s = readSummary(summary);
-            races.push_back({s.race, s.banner, s.calledOff, entry.path().string() + "/"});
+            races.push_back({s.race, s.banner, s.calledOff, entry.path().string() + "/",
+                             s.calledOff ? std::nullopt : store_.recordedPayments(s.race)});
         } catch (const FileError&) {
             // A summary damaged by hand: the race's files are still in its folder.
         }
@@ -361,7 +376,7 @@ void NightRecord::runSteps(const Transition& t)
     }
     case Transition::Kind::Initialize: runInitialize(t); break;
     }
-    if (!(inProgress().race == t.to)) writeNight({t.to, Phase::Betting});
+    if (const RaceInProgress now = inProgress(); !(now.race == t.to)) writeNight({t.to, Phase::Betting}, now);
 }
 
 std::string NightRecord::finishInterrupted()
@@ -596,7 +611,11 @@ ClearAllPlan NightRecord::planClearAll()
     if (plan.refusal = refusal(Act::ClearAll); !plan.refusal.empty()) return plan;
     roster_.load(FileOp::RosterRead, RaceRoster::MissingRoster::Empty);
     ledger_.mendBetFiles();
-    FileRead<BetRecord> read = readLedger(folder_.file("Bets"));
+    // The race's bets as the store holds them now, never a copy a desk read
+    // before (another desk may have sold since).
+    const RaceIdentity race = inProgress().race;
+    folder_.ledgerRace = race;
+    FileRead<BetRecord> read = store_.readBetsOf(race);
     if (read.missing) {
         // No Bets file: both bet files start afresh and there is nothing to clear.
         during(FileOp::BetsOpen, [&] { createBetFiles(folder_.state, folder_.files); });
@@ -606,6 +625,7 @@ ClearAllPlan NightRecord::planClearAll()
     during(FileOp::BetsRead, [&] { fillLedger(folder_.state, read.records); });
     folder_.notify(&RaceListener::moneyChanged);
     plan.alreadyCleared = folder_.state.betLedger(1).amount == 0;
+    clearAllPlanned_ = {race, read.records.size()};
     if (plan.alreadyCleared) return plan;
     double total = 0;
     for (const BetRecord& bet : read.records) total += bet.amount;
@@ -620,18 +640,63 @@ Committed NightRecord::commitClearAll()
     // its bets go, and the next race begins.
     if (const std::string refused = refusal(Act::ClearAll); !refused.empty()) throw FileError(0, refused);
     const RaceIdentity from = inProgress().race;
+    // The refund list shown must be every bet refunded: on a shared night
+    // another desk may have sold since it was made.
+    if (folder_.shared && (!(clearAllPlanned_.race == from) ||
+                           store_.readBetsOf(from).records.size() != clearAllPlanned_.records))
+        throw RaceOvertaken("Bets of race " + std::to_string(from.number) +
+                            " were placed or refunded at another desk since the refund list was made: nothing was "
+                            "refunded. Close the betting at every desk, then Clear/Refund All Bets again.");
     beginTransition(Transition::between(Transition::Kind::CallOff, from, {from.number + 1, newRaceStamp()}));
     return {};
+}
+
+void NightRecord::keepFolderOfAnotherNight(std::vector<std::string>& told)
+{
+    const std::string identity = store_.nightIdentity();
+    if (identity.empty()) return;
+    const std::string mark = folder_.file(NightIdentityFile);
+    const bool marked = fileExists(mark);
+    if (marked && readWholeFile(mark) == identity) return;
+    // A folder of another night (or of a night from before desks marked
+    // their folders) has all it holds of that night moved aside whole, so
+    // that nothing of it reaches this night. A folder that never held a
+    // night's money (a new desk's, with a card typed in) is simply taken on.
+    std::vector<std::filesystem::path> night;
+    bool money = marked;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.state.dataDir, ec)) {
+        const std::string name = entry.path().filename().string();
+        const bool deskOwn = name == "Init" || name == "Stridemark.lock" || name == "Board" ||
+                             name.ends_with(".pdf") || name.rfind("Kept ", 0) == 0;
+        if (deskOwn) continue;
+        night.push_back(entry.path());
+        const bool card = name.rfind("Horses", 0) == 0 || name.rfind("Bettors", 0) == 0 || name == "Scratched";
+        if (!card && !((name == "Bets" || name == "Betsbackup") && !fileHoldsRecords(entry.path().string())))
+            money = true;
+    }
+    if (money && !night.empty()) {
+        const std::string kept = freeFolderName(folder_.state.dataDir + "Kept from another night");
+        createDirectory(kept);
+        for (const std::filesystem::path& path : night) renameFile(path.string(), kept + "/" + path.filename().string());
+        told.push_back("This desk's folder held the files of another night (" + std::to_string(night.size()) +
+                       " files and folders). They are kept in " + kept +
+                       " and nothing of them reaches the hall's server: this desk shows the server's night.");
+    }
+    folder_.files.writeSmallFile(mark, identity);
 }
 
 std::vector<std::string> NightRecord::recoverNight()
 {
     std::vector<std::string> told;
+    keepFolderOfAnotherNight(told);
     removeBuildingFolders(folder_.state.dataDir);
     if (std::string finished = finishInterrupted(); !finished.empty()) told.push_back(finished);
     bool rewrite = true;
+    std::optional<RaceInProgress> before;
     try {
-        rewrite = !store_.readRaceInProgress();
+        before = store_.readRaceInProgress();
+        rewrite = !before;
     } catch (const FileError& e) {
         // Damaged, or a number no race of a night can have: kept aside and
         // written again from the night's record.
@@ -661,7 +726,7 @@ std::vector<std::string> NightRecord::recoverNight()
         rewrite = true;
     }
     try {
-        if (rewrite) writeNight(now);
+        if (rewrite) writeNight(now, before);
     } catch (const FileError&) {
         // A read-only folder (a locked stick): the race is still read as it
         // stands, and the first change of its phase reports the failure.

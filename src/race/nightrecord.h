@@ -8,6 +8,7 @@
 
 #include "printing/reports.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,8 @@ public:
     RaceInProgress inProgress() const;
     int raceNumber() const { return inProgress().race.number; }
     Phase phase() const { return inProgress().phase; }
-    void writeNight(const RaceInProgress& night);
+    // expected: the race and phase the operation read before it decided.
+    void writeNight(const RaceInProgress& night, const std::optional<RaceInProgress>& expected);
 
     // What the operator can ask of the race; refusal() says why the race's
     // phase (or its files) does not allow it now, or is empty.
@@ -115,6 +117,9 @@ public:
     double raisedBefore() const;
 
 private:
+    // On a shared night, a folder that holds another night's files (or
+    // files from before it met this server) has them moved aside and told.
+    void keepFolderOfAnotherNight(std::vector<std::string>& told);
     // A Transition file that names no transition: cut off (removed), or
     // damaged (kept aside and told).
     void forgetUnreadableTransition();
@@ -132,6 +137,12 @@ private:
     // into a "Kept ..." folder in the data folder, made whole beside and
     // renamed; its name, or empty when there was nothing to keep.
     std::string keepBeforeClearing(const FilesToClear& clear);
+
+    // What the last refund list of Clear/Refund All was made from.
+    struct ClearAllPlanned {
+        RaceIdentity race;
+        std::size_t records = 0;
+    } clearAllPlanned_;
 
     RaceFolder& folder_;
     MoneyStore& store_;

@@ -1,6 +1,7 @@
 #include "pgmoneystore.h"
 
 #include "ledger.h"
+#include "racebook.h"
 
 #include "core/datafiles.h"
 #include "core/filechannels.h"
@@ -20,81 +21,17 @@ namespace stridemark {
 
 namespace {
 
-// The night's tables, made by the first desk that connects. One lock makes
-// two desks starting at once make them once.
-const char* const Schema = R"sql(
-SELECT pg_advisory_xact_lock(74140001);
-CREATE TABLE IF NOT EXISTS race_in_progress (
-    id integer PRIMARY KEY CHECK (id = 1),
-    number integer NOT NULL CHECK (number BETWEEN 1 AND 999),
-    stamp text NOT NULL,
-    phase text NOT NULL CHECK (phase IN ('BETTING', 'CLOSED', 'OFFICIAL')));
-CREATE TABLE IF NOT EXISTS bets (
-    id bigserial PRIMARY KEY,
-    race_stamp text NOT NULL,
-    bettor integer NOT NULL,
-    post integer NOT NULL,
-    code integer NOT NULL,
-    amount double precision NOT NULL,
-    desk text NOT NULL,
-    batch text NOT NULL);
-CREATE INDEX IF NOT EXISTS bets_of_race ON bets (race_stamp, id);
-CREATE INDEX IF NOT EXISTS bets_of_batch ON bets (batch);
-CREATE TABLE IF NOT EXISTS results (
-    race_stamp text PRIMARY KEY,
-    race_number integer NOT NULL,
-    win_post integer NOT NULL,
-    place_post integer NOT NULL,
-    show_post integer NOT NULL,
-    house text NOT NULL,
-    recorded boolean NOT NULL DEFAULT false);
-CREATE TABLE IF NOT EXISTS payments (
-    id bigserial PRIMARY KEY,
-    race_number integer NOT NULL,
-    race_stamp text NOT NULL,
-    bettor integer NOT NULL,
-    name text NOT NULL,
-    amount double precision NOT NULL,
-    paid_at text NOT NULL,
-    desk text NOT NULL,
-    batch text NOT NULL,
-    recorded boolean NOT NULL DEFAULT false,
-    UNIQUE (race_stamp, bettor));
-CREATE SEQUENCE IF NOT EXISTS receipt_numbers MINVALUE 1 MAXVALUE 999999 CYCLE;
-CREATE SEQUENCE IF NOT EXISTS shared_versions;
-CREATE TABLE IF NOT EXISTS turns (
-    bettor integer PRIMARY KEY,
-    name text NOT NULL,
-    race_stamp text NOT NULL,
-    from_bet bigint NOT NULL,
-    desk text NOT NULL);
-CREATE TABLE IF NOT EXISTS shared_files (
-    name text PRIMARY KEY,
-    content bytea,
-    version bigint NOT NULL);
-CREATE OR REPLACE FUNCTION stridemark_announce() RETURNS trigger LANGUAGE plpgsql AS $$
-BEGIN
-    PERFORM pg_notify('stridemark', TG_TABLE_NAME);
-    RETURN NULL;
-END $$;
-CREATE OR REPLACE TRIGGER bets_announce AFTER INSERT OR UPDATE OR DELETE ON bets
-    FOR EACH STATEMENT EXECUTE FUNCTION stridemark_announce();
-CREATE OR REPLACE TRIGGER payments_announce AFTER INSERT OR UPDATE OR DELETE ON payments
-    FOR EACH STATEMENT EXECUTE FUNCTION stridemark_announce();
-CREATE OR REPLACE TRIGGER results_announce AFTER INSERT OR UPDATE OR DELETE ON results
-    FOR EACH STATEMENT EXECUTE FUNCTION stridemark_announce();
-CREATE OR REPLACE TRIGGER files_announce AFTER INSERT OR UPDATE OR DELETE ON shared_files
-    FOR EACH STATEMENT EXECUTE FUNCTION stridemark_announce();
-CREATE OR REPLACE TRIGGER race_announce AFTER INSERT OR UPDATE OR DELETE ON race_in_progress
-    FOR EACH STATEMENT EXECUTE FUNCTION stridemark_announce();
-)sql";
+// The version of the night's tables this program works with. The tables are
+// made and brought up to date by the organiser's command (stridemark-server
+// start), never by a desk: a desk only checks that they are this version.
+constexpr int NightSchemaVersion = 2;
 
 // The lock space of the bettors' turns.
 constexpr int TurnLocks = 74140002;
 // The lock of the shared files: one change at a time across the desks.
 constexpr int FilesLock = 74140003;
 
-const char* const UniqueViolation = "23505";
+const char* const UndefinedTable = "42P01";
 
 // The server answered, and refused (a constraint, a bad statement).
 struct Refused {
@@ -105,6 +42,10 @@ struct Refused {
 struct Lost {
     std::string message;
 };
+// The server has no night's tables of this program's version.
+struct NotReady {
+    std::string why;
+};
 
 using Params = std::vector<std::string>;
 
@@ -113,11 +54,9 @@ std::string number(int n)
     return std::to_string(n);
 }
 
-std::string number(double d)
+std::string number(long long n)
 {
-    char text[32];
-    const auto r = std::to_chars(text, text + sizeof text, d);
-    return std::string(text, r.ptr);
+    return std::to_string(n);
 }
 
 double toDouble(const char* text)
@@ -164,7 +103,7 @@ std::string hostName()
 struct PgMoneyStore::Connection {
     std::string conninfo;
     PGconn* conn = nullptr;
-    bool schemaMade = false;
+    bool schemaChecked = false;
     bool changed = false;
     std::set<int> turnsHeld;
     std::chrono::steady_clock::time_point quietUntil{};
@@ -229,20 +168,45 @@ struct PgMoneyStore::Connection {
         quietUntil = {};
         PQsetNoticeReceiver(
             conn, [](void*, const PGresult*) {}, nullptr);
-        if (!schemaMade) {
-            exec("BEGIN");
-            try {
-                simple(Schema);
-                exec("COMMIT");
-            } catch (...) {
-                if (connected()) PQexec(conn, "ROLLBACK");
-                throw;
-            }
-            schemaMade = true;
+        if (!schemaChecked) {
+            checkSchema();
+            schemaChecked = true;
         }
         simple("LISTEN stridemark");
         for (const int bettor : turnsHeld)
             exec("SELECT pg_try_advisory_lock($1, $2)", {number(TurnLocks), number(bettor)});
+    }
+
+    // The night's tables are there, and of the version this program knows.
+    void checkSchema()
+    {
+        int version = 0;
+        try {
+            const Result r = simple("SELECT version FROM schema_version");
+            if (r.rows() == 1) version = toInt(r.at(0, 0));
+        } catch (const Refused& e) {
+            if (e.sqlstate != UndefinedTable) throw;
+        }
+        if (version == NightSchemaVersion) return;
+        throw NotReady{version == 0 ? std::string("it holds no night's tables yet")
+                                    : "its night's tables are of version " + std::to_string(version) +
+                                          ", this desk works with version " + std::to_string(NightSchemaVersion)};
+    }
+
+    // Runs the steps as one transaction, unless one is open already (the
+    // steps are then part of it).
+    template <typename Steps> auto inTransaction(Steps&& steps)
+    {
+        if (PQtransactionStatus(conn) != PQTRANS_IDLE) return steps();
+        exec("BEGIN");
+        try {
+            auto result = steps();
+            exec("COMMIT");
+            return result;
+        } catch (...) {
+            if (connected()) PQclear(PQexec(conn, "ROLLBACK"));
+            throw;
+        }
     }
 
     Result check(PGresult* r)
@@ -258,18 +222,24 @@ struct PgMoneyStore::Connection {
 
     Result simple(const char* sql) { return check(PQexec(conn, sql)); }
 
-    Result exec(const char* sql, const Params& params = {})
+    Result exec(const std::string& sql, const Params& params = {})
     {
         std::vector<const char*> values;
         values.reserve(params.size());
         for (const std::string& p : params) values.push_back(p.c_str());
-        return check(
-            PQexecParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
+        return execValues(sql, values);
+    }
+
+    // A null pointer among the values is SQL NULL.
+    Result execValues(const std::string& sql, const std::vector<const char*>& values)
+    {
+        return check(PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                                  nullptr, 0));
     }
 
     // A read that may be sent again: once more on a new connection when the
     // old one was lost.
-    Result read(const char* sql, const Params& params = {})
+    Result read(const std::string& sql, const Params& params = {})
     {
         connect();
         try {
@@ -317,6 +287,11 @@ PgMoneyStore::PgMoneyStore(std::string conninfo, std::string desk)
                                               e.message + ")");
     } catch (const Refused& e) {
         throw FileError(errc::PermissionDenied, "The server of the night refused this desk: " + e.message);
+    } catch (const NotReady& e) {
+        throw FileError(errc::PermissionDenied,
+                        "The server of the night (" + serverName() + ") is not ready for the desks: " + e.why +
+                            ". On the server's computer the organiser runs stridemark-server start FOLDER, which "
+                            "makes the night's tables and brings them up to date; then start this desk again.");
     }
 }
 
@@ -368,83 +343,136 @@ std::optional<RaceInProgress> PgMoneyStore::raceOnServer() const
 
 std::optional<RaceInProgress> PgMoneyStore::readRaceInProgress() const
 {
-    std::optional<RaceInProgress> race = raceOnServer();
-    if (race) known_ = race->race;
-    return race;
+    return raceOnServer();
 }
 
-void PgMoneyStore::writeRaceInProgress(const RaceInProgress& race)
+std::string PgMoneyStore::nightIdentity() const
 {
-    // The night moves on from the race this desk knows, or not at all: a
-    // desk that has not seen another's Next Race cannot undo it.
+    return reading(*this, [&] {
+        const Connection::Result r = db_->read("SELECT identity FROM night");
+        return r.rows() == 1 ? std::string(r.at(0, 0)) : std::string();
+    });
+}
+
+RaceOvertaken PgMoneyStore::overtaken(const RaceIdentity& race, const std::string& notDone) const
+{
+    std::optional<RaceInProgress> now;
+    try {
+        now = raceOnServer();
+    } catch (const FileError&) {
+    }
+    const std::string number = std::to_string(race.number);
+    if (!now) return RaceOvertaken("No race is in progress on the server of the night: " + notDone);
+    if (now->race.stamp != race.stamp) {
+        if (now->race.number > race.number)
+            return RaceOvertaken("Race " + number + " has been recorded at another desk: the screens now show race " +
+                                 std::to_string(now->race.number) + ". " + notDone);
+        return RaceOvertaken("Another desk has changed the race in progress: it is now race " +
+                             std::to_string(now->race.number) + ". " + notDone);
+    }
+    if (now->phase == Phase::Official)
+        return RaceOvertaken("The result of race " + number + " has been made official at another desk. " + notDone);
+    if (now->phase == Phase::Closed)
+        return RaceOvertaken("Betting on race " + number + " is closed (another desk closed it): " + notDone);
+    return RaceOvertaken("Betting on race " + number + " has been reopened at another desk. " + notDone);
+}
+
+void PgMoneyStore::writeRaceInProgress(const RaceInProgress& race, const std::optional<RaceInProgress>& expected)
+{
+    // The night moves on from the race and phase the operation read, or not
+    // at all: a desk that has not seen another's Next Race cannot undo it,
+    // and a Reopen Betting cannot undo a result made official meanwhile.
+    // A new race is a row of races first; its bet count starts from what
+    // the tables hold (a night moved onto the server brings its bets after).
     const char* sql = R"sql(
-        INSERT INTO race_in_progress AS r (id, number, stamp, phase) VALUES (1, $1, $2, $3)
-        ON CONFLICT (id) DO UPDATE SET number = EXCLUDED.number, stamp = EXCLUDED.stamp, phase = EXCLUDED.phase
-        WHERE r.stamp = $4::text
+        WITH new_race AS (INSERT INTO races (stamp, number) VALUES ($2, $1) ON CONFLICT (stamp) DO NOTHING)
+        INSERT INTO race_in_progress AS r (id, number, stamp, phase, bet_records)
+        VALUES (1, $1, $2, $3, (SELECT count(*) FROM bets WHERE race_stamp = $2))
+        ON CONFLICT (id) DO UPDATE SET number = EXCLUDED.number, stamp = EXCLUDED.stamp, phase = EXCLUDED.phase,
+            bet_records = CASE WHEN r.stamp = EXCLUDED.stamp THEN r.bet_records ELSE EXCLUDED.bet_records END
+        WHERE $4::text IS NOT NULL AND r.stamp = $4::text AND r.phase = $5::text
         RETURNING 1)sql";
-    const Params params{number((race.race.number)), race.race.stamp, phaseName(race.phase),
-                        known_ ? known_->stamp : std::string("\x01")};
+    const Params params{number(race.race.number), race.race.stamp, phaseName(race.phase),
+                        expected ? expected->race.stamp : std::string(), expected ? phaseName(expected->phase) : ""};
+    std::vector<const char*> values;
+    for (const std::string& p : params) values.push_back(p.c_str());
+    // No race expected: the parameter is SQL NULL, never a stamp.
+    if (!expected) values[3] = values[4] = nullptr;
     long long written = 0;
     try {
         db_->connect();
-        written = db_->exec(sql, params).rows();
+        written = db_->execValues(sql, values).rows();
     } catch (const Lost& e) {
         lostServer("the race was not changed.", serverName(), e.message);
     } catch (const Refused& e) {
         throw FileError(errc::PermissionDenied, "The server of the night refused the change of race: " + e.message);
     }
-    if (written == 0) {
-        std::string now = "another race";
-        try {
-            if (const std::optional<RaceInProgress> there = raceOnServer())
-                now = "race " + std::to_string(there->race.number) + " (" + phaseName(there->phase) + ")";
-        } catch (const FileError&) {
-        }
-        throw FileError(errc::PermissionDenied, "Another desk has changed the race in progress: it is now " + now +
-                                                    ". Nothing was changed here; look at the race again.");
-    }
-    known_ = race.race;
+    if (written == 0)
+        throw overtaken(expected ? expected->race : race.race, "Nothing was changed here; look at the race again.");
 }
+
+namespace {
+
+template <typename Rows> BetRecord betOf(const Rows& r, int i)
+{
+    return {toInt(r.at(i, 0)), toInt(r.at(i, 1)), toInt(r.at(i, 2)), fromCents(std::stoll(r.at(i, 3)))};
+}
+
+} // namespace
 
 FileRead<BetRecord> PgMoneyStore::readBets() const
 {
     return reading(*this, [&] {
         const Connection::Result r =
-            db_->read("SELECT b.bettor, b.post, b.code, b.amount FROM bets b JOIN race_in_progress r "
+            db_->read("SELECT b.bettor, b.post, b.code, b.amount_cents FROM bets b JOIN race_in_progress r "
                       "ON r.id = 1 AND b.race_stamp = r.stamp ORDER BY b.id");
         FileRead<BetRecord> read;
         read.records.reserve(static_cast<std::size_t>(r.rows()));
-        for (int i = 0; i < r.rows(); ++i)
-            read.records.push_back({toInt(r.at(i, 0)), toInt(r.at(i, 1)), toInt(r.at(i, 2)), toDouble(r.at(i, 3))});
+        for (int i = 0; i < r.rows(); ++i) read.records.push_back(betOf(r, i));
         return read;
     });
 }
 
-void PgMoneyStore::appendBets(const std::vector<BetRecord>& bets)
+FileRead<BetRecord> PgMoneyStore::readBetsOf(const RaceIdentity& race) const
+{
+    return reading(*this, [&] {
+        const Connection::Result r = db_->read(
+            "SELECT bettor, post, code, amount_cents FROM bets WHERE race_stamp = $1 ORDER BY id", {race.stamp});
+        FileRead<BetRecord> read;
+        read.records.reserve(static_cast<std::size_t>(r.rows()));
+        for (int i = 0; i < r.rows(); ++i) read.records.push_back(betOf(r, i));
+        return read;
+    });
+}
+
+void PgMoneyStore::appendBets(const RaceIdentity& race, const std::vector<BetRecord>& bets)
 {
     if (bets.empty()) return;
-    if (!known_) readRaceInProgress();
-    if (!known_) throw FileError(errc::PermissionDenied, "No race is in progress on the server of the night.");
     bool selling = false;
     for (const BetRecord& b : bets) selling = selling || b.amount > 0;
-    // One statement, so one transaction: the race's row is read under a
-    // share lock, so a close either waits for this bet or is seen by it.
+    // One statement, so one transaction. The race's row counts the race's
+    // bet records: updating it locks the row, so bets, the off and Next
+    // Race take turns on it: a close either waits for this bet or is seen
+    // by it, and no two desks can both take the race past MaxBets records.
     const char* sql = R"sql(
-        INSERT INTO bets (race_stamp, bettor, post, code, amount, desk, batch)
+        WITH r AS (UPDATE race_in_progress SET bet_records = bet_records + $9::integer
+                   WHERE id = 1 AND stamp = $5 AND (phase = 'BETTING' OR NOT $8::boolean)
+                     AND bet_records + $9::integer <= $10::integer
+                   RETURNING stamp)
+        INSERT INTO bets (race_stamp, bettor, post, code, amount_cents, desk, batch)
         SELECT r.stamp, b.bettor, b.post, b.code, b.amount, $6, $7
-        FROM (SELECT stamp FROM race_in_progress
-              WHERE id = 1 AND stamp = $5 AND (phase = 'BETTING' OR NOT $8::boolean) FOR SHARE) r,
-             unnest($1::integer[], $2::integer[], $3::integer[], $4::double precision[])
-                 AS b(bettor, post, code, amount))sql";
+        FROM r, unnest($1::integer[], $2::integer[], $3::integer[], $4::bigint[]) AS b(bettor, post, code, amount))sql";
     const std::string batch = desk_ + ":" + std::to_string(++batch_);
-    const Params params{arrayOf(bets, [](const BetRecord& b) { return (b.bettor); }),
-                        arrayOf(bets, [](const BetRecord& b) { return (b.post); }),
-                        arrayOf(bets, [](const BetRecord& b) { return (b.code); }),
-                        arrayOf(bets, [](const BetRecord& b) { return b.amount; }),
-                        known_->stamp,
+    const Params params{arrayOf(bets, [](const BetRecord& b) { return b.bettor; }),
+                        arrayOf(bets, [](const BetRecord& b) { return b.post; }),
+                        arrayOf(bets, [](const BetRecord& b) { return b.code; }),
+                        arrayOf(bets, [](const BetRecord& b) { return toCents(b.amount); }),
+                        race.stamp,
                         desk_,
                         batch,
-                        selling ? "true" : "false"};
+                        selling ? "true" : "false",
+                        number(static_cast<int>(bets.size())),
+                        number(MaxBets)};
     long long written = 0;
     try {
         db_->connect();
@@ -470,13 +498,11 @@ void PgMoneyStore::appendBets(const std::vector<BetRecord>& bets)
         now = raceOnServer();
     } catch (const FileError&) {
     }
-    if (!now) throw FileError(errc::PermissionDenied, "No race is in progress on the server of the night.");
-    if (now->race.stamp != params[4])
-        throw FileError(errc::PermissionDenied, "Another desk has moved the night on to race " +
-                                                    std::to_string(now->race.number) +
-                                                    ": the bet was not taken. Look at the race again.");
-    throw FileError(errc::PermissionDenied, "Betting on race " + std::to_string(now->race.number) +
-                                                " is closed (another desk closed it): the bet was not taken.");
+    const char* notTaken = selling ? "The bet was not taken." : "Nothing was refunded.";
+    if (now && now->race.stamp == race.stamp && (now->phase == Phase::Betting || !selling))
+        throw RaceFilled("Race " + std::to_string(race.number) + " holds " + std::to_string(MaxBets) +
+                         " bet records, the most it can: " + notTaken);
+    throw overtaken(race, notTaken);
 }
 
 ResultsRead PgMoneyStore::readResult(Copy) const
@@ -501,35 +527,41 @@ ResultsRead PgMoneyStore::readResult(Copy) const
 void PgMoneyStore::keepResult(const RaceIdentity& race, const PayoffInput& input)
 {
     // Once a winner is paid the result stands: a desk that calculates again
-    // with other finishers is refused by the database itself.
+    // with other finishers is refused by the database itself. The race's
+    // row is locked first, so a payment being made (which holds it shared)
+    // is committed, and seen by the check, before the result can change.
     const char* sql = R"sql(
         INSERT INTO results AS s (race_stamp, race_number, win_post, place_post, show_post, house)
         VALUES ($1, $2, $3, $4, $5, $6)
         ON CONFLICT (race_stamp) DO UPDATE SET race_number = EXCLUDED.race_number, win_post = EXCLUDED.win_post,
             place_post = EXCLUDED.place_post, show_post = EXCLUDED.show_post, house = EXCLUDED.house,
-            recorded = false
+            recorded = false, version = s.version + 1
         WHERE NOT EXISTS (SELECT 1 FROM payments p WHERE p.race_stamp = s.race_stamp)
            OR (s.win_post, s.place_post, s.show_post, s.house) =
               (EXCLUDED.win_post, EXCLUDED.place_post, EXCLUDED.show_post, EXCLUDED.house)
         RETURNING 1)sql";
-    const Params params{race.stamp,
-                        number((race.number)),
-                        number((input.winPost)),
-                        number((input.placePost)),
-                        number((input.showPost)),
-                        input.housePercent};
+    const Params params{race.stamp,           number(race.number),   number(input.winPost),
+                        number(input.placePost), number(input.showPost), input.housePercent};
+    auto keep = [&] {
+        return db_->inTransaction([&] {
+            db_->exec("SELECT 1 FROM race_in_progress WHERE id = 1 FOR UPDATE");
+            return db_->exec(sql, params).rows();
+        });
+    };
     try {
         db_->connect();
-        Connection::Result r = [&] {
-            try {
-                return db_->exec(sql, params);
-            } catch (const Lost&) {
-                // Keeping the same result twice is harmless.
-                db_->connect();
-                return db_->exec(sql, params);
-            }
-        }();
-        if (r.rows() == 0)
+        int kept = 0;
+        const bool ownTransaction = PQtransactionStatus(db_->conn) == PQTRANS_IDLE;
+        try {
+            kept = keep();
+        } catch (const Lost&) {
+            // Keeping the same result twice is harmless; inside another
+            // change, the whole change was lost and is not made again here.
+            if (!ownTransaction) throw;
+            db_->connect();
+            kept = keep();
+        }
+        if (kept == 0)
             throw FileError(errc::PermissionDenied,
                             "Winners of race " + std::to_string(race.number) +
                                 " have been paid on another result (at another desk): the result cannot be changed "
@@ -543,64 +575,158 @@ void PgMoneyStore::keepResult(const RaceIdentity& race, const PayoffInput& input
     }
 }
 
+namespace {
+
+const char* const PaymentColumns =
+    "race_number, race_stamp, bettor, name, amount_cents, to_char(paid_at, 'YYYY-MM-DD HH24:MI')";
+
+template <typename Rows> std::vector<Payment> paymentsOf(const Rows& r)
+{
+    std::vector<Payment> payments;
+    for (int i = 0; i < r.rows(); ++i)
+        payments.push_back({{toInt(r.at(i, 0)), r.at(i, 1)},
+                            toInt(r.at(i, 2)),
+                            r.at(i, 3),
+                            fromCents(std::stoll(r.at(i, 4))),
+                            r.at(i, 5)});
+    return payments;
+}
+
+} // namespace
+
 PaymentsRead PgMoneyStore::readPayments(Copy) const
 {
     return reading(*this, [&] {
         const Connection::Result r = db_->read(
-            "SELECT p.race_number, p.race_stamp, p.bettor, p.name, p.amount, p.paid_at FROM payments p "
-            "JOIN race_in_progress r ON r.id = 1 AND p.race_stamp = r.stamp WHERE NOT p.recorded ORDER BY p.id");
+            std::string("SELECT ") + PaymentColumns +
+            " FROM payments p JOIN race_in_progress r ON r.id = 1 AND p.race_stamp = r.stamp WHERE NOT p.recorded "
+            "ORDER BY p.id");
         PaymentsRead read;
-        for (int i = 0; i < r.rows(); ++i)
-            read.payments.push_back(
-                {{toInt(r.at(i, 0)), r.at(i, 1)}, toInt(r.at(i, 2)), r.at(i, 3), toDouble(r.at(i, 4)), r.at(i, 5)});
+        read.payments = paymentsOf(r);
         // As the file: there once the first winner is paid.
         read.missing = read.payments.empty();
         return read;
     });
 }
 
-std::optional<FileError> PgMoneyStore::appendPayment(const Payment& payment)
+std::optional<std::vector<Payment>> PgMoneyStore::recordedPayments(const RaceIdentity& race) const
 {
+    return reading(*this, [&] {
+        return paymentsOf(db_->read(
+            std::string("SELECT ") + PaymentColumns + " FROM payments WHERE race_stamp = $1 ORDER BY id", {race.stamp}));
+    });
+}
+
+std::optional<FileError> PgMoneyStore::appendPayment(Payment& payment, const PayoffInput& onResult)
+{
+    // Paid only on the result official now, in the race in progress: the
+    // race's row and its result are held shared until the payment is
+    // committed, so neither Next Race nor a new result can slip in between.
     const char* sql = R"sql(
-        INSERT INTO payments (race_number, race_stamp, bettor, name, amount, paid_at, desk, batch)
-        VALUES ($1, $2, $3, $4, $5, $6, $7, $8)
+        INSERT INTO payments (race_number, race_stamp, bettor, name, amount_cents, desk, batch)
+        SELECT $1, $2, $3, $4, $5, $6, $7
+        FROM race_in_progress r JOIN results s ON s.race_stamp = r.stamp AND NOT s.recorded
+        WHERE r.id = 1 AND r.stamp = $2 AND r.phase = 'OFFICIAL'
+          AND (s.win_post, s.place_post, s.show_post, s.house) = ($8::integer, $9::integer, $10::integer, $11::text)
+        FOR SHARE OF r, s
         ON CONFLICT (race_stamp, bettor) DO NOTHING
-        RETURNING 1)sql";
+        RETURNING to_char(paid_at, 'YYYY-MM-DD HH24:MI'))sql";
     const std::string batch = desk_ + ":" + std::to_string(++batch_);
-    const Params params{number((payment.race.number)),
+    const Params params{number(payment.race.number),
                         payment.race.stamp,
-                        number((payment.bettor)),
+                        number(payment.bettor),
                         payment.name,
-                        number(payment.amount),
-                        payment.when,
+                        number(toCents(payment.amount)),
                         desk_,
-                        batch};
+                        batch,
+                        number(onResult.winPost),
+                        number(onResult.placePost),
+                        number(onResult.showPost),
+                        onResult.housePercent};
+    keepPayment(payment, sql, params, batch, [&] {
+        std::optional<RaceInProgress> now;
+        try {
+            now = raceOnServer();
+        } catch (const FileError&) {
+        }
+        const std::string number = std::to_string(payment.race.number);
+        if (now && now->race.stamp == payment.race.stamp && now->phase == Phase::Official) {
+            const ResultsRead result = readResult(Copy::Main);
+            if (result.result) {
+                const PayoffInput& in = result.result->input;
+                return RaceOvertaken("The result of race " + number + " was changed at another desk: posts " +
+                                     std::to_string(in.winPost) + ", " + std::to_string(in.placePost) + ", " +
+                                     std::to_string(in.showPost) + " with house " +
+                                     (in.housePercent.empty() ? "0" : in.housePercent) +
+                                     "%. Nothing was paid: the pay screen shows the official result now; pick the "
+                                     "winner again.");
+            }
+        }
+        if (now && now->race.stamp != payment.race.stamp && now->race.number > payment.race.number)
+            return RaceOvertaken("Race " + number + " has been recorded at another desk: nothing was paid. Its " +
+                                 "winners are paid from the list of earlier races at the top of Pay Winners.");
+        return overtaken(payment.race, "Nothing was paid.");
+    });
+    return std::nullopt;
+}
+
+void PgMoneyStore::appendLatePayment(const std::string&, Payment& payment)
+{
+    // A race of the record: any race but the one in progress, made a row of
+    // races when it was recorded before the night came onto the server.
+    const char* sql = R"sql(
+        WITH race AS (INSERT INTO races (stamp, number) VALUES ($2, $1) ON CONFLICT (stamp) DO NOTHING)
+        INSERT INTO payments (race_number, race_stamp, bettor, name, amount_cents, desk, batch, recorded)
+        SELECT $1, $2, $3, $4, $5, $6, $7, true
+        WHERE NOT EXISTS (SELECT 1 FROM race_in_progress WHERE stamp = $2)
+        ON CONFLICT (race_stamp, bettor) DO NOTHING
+        RETURNING to_char(paid_at, 'YYYY-MM-DD HH24:MI'))sql";
+    const std::string batch = desk_ + ":" + std::to_string(++batch_);
+    const Params params{number(payment.race.number), payment.race.stamp, number(payment.bettor), payment.name,
+                        number(toCents(payment.amount)), desk_, batch};
+    keepPayment(payment, sql, params, batch, [&] {
+        return RaceOvertaken("Race " + std::to_string(payment.race.number) +
+                             " is the race in progress: its winners are paid from its own list.");
+    });
+}
+
+void PgMoneyStore::keepPayment(Payment& payment, const char* sql, const std::vector<std::string>& params,
+                               const std::string& batch, const std::function<RaceOvertaken()>& whyNot)
+{
     try {
         db_->connect();
-        long long written = 0;
+        std::optional<Connection::Result> written;
         try {
-            written = db_->exec(sql, params).rows();
+            written.emplace(db_->exec(sql, params));
         } catch (const Lost&) {
             db_->connect();
-            written = db_->exec(sql, params).rows();
+            written.emplace(db_->exec(sql, params));
         }
-        if (written == 1) return std::nullopt;
+        if (written->rows() == 1) {
+            payment.when = written->at(0, 0);
+            return;
+        }
         const Connection::Result there =
-            db_->exec("SELECT batch, amount, paid_at FROM payments WHERE race_stamp = $1 AND bettor = $2",
-                      {params[1], params[2]});
-        // Sent again after a lost connection: the first one was kept.
-        if (there.rows() == 1 && std::string(there.at(0, 0)) == batch) return std::nullopt;
-        const std::string when = there.rows() == 1 ? std::string(there.at(0, 2)) : std::string("already");
-        throw FileError(errc::PermissionDenied,
-                        payment.name + " was already paid for race " + std::to_string(payment.race.number) + " (" +
-                            when + ", at another desk): nothing more is to be handed over.",
-                        FileOp::PaymentsWrite);
+            db_->exec("SELECT batch, amount_cents, to_char(paid_at, 'YYYY-MM-DD HH24:MI') FROM payments "
+                      "WHERE race_stamp = $1 AND bettor = $2",
+                      {payment.race.stamp, number(payment.bettor)});
+        if (there.rows() == 1) {
+            // Sent again after a lost connection: the first one was kept.
+            if (std::string(there.at(0, 0)) == batch) {
+                payment.when = there.at(0, 2);
+                return;
+            }
+            throw RaceOvertaken(payment.name + " was already paid for race " + std::to_string(payment.race.number) +
+                                    " (" + there.at(0, 2) + ", at another desk): nothing more is to be handed over.",
+                                FileOp::PaymentsWrite);
+        }
     } catch (const Lost& e) {
         lostServer("the payment was not kept, so do not hand the money over yet.", serverName(), e.message);
     } catch (const Refused& e) {
         throw FileError(errc::PermissionDenied, "The server of the night refused the payment: " + e.message,
                         FileOp::PaymentsWrite);
     }
+    throw whyNot();
 }
 
 void PgMoneyStore::removeSettlement()
@@ -848,14 +974,13 @@ std::vector<BetRecord> PgMoneyStore::unpaidTurnBets(int bettor)
 {
     return reading(*this, [&] {
         const Connection::Result r =
-            db_->read("SELECT b.bettor, b.post, b.code, b.amount FROM turns t "
+            db_->read("SELECT b.bettor, b.post, b.code, b.amount_cents FROM turns t "
                       "JOIN race_in_progress r ON r.id = 1 AND t.race_stamp = r.stamp "
                       "JOIN bets b ON b.race_stamp = t.race_stamp AND b.bettor = t.bettor AND b.id > t.from_bet "
                       "WHERE t.bettor = $1 ORDER BY b.id",
                       {number(bettor)});
         std::vector<BetRecord> records;
-        for (int i = 0; i < r.rows(); ++i)
-            records.push_back({toInt(r.at(i, 0)), toInt(r.at(i, 1)), toInt(r.at(i, 2)), toDouble(r.at(i, 3))});
+        for (int i = 0; i < r.rows(); ++i) records.push_back(betOf(r, i));
         return turnBetsLeft(records, bettor);
     });
 }

@@ -4,6 +4,7 @@
 #include "sharedfiles.h"
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,18 +47,23 @@ public:
     PgMoneyStore& operator=(const PgMoneyStore&) = delete;
 
     std::optional<RaceInProgress> readRaceInProgress() const override;
-    // Refused (PermissionDenied) when another desk changed the race in
-    // progress since this desk last read or wrote it.
-    void writeRaceInProgress(const RaceInProgress& race) override;
+    // Refused (RaceOvertaken) when another desk changed the race in
+    // progress or its phase since the operation read them.
+    void writeRaceInProgress(const RaceInProgress& race, const std::optional<RaceInProgress>& expected) override;
     FileRead<BetRecord> readBets() const override;
-    // Refused unless the race this desk knows is still in progress and, for
-    // any bet of a positive amount, taking bets.
-    void appendBets(const std::vector<BetRecord>& bets) override;
+    FileRead<BetRecord> readBetsOf(const RaceIdentity& race) const override;
+    // Refused unless that race is still in progress and, for any bet of a
+    // positive amount, taking bets (RaceOvertaken), and while the race has
+    // room for the records (RaceFilled).
+    void appendBets(const RaceIdentity& race, const std::vector<BetRecord>& bets) override;
     ResultsRead readResult(Copy copy) const override;
     void keepResult(const RaceIdentity& race, const PayoffInput& input) override;
     PaymentsRead readPayments(Copy copy) const override;
-    // Refused when that bettor was already paid in that race, at any desk.
-    std::optional<FileError> appendPayment(const Payment& payment) override;
+    // Refused (RaceOvertaken) when that bettor was already paid in that
+    // race, at any desk, or the result is no longer the one paid on.
+    std::optional<FileError> appendPayment(Payment& payment, const PayoffInput& onResult) override;
+    void appendLatePayment(const std::string& recordFolder, Payment& payment) override;
+    std::optional<std::vector<Payment>> recordedPayments(const RaceIdentity& race) const override;
     std::vector<Payment> catchUpBackups(const RaceIdentity&) override { return {}; }
     void restoreFromBackups() override {}
     void removeSettlement() override;
@@ -97,16 +103,22 @@ public:
 
     // Where the desk sells: the server's address without the password.
     std::string serverName() const;
+    // The night the server keeps, made with its tables: a desk's folder of
+    // another night is never taken for this one.
+    std::string nightIdentity() const override;
 
 private:
-    // What the server holds now, without taking it as the race this desk knows.
     std::optional<RaceInProgress> raceOnServer() const;
+    // Why a change for that race was not made, as the server stands now.
+    RaceOvertaken overtaken(const RaceIdentity& race, const std::string& notDone) const;
+    // The payment inserted by sql (its time read back into it), found
+    // again after a lost answer, or refused: paid already, or whyNot.
+    void keepPayment(Payment& payment, const char* sql, const std::vector<std::string>& params,
+                     const std::string& batch, const std::function<RaceOvertaken()>& whyNot);
 
     struct Connection;
     std::unique_ptr<Connection> db_;
     std::string desk_;
-    // The race this desk last read or wrote: the one its bets are for.
-    mutable std::optional<RaceIdentity> known_;
     // The version of each shared file this desk's copy is.
     std::map<std::string, long long> fileVersions_;
     std::vector<std::string> bringInLocked(const std::string& dataDir);

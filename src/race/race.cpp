@@ -144,6 +144,7 @@ namespace {
 bool deskOwn(const std::string& name)
 {
     return name == "Stridemark.lock" || name == "Board" || name == "Transition" || name == "Turn" ||
+           name == "Shared night" ||
            name.ends_with(".new") || name.find(".damaged") != std::string::npos;
 }
 
@@ -184,6 +185,18 @@ int Race::exportNight(const std::string& folder)
     store_->mirrorToFolder(folder_.state.dataDir);
     for (const std::string& name : nightFilesIn(folder_.state.dataDir))
         if (name != "Init") copyInto(folder_.state.dataDir, to, name);
+    // The payments of the record's races as the server keeps them (late
+    // winners included), each race's Payments with its backup.
+    for (const RecordedRace& r : night_.recordedRaces()) {
+        if (!r.payments) continue;
+        const std::string into = to + r.folder.substr(folder_.state.dataDir.size());
+        std::string text;
+        for (const Payment& p : *r.payments) text += paymentRecord(p);
+        for (const char* name : {"Payments", "Paymentsbackup"}) {
+            if (fileExists(into + name)) deleteFile(into + name);
+            if (!text.empty()) appendToFile(into + name, text);
+        }
+    }
     // Init naming the folder itself, as a single desk started on it expects.
     RaceFolder exported(to, folder_.currency);
     exported.state.bannerText = folder_.state.bannerText;
@@ -216,16 +229,21 @@ std::string Race::moveNightFrom(const std::string& folder)
     // The race as it was, taking bets while its bets go in, then its phase.
     RaceInProgress now = race.value_or(RaceInProgress{});
     if (now.race.stamp.empty()) now.race.stamp = newRaceStamp();
-    store_->writeRaceInProgress({now.race, Phase::Betting});
-    store_->appendBets(bets.records);
-    if (result.result && belongsTo(result.result->race, race ? race->race : now.race))
+    const RaceInProgress betting{now.race, Phase::Betting};
+    store_->writeRaceInProgress(betting, there);
+    store_->appendBets(now.race, bets.records);
+    const bool withResult = result.result && belongsTo(result.result->race, race ? race->race : now.race);
+    if (withResult) {
         store_->keepResult(now.race, result.result->input);
-    for (Payment p : payments.payments) {
-        if (race && !belongsTo(p.race, race->race)) continue;
-        p.race = now.race;
-        store_->appendPayment(p);
+        store_->writeRaceInProgress({now.race, Phase::Official}, betting);
+        for (Payment p : payments.payments) {
+            if (race && !belongsTo(p.race, race->race)) continue;
+            p.race = now.race;
+            store_->appendPayment(p, result.result->input);
+        }
     }
-    store_->writeRaceInProgress(now);
+    if (now.phase != (withResult ? Phase::Official : Phase::Betting))
+        store_->writeRaceInProgress(now, RaceInProgress{now.race, withResult ? Phase::Official : Phase::Betting});
     // The card, the roster, the receipts' count and the record, shared from this desk's folder.
     static const char* const Money[] = {"Night",         "Bets",     "Betsbackup",     "Results",
                                         "Resultsbackup", "Payments", "Paymentsbackup", "Init"};
@@ -235,6 +253,13 @@ std::string Race::moveNightFrom(const std::string& folder)
     folder_.sharing(names, [&](bool) {
         for (const std::string& name : names) copyInto(from, folder_.state.dataDir, name);
     });
+    // Winners of the record's races paid late are payments of the night like
+    // any other: the server keeps them, and pays nobody twice.
+    for (const RecordedRace& r : night_.recordedRaces()) {
+        if (r.calledOff) continue;
+        for (Payment p : readPaymentsFile(r.folder + "Payments").payments)
+            if (belongsTo(p.race, r.race)) store_->appendLatePayment(r.folder, p);
+    }
     followOtherDesks();
     return {};
 }

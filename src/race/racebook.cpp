@@ -30,10 +30,11 @@ std::string fileOfRaceProblem(const char* name, const RaceIdentity& race)
 
 RaceBook RecordedRace::book() const
 {
-    return bookOfRace(folder, race, calledOff, !calledOff);
+    return bookOfRace(folder, race, calledOff, !calledOff, payments);
 }
 
-RaceBook bookOfRace(const std::string& folder, const RaceIdentity& race, bool calledOff, bool officialResult)
+RaceBook bookOfRace(const std::string& folder, const RaceIdentity& race, bool calledOff, bool officialResult,
+                    const std::optional<std::vector<Payment>>& payments)
 {
     RaceBook book;
     book.race = race;
@@ -62,14 +63,19 @@ RaceBook bookOfRace(const std::string& folder, const RaceIdentity& race, bool ca
         book.problem = fileOfRaceProblem("Results", race);
         return book;
     }
-    const PaymentsRead paid = readPaymentsFile(folder + "Payments");
-    if (paid.damagedRecord) {
-        book.problem = "Payments could not be read whole (record " + std::to_string(paid.damagedRecord) + ").";
-        return book;
-    }
-    if (readPaymentsFile(folder + "Paymentsbackup").payments.size() > paid.payments.size()) {
-        book.problem = "Payments holds fewer payments than its backup.";
-        return book;
+    PaymentsRead paid;
+    if (payments) {
+        paid.payments = *payments;
+    } else {
+        paid = readPaymentsFile(folder + "Payments");
+        if (paid.damagedRecord) {
+            book.problem = "Payments could not be read whole (record " + std::to_string(paid.damagedRecord) + ").";
+            return book;
+        }
+        if (readPaymentsFile(folder + "Paymentsbackup").payments.size() > paid.payments.size()) {
+            book.problem = "Payments holds fewer payments than its backup.";
+            return book;
+        }
     }
     for (const Payment& p : paid.payments) {
         if (!belongsTo(p.race, race)) {

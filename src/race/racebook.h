@@ -4,6 +4,7 @@
 #include "settlementfiles.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,12 +53,18 @@ struct RecordedRace {
     std::string banner;
     bool calledOff = false;
     std::string folder; // ending in '/'
+    // Where the store keeps the race's payments itself (a shared night's
+    // database): those, instead of its folder's Payments file.
+    std::optional<std::vector<Payment>> payments;
 
     // Worked out from the files in its folder, late payments included.
     RaceBook book() const;
 };
 
-RaceBook bookOfRace(const std::string& folder, const RaceIdentity& race, bool calledOff, bool officialResult);
+// payments: the race's payments as the store keeps them, or nothing to read
+// them from the folder's Payments file.
+RaceBook bookOfRace(const std::string& folder, const RaceIdentity& race, bool calledOff, bool officialResult,
+                    const std::optional<std::vector<Payment>>& payments = std::nullopt);
 
 long long toCents(double amount);
 double fromCents(long long cents);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "raceidentity.h"
 #include "racelistener.h"
 #include "sharedfiles.h"
 
@@ -30,6 +31,9 @@ public:
     FileChannels files;
     const std::string defaultFolder;
     const CurrencyFormat currency;
+    // The race whose bets the ledger holds, as the screens show it: bets and
+    // refunds made from the ledger are for this race.
+    RaceIdentity ledgerRace;
     // What the race has to tell the operator since last asked.
     std::vector<std::string> notices;
 

@@ -138,11 +138,12 @@ const PayoffResult& Settlement::settle(const PayoffInput& input)
                               {input.winPost, input.placePost, input.showPost, housePercentText(input.housePercent)});
         }
         if (now.phase != Phase::Official) {
-            during(FileOp::NightWrite, [&] { night_.writeNight({now.race, Phase::Official}); });
+            during(FileOp::NightWrite, [&] { night_.writeNight({now.race, Phase::Official}, now); });
             madeOfficial = true;
         }
     });
     if (madeOfficial) folder_.notify(&RaceListener::phaseChanged);
+    settledOn_ = {input.winPost, input.placePost, input.showPost, housePercentText(input.housePercent)};
     payments_ = paymentsOfRace(now.race);
     // PAID is the money handed out, each payment to the cent as it was
     // counted out, not the sum of the unrounded shares.
@@ -183,6 +184,22 @@ void Settlement::catchUpSettlementBackups()
                                   "program stopped, or while the disk was full. The payment is on file, so " +
                                   p.name + " is no longer among the winners to pay: if " + p.name +
                                   " did not get the money, hand it over now.");
+}
+
+void Settlement::followOfficialResult()
+{
+    const RaceInProgress now = night_.inProgress();
+    const std::optional<PayoffInput> kept = now.phase == Phase::Official ? keptResult() : std::nullopt;
+    if (!kept) {
+        resetResults();
+        return;
+    }
+    finishers_ = {kept->winPost, kept->placePost, kept->showPost};
+    try {
+        settle(*kept);
+    } catch (const FileError&) {
+        resetResults();
+    }
 }
 
 void Settlement::resetResults()
@@ -263,8 +280,20 @@ WinnerPaid Settlement::payWinner(const std::string& name)
         return paid;
     }
     const WinnerPayment pay = stridemark::payWinner(payoff_.winningStakes(bettor), payoff_.rates);
-    const Payment payment{race, bettor, name, pay.amountToPay, folder_.now()};
-    if (const std::optional<FileError> backup = store_.appendPayment(payment))
+    Payment payment{race, bettor, name, pay.amountToPay, folder_.now()};
+    std::optional<FileError> backup;
+    try {
+        backup = store_.appendPayment(payment, settledOn_);
+    } catch (const RaceOvertaken& e) {
+        // The payoff shown was worked out on a result that is no longer the
+        // official one (or the race was recorded): nothing was paid, and the
+        // pay screen shows the night as it is now.
+        paid.refusal = e.description;
+        paid.resultChanged = true;
+        followOfficialResult();
+        return paid;
+    }
+    if (backup)
         // The payment stands: it is in Payments, which is what paying reads.
         folder_.notices.push_back("The payment to " + payment.name +
                                   " is kept in Payments, but Paymentsbackup could not be written (" +
@@ -296,7 +325,8 @@ WinnerPaid Settlement::payLateWinner(const RaceIdentity& race, const std::string
         paid.refusal = "Race " + std::to_string(race.number) + " is not in the night's record.";
         return paid;
     }
-    const RaceBook book = bookOfRace(folder, race, false, true);
+    // Who has been paid is read where the store keeps it at every payment.
+    const RaceBook book = bookOfRace(folder, race, false, true, store_.recordedPayments(race));
     if (!book.problem.empty()) {
         paid.refusal = "Race " + std::to_string(race.number) + " cannot be paid from its record: " + book.problem +
                        " The copies of its files are in " + folder;
@@ -313,11 +343,14 @@ WinnerPaid Settlement::payLateWinner(const RaceIdentity& race, const std::string
                                    [&](const OwedWinner& w) { return w.name == name; });
     if (owed == book.owedWinners.end()) return paid;
     const WinnerPayment pay = stridemark::payWinner(book.payoff.winningStakes(owed->bettor), book.payoff.rates);
-    // Kept in the race's own record, synced, before the screen shows it paid.
-    folder_.passStep("Payments");
-    during(FileOp::PaymentsWrite, [&] {
-        appendPaymentTo(folder + "Payments", {race, owed->bettor, name, pay.amountToPay, folder_.now()});
-    });
+    Payment payment{race, owed->bettor, name, pay.amountToPay, folder_.now()};
+    try {
+        store_.appendLatePayment(folder, payment);
+    } catch (const RaceOvertaken& e) {
+        paid.refusal = e.description;
+        folder_.notify(&RaceListener::resultsChanged);
+        return paid;
+    }
     folder_.notify(&RaceListener::resultsChanged);
     paid.payment = pay;
     return paid;

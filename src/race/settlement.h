@@ -22,6 +22,7 @@ class RaceRoster;
 struct WinnerPaid {
     std::optional<WinnerPayment> payment;
     std::string refusal;
+    bool resultChanged = false; // refused: the official result is not the one shown
 };
 
 // A race of the night's record with winners still owed (or whose record
@@ -79,6 +80,11 @@ public:
     WinnerPaid payWinner(const std::string& name);
     // The payoff shown on the results is put away (leaving the screen, a new race).
     void resetResults();
+    // The payoff shown is worked out again on the result official now (made
+    // at another desk), or put away when none is.
+    void followOfficialResult();
+    // The result the payoff shown was worked out on.
+    const PayoffInput& settledOn() const { return settledOn_; }
 
     // Late winners: the races of the night's record with winners still owed,
     // and paying one of them from that race's own record, once.
@@ -103,6 +109,7 @@ private:
     RaceRoster& roster_;
     NightRecord& night_;
     PayoffResult payoff_;
+    PayoffInput settledOn_;
     bool settled_ = false;
     std::vector<Payment> payments_;
     std::array<int, 3> finishers_{}; // win, place, show posts

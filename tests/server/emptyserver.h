@@ -1,7 +1,8 @@
 #pragma once
 
-// A test server's night emptied: every table of the shared night dropped, so
-// that the next desk to connect makes them anew.
+// A test server's night emptied as a new night: every table of the shared
+// night emptied (the tables themselves are the organiser's, made when the
+// server started), the counts started again, a new night identity.
 
 #include <libpq-fe.h>
 
@@ -18,8 +19,10 @@ inline std::string emptyServer(const char* conninfo)
         failure = PQerrorMessage(conn);
     else {
         PGresult* r = PQexec(conn, "SET client_min_messages = warning; "
-                                   "DROP TABLE IF EXISTS race_in_progress, bets, results, payments, shared_files, "
-                                   "turns CASCADE; DROP SEQUENCE IF EXISTS receipt_numbers, shared_versions");
+                                   "TRUNCATE race_in_progress, bets, results, payments, shared_files, turns, races "
+                                   "RESTART IDENTITY CASCADE; "
+                                   "ALTER SEQUENCE receipt_numbers RESTART; ALTER SEQUENCE shared_versions RESTART; "
+                                   "UPDATE night SET identity = md5(random()::text || clock_timestamp()::text)");
         if (PQresultStatus(r) != PGRES_COMMAND_OK) failure = PQerrorMessage(conn);
         PQclear(r);
     }

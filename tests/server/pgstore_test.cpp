@@ -83,15 +83,17 @@ protected:
 TEST_P(EveryStore, KeepsTheRaceItsBetsResultAndPaymentsAsWritten)
 {
     EXPECT_FALSE(store().holdsSettlement());
-    store().writeRaceInProgress(raceOf(3, "s3", Phase::Betting));
-    // Amounts that a careless conversion would round: cents, thirds, large.
+    const RaceIdentity s3{3, "s3"};
+    store().writeRaceInProgress(raceOf(3, "s3", Phase::Betting), std::nullopt);
+    // Amounts that a careless conversion would round: cents, large.
     const std::vector<BetRecord> bets{{1, 4, 1, 2.0}, {2, 21, 2, 0.01}, {1, 4, 1, -2.0}, {3, 1, 3, 12345.67}};
-    store().appendBets({bets[0], bets[1]});
-    store().appendBets({bets[2]});
-    store().appendBets({bets[3]});
+    store().appendBets(s3, {bets[0], bets[1]});
+    store().appendBets(s3, {bets[2]});
+    store().appendBets(s3, {bets[3]});
     EXPECT_EQ(store().readBets().records, bets);
+    EXPECT_EQ(store().readBetsOf(s3).records, bets);
 
-    store().writeRaceInProgress(raceOf(3, "s3", Phase::Official));
+    store().writeRaceInProgress(raceOf(3, "s3", Phase::Official), raceOf(3, "s3", Phase::Betting));
     ASSERT_TRUE(store().readRaceInProgress());
     EXPECT_EQ(store().readRaceInProgress()->phase, Phase::Official);
     EXPECT_EQ(store().readRaceInProgress()->race, (RaceIdentity{3, "s3"}));
@@ -106,8 +108,10 @@ TEST_P(EveryStore, KeepsTheRaceItsBetsResultAndPaymentsAsWritten)
         EXPECT_EQ(kept.result->input.housePercent, "10");
     }
     // The operator's own text goes in as text, whatever it holds.
-    const Payment paid = paymentOf({3, "s3"}, 2, "O'BRIEN'); DROP TABLE bets;--", 12.34, "2026-12-15 21:04");
-    EXPECT_FALSE(store().appendPayment(paid));
+    Payment paid = paymentOf({3, "s3"}, 2, "O'BRIEN'); DROP TABLE bets;--", 12.34, "2026-12-15 21:04");
+    EXPECT_FALSE(store().appendPayment(paid, {4, 21, 1, "10"}));
+    // The time kept: the desk's clock on the files, the server's on the database.
+    EXPECT_EQ(paid.when.size(), std::string("2026-12-15 21:04").size()) << paid.when;
     const PaymentsRead payments = store().readPayments(MoneyStore::Copy::Main);
     ASSERT_EQ(payments.payments.size(), 1u);
     EXPECT_EQ(payments.payments[0].name, paid.name);
@@ -134,7 +138,7 @@ protected:
         if (!server()) GTEST_SKIP() << "no test server (run through tests/server/with-server)";
         wipeServer();
         PgMoneyStore first(server(), "setup");
-        first.writeRaceInProgress(raceOf(1, "race-1"));
+        first.writeRaceInProgress(raceOf(1, "race-1"), std::nullopt);
     }
     static std::unique_ptr<PgMoneyStore> desk(const std::string& name)
     {
@@ -154,37 +158,48 @@ TEST_F(SharedNight, NoDeskSellsAfterTheOffOrOnARaceTheNightHasLeft)
 {
     auto a = desk("a");
     auto b = desk("b");
-    a->appendBets({{1, 1, 1, 5}});
-    b->writeRaceInProgress(raceOf(1, "race-1", Phase::Closed));
+    const RaceIdentity race1{1, "race-1"}, race2{2, "race-2"};
+    a->appendBets(race1, {{1, 1, 1, 5}});
+    b->writeRaceInProgress(raceOf(1, "race-1", Phase::Closed), raceOf(1, "race-1"));
     try {
-        a->appendBets({{1, 2, 1, 5}});
+        a->appendBets(race1, {{1, 2, 1, 5}});
         FAIL() << "a bet was sold after another desk closed the betting";
-    } catch (const FileError& e) {
+    } catch (const RaceOvertaken& e) {
         EXPECT_EQ(e.code, errc::PermissionDenied);
         EXPECT_NE(e.description.find("Betting on race 1 is closed"), std::string::npos) << e.description;
     }
     // A refund (a minus bet) is still taken while the race is in progress.
-    a->appendBets({{1, 1, 1, -5}});
+    a->appendBets(race1, {{1, 1, 1, -5}});
 
-    b->writeRaceInProgress(raceOf(2, "race-2"));
+    b->writeRaceInProgress(raceOf(2, "race-2"), raceOf(1, "race-1", Phase::Closed));
+    // Reading the night does not make desk a's screen show race 2: a bet
+    // made from a screen of race 1 stays a bet on race 1, refused.
+    EXPECT_EQ(a->readRaceInProgress()->race, race2);
     try {
-        a->appendBets({{1, 2, 1, 5}});
+        a->appendBets(race1, {{1, 2, 1, 5}});
         FAIL() << "a bet was sold on a race the night had left";
-    } catch (const FileError& e) {
-        EXPECT_NE(e.description.find("moved the night on to race 2"), std::string::npos) << e.description;
+    } catch (const RaceOvertaken& e) {
+        EXPECT_NE(e.description.find("Race 1 has been recorded at another desk: the screens now show race 2"),
+                  std::string::npos)
+            << e.description;
     }
-    // Nor can desk a, which has not seen race 2, move the night back or on.
-    EXPECT_THROW(a->writeRaceInProgress(raceOf(2, "race-2-again")), FileError);
+    // Nor can desk a, which had not seen race 2, move the night back or on,
+    // or reopen the betting of a race another desk closed meanwhile.
+    EXPECT_THROW(a->writeRaceInProgress(raceOf(2, "race-2-again"), raceOf(1, "race-1", Phase::Closed)), RaceOvertaken);
+    EXPECT_THROW(a->writeRaceInProgress(raceOf(1, "race-1"), raceOf(1, "race-1", Phase::Closed)), RaceOvertaken);
+    b->writeRaceInProgress(raceOf(2, "race-2", Phase::Official), raceOf(2, "race-2"));
+    EXPECT_THROW(a->writeRaceInProgress(raceOf(2, "race-2"), raceOf(2, "race-2", Phase::Closed)), RaceOvertaken);
     EXPECT_EQ(b->readRaceInProgress()->race.stamp, "race-2");
-    // Once it has looked, it sells on race 2.
-    a->readRaceInProgress();
-    a->appendBets({{1, 2, 1, 5}});
+    EXPECT_EQ(b->readRaceInProgress()->phase, Phase::Official);
+    b->writeRaceInProgress(raceOf(2, "race-2"), raceOf(2, "race-2", Phase::Official));
+    // A screen of race 2 sells on race 2.
+    a->appendBets(race2, {{1, 2, 1, 5}});
     EXPECT_EQ(b->readBets().records, (std::vector<BetRecord>{{1, 2, 1, 5}}));
 }
 
 TEST_F(SharedNight, ThreeDesksSellingAtOnceKeepEveryBetOnce)
 {
-    constexpr int Desks = 3, Bets = 1000;
+    constexpr int Desks = 3, Bets = MaxBets / Desks;
     std::vector<std::unique_ptr<PgMoneyStore>> desks;
     for (int d = 0; d < Desks; ++d) desks.push_back(desk("desk-" + std::to_string(d)));
     std::barrier start(Desks);
@@ -193,7 +208,7 @@ TEST_F(SharedNight, ThreeDesksSellingAtOnceKeepEveryBetOnce)
         threads.emplace_back([&, d] {
             start.arrive_and_wait();
             for (int i = 0; i < Bets; ++i)
-                desks[static_cast<std::size_t>(d)]->appendBets({{d + 1, 1 + i % 21, 1 + i % 3, 1.0 + i}});
+                desks[static_cast<std::size_t>(d)]->appendBets({1, "race-1"}, {{d + 1, 1 + i % 21, 1 + i % 3, 1.0 + i}});
         });
     for (std::thread& t : threads) t.join();
     const FileRead<BetRecord> first = desks[0]->readBets();
@@ -203,17 +218,53 @@ TEST_F(SharedNight, ThreeDesksSellingAtOnceKeepEveryBetOnce)
     for (const auto& d : desks) EXPECT_EQ(total(d->readBets()), Desks * (Bets * (Bets + 1) / 2.0));
 }
 
+TEST_F(SharedNight, TwoDesksSellingAtOnceNeverTakeTheRacePastItsRecords)
+{
+    // Each desk's own count says there is room; the race's count on the
+    // server decides.
+    auto a = desk("a");
+    auto b = desk("b");
+    std::barrier start(2);
+    std::atomic<int> taken = 0, full = 0;
+    auto sell = [&](PgMoneyStore& at, int bettor) {
+        start.arrive_and_wait();
+        for (int i = 0; i < 350; ++i) {
+            try {
+                at.appendBets({1, "race-1"}, {{bettor, 1, 1, 1}, {bettor, 1, 2, 1}});
+                taken += 2;
+            } catch (const RaceFilled& e) {
+                EXPECT_NE(e.description.find("holds 1000 bet records"), std::string::npos) << e.description;
+                ++full;
+            }
+        }
+    };
+    std::thread ta(sell, std::ref(*a), 1);
+    std::thread tb(sell, std::ref(*b), 2);
+    ta.join();
+    tb.join();
+    EXPECT_EQ(taken, MaxBets);
+    EXPECT_EQ(full, 700 - MaxBets / 2);
+    EXPECT_EQ(a->readBets().records.size(), static_cast<std::size_t>(MaxBets));
+    // The next race begins with room for its own.
+    b->writeRaceInProgress(raceOf(2, "race-2"), raceOf(1, "race-1"));
+    EXPECT_NO_THROW(a->appendBets({2, "race-2"}, {{1, 1, 1, 1}}));
+}
+
 TEST_F(SharedNight, TwoDesksPayingOneWinnerAtTheSameMomentPayOnce)
 {
     auto a = desk("a");
     auto b = desk("b");
+    const PayoffInput result{1, 2, 3, "10"};
+    a->keepResult({1, "race-1"}, result);
+    a->writeRaceInProgress(raceOf(1, "race-1", Phase::Official), raceOf(1, "race-1"));
     for (int bettor = 1; bettor <= 20; ++bettor) {
         std::barrier start(2);
         std::atomic<int> paid = 0, refused = 0;
         auto pay = [&](PgMoneyStore& at) {
             start.arrive_and_wait();
             try {
-                if (!at.appendPayment(paymentOf({1, "race-1"}, bettor, "WINNER", 10.5, "21:04"))) ++paid;
+                Payment p = paymentOf({1, "race-1"}, bettor, "WINNER", 10.5, "21:04");
+                if (!at.appendPayment(p, result)) ++paid;
             } catch (const FileError& e) {
                 if (e.description.find("already paid") != std::string::npos) ++refused;
             }
@@ -233,8 +284,19 @@ TEST_F(SharedNight, AResultStandsOnceAWinnerIsPaidAtAnyDesk)
     auto a = desk("a");
     auto b = desk("b");
     a->keepResult({1, "race-1"}, {1, 2, 3, "10"});
+    a->writeRaceInProgress(raceOf(1, "race-1", Phase::Official), raceOf(1, "race-1"));
     b->keepResult({1, "race-1"}, {2, 1, 3, "10"}); // recalculated before anyone was paid
-    b->appendPayment(paymentOf({1, "race-1"}, 1, "WINNER", 10, "21:04"));
+    // Desk a's pay screen still shows the payoff of 1-2-3: its winner is
+    // not paid on a result that is no longer official.
+    Payment onOld = paymentOf({1, "race-1"}, 1, "WINNER", 10, "21:04");
+    try {
+        a->appendPayment(onOld, {1, 2, 3, "10"});
+        FAIL() << "paid on a result that is no longer official";
+    } catch (const RaceOvertaken& e) {
+        EXPECT_NE(e.description.find("was changed at another desk"), std::string::npos) << e.description;
+    }
+    Payment onNew = paymentOf({1, "race-1"}, 1, "WINNER", 10, "21:04");
+    b->appendPayment(onNew, {2, 1, 3, "10"});
     EXPECT_THROW(a->keepResult({1, "race-1"}, {1, 2, 3, "10"}), FileError);
     EXPECT_NO_THROW(a->keepResult({1, "race-1"}, {2, 1, 3, "10"})); // the same again is harmless
     EXPECT_EQ(a->readResult(MoneyStore::Copy::Main).result->input.winPost, 2);
@@ -281,11 +343,11 @@ TEST_F(SharedNight, OtherDesksHearOfABetOnItsCommitAndTheSellerDoesNot)
     auto a = desk("a");
     auto b = desk("b");
     EXPECT_FALSE(b->takeChanges());
-    a->appendBets({{1, 1, 1, 5}});
+    a->appendBets({1, "race-1"}, {{1, 1, 1, 5}});
     EXPECT_TRUE(b->waitForChange(std::chrono::seconds(5)));
     EXPECT_EQ(b->readBets().records.size(), 1u);
     EXPECT_FALSE(a->waitForChange(std::chrono::milliseconds(200)));
-    b->writeRaceInProgress(raceOf(1, "race-1", Phase::Closed));
+    b->writeRaceInProgress(raceOf(1, "race-1", Phase::Closed), raceOf(1, "race-1"));
     EXPECT_TRUE(a->waitForChange(std::chrono::seconds(5)));
 }
 
@@ -557,12 +619,24 @@ TEST_F(ServerKilled, NoAcknowledgedBetIsLostOrDoubled)
                 }
             }
             PgMoneyStore& store = *desk;
+            std::optional<RaceInProgress> race;
             // Each bet's amount is its own, so a doubled one shows.
             for (int i = 1; selling; ++i) {
                 const double amount = d * 1000000 + i;
                 try {
-                    store.appendBets({{d + 1, 1 + i % 21, 1, amount}});
+                    if (!race) race = store.readRaceInProgress();
+                    store.appendBets(race->race, {{d + 1, 1 + i % 21, 1, amount}});
                     acknowledged[static_cast<std::size_t>(d)].push_back(amount);
+                } catch (const RaceFilled&) {
+                    // A race full: the night moves on (once, whichever desk is first).
+                    try {
+                        const int next = race->race.number + 1;
+                        store.writeRaceInProgress(raceOf(next, "race-" + std::to_string(next)), race);
+                    } catch (const FileError&) {
+                    }
+                    race.reset();
+                } catch (const RaceOvertaken&) {
+                    race.reset();
                 } catch (const FileError& e) {
                     EXPECT_EQ(e.code, errc::ServerLost) << e.description;
                     ++refused[static_cast<std::size_t>(d)];
@@ -581,9 +655,14 @@ TEST_F(ServerKilled, NoAcknowledgedBetIsLostOrDoubled)
     selling = false;
     for (std::thread& t : threads) t.join();
 
-    PgMoneyStore after(server(), "after");
+    // Every race's bets, however many races the desks filled.
     std::multiset<double> ledger;
-    for (const BetRecord& b : after.readBets().records) ledger.insert(b.amount);
+    PGconn* conn = PQconnectdb(server());
+    PGresult* r = PQexec(conn, "SELECT amount_cents FROM bets");
+    ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(conn);
+    for (int i = 0; i < PQntuples(r); ++i) ledger.insert(std::stoll(PQgetvalue(r, i, 0)) / 100.0);
+    PQclear(r);
+    PQfinish(conn);
     std::size_t total = 0;
     for (int d = 0; d < Desks; ++d) {
         total += acknowledged[static_cast<std::size_t>(d)].size();

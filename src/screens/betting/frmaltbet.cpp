@@ -326,6 +326,14 @@ void FrmAltBet::load()
     cbobettor_->setFocus(); // the keyboard path starts with the bettor's name
 }
 
+void FrmAltBet::catchUpWithOtherDesks()
+{
+    // The screen showed a race another desk has moved on from: it shows the
+    // night as it is now, from the start of a bettor's turn.
+    race().followOtherDesks();
+    load();
+}
+
 void FrmAltBet::cardChanged()
 {
     refreshHorseCaptions();
@@ -647,6 +655,7 @@ void FrmAltBet::placeComposedBet()
     case PlacedBet::Outcome::Failed: reportError(*placed.failure); break;
     case PlacedBet::Outcome::Refused:
         tell(qs(placed.refusal), QStringLiteral("Bet"));
+        if (placed.behind) catchUpWithOtherDesks();
         takeKeyboardBack();
         return;
     case PlacedBet::Outcome::Placed: break;
@@ -730,7 +739,10 @@ void FrmAltBet::clearPriorBet()
                      .arg(MaxBets),
                  QStringLiteral("Bet"));
             return;
-        case ClearedBet::Outcome::Refused: tell(qs(cleared.refusal), QStringLiteral("Bet")); return;
+        case ClearedBet::Outcome::Refused:
+            tell(qs(cleared.refusal), QStringLiteral("Bet"));
+            if (cleared.behind) catchUpWithOtherDesks();
+            return;
         case ClearedBet::Outcome::Cleared: break;
         }
         showBetList();

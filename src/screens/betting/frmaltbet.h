@@ -59,6 +59,7 @@ private:
     // After every action the keyboard goes back to the keyboard path: the
     // bettor box, or this bettor's next bet while the turn is unpaid.
     void takeKeyboardBack();
+    void catchUpWithOtherDesks();
     void whitenStepLabels(bool stepOneToo);
     // The keyboard path: a bettor found by typing in the list, then the
     // horse by its saddle number, the position by W, P, S or B, the amount,

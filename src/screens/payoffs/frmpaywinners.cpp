@@ -231,14 +231,14 @@ void FrmPayWinners::load()
     bringBackPaidResult();
 }
 
-void FrmPayWinners::bringBackPaidResult()
+void FrmPayWinners::bringBackPaidResult(bool evenUnpaid)
 {
     // Winners already paid on this race's result: the result comes back as
     // it was calculated, with the paid winners off the list, so that nobody
     // is paid twice across screen changes and restarts.
     const std::optional<PayoffInput> kept = race().settlement().keptResult();
     if (!kept || !finishersEntered(*kept)) return;
-    if (!race().settlement().winnersPaid()) return;
+    if (!evenUnpaid && !race().settlement().winnersPaid()) return;
     const int posts[] = {kept->winPost, kept->placePost, kept->showPost};
     for (int place = 0; place < 3; ++place) {
         lstwinners_->setCurrentRow(posts[place] - 1);
@@ -450,6 +450,11 @@ void FrmPayWinners::payWinner()
     }
     if (!paid.refusal.empty()) {
         tell(paid.refusal, QStringLiteral("Pay winners"));
+        if (paid.resultChanged) {
+            // Another desk changed the official result: the screen shows it.
+            load();
+            bringBackPaidResult(true);
+        }
         return;
     }
     const std::optional<WinnerPayment>& pay = paid.payment;

@@ -39,7 +39,8 @@ private:
     // The payoff from the finishers and house percentage on the screen;
     // offerReport asks whether to print the winners report.
     void calculate(bool offerReport);
-    void bringBackPaidResult();
+    // evenUnpaid: the official result comes back although nobody was paid on it.
+    void bringBackPaidResult(bool evenUnpaid = false);
     void listRacesOwing();
     void payLateWinner(const QString& name);
     void showPayment(const WinnerPayment& pay, const QString& name, double paidTotal);
