@@ -455,6 +455,7 @@ Document NightRecord::nightReport() const
         for (const OwedWinner& w : b.owedWinners)
             lines.push_back("   still owed: " + w.name + "  " + money(toCents(w.amount)));
         if (!b.problem.empty()) lines.push_back("   " + b.problem);
+        if (const std::string wrong = b.discrepancy(); !wrong.empty()) lines.push_back("   " + wrong);
         total.bet += b.bet;
         total.refunded += b.refunded;
         total.held += b.held;

@@ -7,8 +7,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace stridemark {
+
+std::string RaceBook::discrepancy() const
+{
+    if (addsUp()) return {};
+    const long long apart = bet - refunded - held - paid - owed - raised;
+    const auto money = [](long long cents) {
+        const long long whole = (cents < 0 ? -cents : cents);
+        char text[48];
+        std::snprintf(text, sizeof text, "%s$%lld.%02lld", cents < 0 ? "-" : "", whole / 100, whole % 100);
+        return std::string(text);
+    };
+    return "Race " + std::to_string(race.number) + " does not add up: bet " + money(bet) + " - refunded " +
+           money(refunded) + " - held " + money(held) + " - paid " + money(paid) + " - owed " + money(owed) +
+           " leaves " + money(raised + apart) + ", but the pools raise " + money(raised) +
+           " (the house's share and the cents the rates round away): " + money(apart < 0 ? -apart : apart) +
+           (apart < 0 ? " more was paid or owed than the winners' shares." : " is not accounted for.");
+}
 
 long long toCents(double amount)
 {
@@ -117,19 +135,28 @@ RaceBook bookOfRace(const std::string& folder, const RaceIdentity& race, bool ca
         book.finishers[f] = finisher.saddles + "  " + finisher.names;
     }
     for (const Payment& p : paid.payments) book.paid += toCents(p.amount);
+    // What the winners are entitled to, each as the pay desk counts it out;
+    // raised is worked out from that and the pools alone, never from what
+    // was paid, so that a payment of the wrong amount (or to nobody's
+    // winnings) shows as a book that does not add up.
+    long long entitled = 0;
     for (int b = 1; b <= MaxBettors; ++b) {
         const WinningStakesRow& row = payoff.winningStakes(b);
         if (!isWinningBettor(row)) continue;
+        const double share = payWinner(row, payoff.rates).amountToPay;
+        entitled += toCents(share);
         const bool isPaid =
             std::any_of(paid.payments.begin(), paid.payments.end(), [&](const Payment& p) { return p.bettor == b; });
         if (isPaid) continue;
-        OwedWinner owed{b, {}, bettorPayoff(row, payoff.rates)};
+        OwedWinner owed{b, {}, share};
         for (const BettorRow& r : roster.records)
             if (r.number == b) owed.name = r.name;
         book.owed += toCents(owed.amount);
         book.owedWinners.push_back(owed);
     }
-    book.raised = net - book.paid - book.owed;
+    book.houseShare = toCents(payoff.houseAmount);
+    // The house's share of the pools, and the cents the rates round away.
+    book.raised = net - entitled;
     return book;
 }
 

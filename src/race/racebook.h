@@ -23,14 +23,17 @@ struct OwedWinner {
 //     bet = refunded + held + paid + owed + raised
 // held is the money on bets of a race whose result is not yet official (or
 // whose result has no winners, which must be called off); raised is what
-// the pools leave once every winner is paid: the house's share and the
-// cents that the rates round away.
+// the pools leave once every winner has their share: the house's share and
+// the cents that the rates round away. raised is worked out from the pools
+// and the winners' shares alone, paid from the payments kept: the two sides
+// are figured apart, so the check fails when a payment is not a share.
 struct RaceBook {
     RaceIdentity race;
     bool calledOff = false;
     bool official = false;  // an official result with winners
     bool noWinners = false; // an official result that nobody backed
     long long bet = 0, refunded = 0, held = 0, paid = 0, owed = 0, raised = 0;
+    long long houseShare = 0; // the house's percentage of the pools, part of raised
     std::vector<OwedWinner> owedWinners;
     std::vector<Payment> payments;        // this race's, from its Payments file
     PayoffResult payoff;                  // an official result's rates and winning stakes
@@ -41,6 +44,8 @@ struct RaceBook {
     std::string problem;
 
     bool addsUp() const { return bet == refunded + held + paid + owed + raised; }
+    // Why the race does not add up, naming it and the difference; empty when it does.
+    std::string discrepancy() const;
 };
 
 // The book of the race whose files are in folder (ending in '/'): the data

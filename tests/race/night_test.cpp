@@ -448,6 +448,44 @@ TEST_F(Night, TheBookComesFromTheFilesNotFromWhatAScreenLoaded)
     EXPECT_EQ(toCents(race->night().planNextRace().unpaid[0].payoff), before.owed);
 }
 
+TEST_F(Night, TheBooksCheckFailsWhenAPaymentIsNotTheWinnersShare)
+{
+    // A payment written past the pay screen (a file edited, a bug): the
+    // book's two sides are figured apart, so the race no longer adds up.
+    struct Case {
+        const char* what;
+        int bettor;   // 1 is SMITH-JOHN, a winner; 2 JONES-MARY, who won nothing
+        double extra; // paid beyond the winner's share (all of it for a non-winner)
+        bool addsUp;
+    };
+    const Case cases[] = {
+        {"the winner's share", 1, 0, true},
+        {"more than the share", 1, 995, false},
+        {"a cent short", 1, -0.01, false},
+        {"a bettor who won nothing", 2, 5, false},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        reach(Stage::Official);
+        const RaceBook owing = race->night().currentBook();
+        ASSERT_TRUE(owing.addsUp()) << owing.discrepancy();
+        ASSERT_EQ(owing.owedWinners.at(0).name, "SMITH-JOHN");
+        const double amount = c.bettor == 1 ? owing.owedWinners[0].amount + c.extra : c.extra;
+        Payment payment{race->night().inProgress().race, c.bettor, c.bettor == 1 ? "SMITH-JOHN" : "JONES-MARY",
+                        amount, "2026-12-15 21:04"};
+        race->store().appendPayment(payment, {3, 4, 5, "10"});
+        const RaceBook book = race->night().currentBook();
+        EXPECT_EQ(book.addsUp(), c.addsUp) << c.what;
+        if (c.addsUp) continue;
+        EXPECT_NE(book.discrepancy().find("Race 1 does not add up"), std::string::npos) << c.what;
+        const Document report = race->night().nightReport();
+        EXPECT_NE(std::find_if(report.begin(), report.end(),
+                               [](const std::string& l) { return l.find("does not add up") != std::string::npos; }),
+                  report.end())
+            << c.what;
+    }
+}
+
 // ---- Late winners ----
 
 TEST_F(Night, ALateWinnerIsPaidOnceFromTheRaceRecord)
