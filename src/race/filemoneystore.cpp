@@ -35,7 +35,6 @@ std::optional<RaceInProgress> FileMoneyStore::readRaceInProgress() const
 
 void FileMoneyStore::writeRaceInProgress(const RaceInProgress& night, const std::optional<RaceInProgress>&)
 {
-    folder_.passStep(NightFile);
     // Titled by the operation that writes it (Close Betting, Next Race, ...).
     folder_.rewriteFile(NightFile, FileOp::None, {nightFields(night)});
 }

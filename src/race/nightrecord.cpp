@@ -139,6 +139,7 @@ RaceInProgress NightRecord::inProgress() const
 
 void NightRecord::writeNight(const RaceInProgress& night, const std::optional<RaceInProgress>& expected)
 {
+    folder_.passStep(NightFile);
     store_.writeRaceInProgress(night, expected);
 }
 
@@ -690,7 +691,6 @@ void NightRecord::keepFolderOfAnotherNight(std::vector<std::string>& told)
 std::vector<std::string> NightRecord::recoverNight()
 {
     std::vector<std::string> told;
-    keepFolderOfAnotherNight(told);
     removeBuildingFolders(folder_.state.dataDir);
     if (std::string finished = finishInterrupted(); !finished.empty()) told.push_back(finished);
     bool rewrite = true;

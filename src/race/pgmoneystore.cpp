@@ -619,16 +619,16 @@ std::optional<std::vector<Payment>> PgMoneyStore::recordedPayments(const RaceIde
 
 std::optional<FileError> PgMoneyStore::appendPayment(Payment& payment, const PayoffInput& onResult)
 {
-    // Paid only on the result official now, in the race in progress: the
-    // race's row and its result are held shared until the payment is
-    // committed, so neither Next Race nor a new result can slip in between.
+    // Paid only on the result official now, in the race in progress. The
+    // race's row is held shared first (keepPayment), as every change of the
+    // race takes it before anything else: Next Race and a new result wait
+    // for the payment, or the payment waits for them and then sees them.
     const char* sql = R"sql(
         INSERT INTO payments (race_number, race_stamp, bettor, name, amount_cents, desk, batch)
         SELECT $1, $2, $3, $4, $5, $6, $7
         FROM race_in_progress r JOIN results s ON s.race_stamp = r.stamp AND NOT s.recorded
         WHERE r.id = 1 AND r.stamp = $2 AND r.phase = 'OFFICIAL'
           AND (s.win_post, s.place_post, s.show_post, s.house) = ($8::integer, $9::integer, $10::integer, $11::text)
-        FOR SHARE OF r, s
         ON CONFLICT (race_stamp, bettor) DO NOTHING
         RETURNING to_char(paid_at, 'YYYY-MM-DD HH24:MI'))sql";
     const std::string batch = desk_ + ":" + std::to_string(++batch_);
@@ -696,11 +696,18 @@ void PgMoneyStore::keepPayment(Payment& payment, const char* sql, const std::vec
     try {
         db_->connect();
         std::optional<Connection::Result> written;
+        auto insert = [&] {
+            db_->inTransaction([&] {
+                db_->exec("SELECT 1 FROM race_in_progress WHERE id = 1 FOR SHARE");
+                written.emplace(db_->exec(sql, params));
+                return 0;
+            });
+        };
         try {
-            written.emplace(db_->exec(sql, params));
+            insert();
         } catch (const Lost&) {
             db_->connect();
-            written.emplace(db_->exec(sql, params));
+            insert();
         }
         if (written->rows() == 1) {
             payment.when = written->at(0, 0);
@@ -889,6 +896,10 @@ void PgMoneyStore::change(const std::string& dataDir, const std::vector<std::str
         db_->exec("BEGIN");
         try {
             db_->exec("SELECT pg_advisory_xact_lock($1)", {number(FilesLock)});
+            // The race's row next, as every change of the race takes it: a
+            // payment or a bet under way finishes first, and those that come
+            // after see what this change made.
+            db_->exec("SELECT 1 FROM race_in_progress WHERE id = 1 FOR UPDATE");
             const std::vector<std::string> brought = bringInLocked(dataDir);
             // A new bettor's number must not be one the bets already use.
             if (std::find(names.begin(), names.end(), "Bettors") != names.end()) mirrorToFolder(dataDir);

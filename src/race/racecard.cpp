@@ -21,9 +21,25 @@ namespace {
 const std::vector<std::string> CardFiles{"Horses", "Horsesbackup", "Scratched"};
 } // namespace
 
+std::string RaceCard::cardOnFile() const
+{
+    return fileExists(folder_.file("Horses")) ? readWholeFile(folder_.file("Horses")) : std::string();
+}
+
+void RaceCard::checkCardUnchanged(const char* change) const
+{
+    // On a shared night the card may have been changed at another desk (a
+    // save, a scratch) after this desk's screens showed it: a change made
+    // over it would undo the other desk's, a scratched horse coming back.
+    if (!folder_.shared || cardOnFile() == cardShown_) return;
+    throw RaceOvertaken(std::string("The card was changed at another desk after this screen showed it: ") + change +
+                        ". The screen shows the card as it is now; make the change again if it is still wanted.");
+}
+
 void RaceCard::load(FileOp op)
 {
     const FileRead<HorseRow> read = readCard(folder_.file("Horses"), op);
+    cardShown_ = cardOnFile();
     if (read.missing) return; // no card yet: the posts stay as they are
     for (std::size_t i = 0; i < read.records.size(); ++i)
         folder_.state.horseTable(static_cast<int>(i) + 1) = read.records[i];
@@ -66,6 +82,7 @@ std::string RaceCard::openCard()
     for (int post = static_cast<int>(card.size()) + 1; post <= PostCount; ++post) card.push_back(blankCardRow(post));
     // A missing Horses file is a new race: its blank card is written silently.
     if (read.failure) writeCardFile("Horses", FileOp::HorsesWrite, card, false);
+    cardShown_ = cardOnFile();
     for (int post = 1; post <= PostCount; ++post)
         folder_.state.horseTable(post) = card[static_cast<std::size_t>(post - 1)];
     folder_.notify(&RaceListener::cardChanged);
@@ -77,7 +94,9 @@ int RaceCard::updateCard(const std::vector<HorseRow>& card)
     if (const int bad = firstBadPool(card); bad != 0) return bad;
     // The card as this operator entered it is the card of every desk.
     folder_.sharing(CardFiles, [&](bool) {
+        checkCardUnchanged("nothing was saved");
         writeCardFile("Horses", FileOp::HorsesWrite, card, true);
+        cardShown_ = cardOnFile();
         if (cardFromDamagedFile_)
             folder_.notices.push_back(
                 "Horses was saved. Horsesbackup was left as it was, because the card came from a damaged "
@@ -103,7 +122,11 @@ void RaceCard::clearCard()
     std::vector<std::vector<Field>> records;
     for (int p = 1; p <= PostCount; ++p)
         records.push_back({Field::numberField(p), Field::textField("0"), Field::textField(""), Field::textField("")});
-    folder_.sharing(CardFiles, [&](bool) { folder_.rewriteFile("Horses", FileOp::HorsesWrite, records); });
+    folder_.sharing(CardFiles, [&](bool) {
+        checkCardUnchanged("nothing was cleared");
+        folder_.rewriteFile("Horses", FileOp::HorsesWrite, records);
+        cardShown_ = cardOnFile();
+    });
     for (int p = 1; p <= PostCount; ++p) folder_.state.horseTable(p) = {std::to_string(p), "0", "", ""};
     folder_.notify(&RaceListener::cardChanged);
 }
@@ -212,13 +235,21 @@ RefundPlan RaceCard::planScratch(const std::vector<HorseRow>& card, int post)
 Committed RaceCard::commitScratch(const RefundPlan& plan)
 {
     const HorseRow scratched = folder_.state.horseTable(plan.post);
-    Committed done = ledger_.appendMinusBets(plan.minusBets);
-    if (!done.failure) try {
-            folder_.sharing(CardFiles, [&](bool) { writeScratch(plan, scratched, done); });
-        } catch (const FileError& e) {
-            if (plan.minusBets.empty()) throw;
-            done.failure = e;
-        }
+    Committed done;
+    // The refunds and the card that no longer runs the horse are one change
+    // of the shared night, made on the card the plan was made from.
+    bool refunded = false;
+    try {
+        folder_.sharing(CardFiles, [&](bool) {
+            checkCardUnchanged("the horse was not scratched and nothing was refunded");
+            done = ledger_.appendMinusBets(plan.minusBets);
+            refunded = true;
+            if (!done.failure) writeScratch(plan, scratched, done);
+        });
+    } catch (const FileError& e) {
+        if (!refunded || plan.minusBets.empty() || folder_.shared) throw;
+        done.failure = e;
+    }
     folder_.notify(&RaceListener::cardChanged);
     folder_.notify(&RaceListener::moneyChanged);
     return done;
@@ -229,6 +260,7 @@ void RaceCard::writeScratch(const RefundPlan& plan, const HorseRow& scratched, C
     {
         try {
             writeCardFile("Horses", FileOp::HorsesWrite, plan.card, false);
+            cardShown_ = cardOnFile();
             for (int p = 1; p <= PostCount; ++p)
                 folder_.state.horseTable(p) = plan.card[static_cast<std::size_t>(p - 1)];
         } catch (const FileError& e) {

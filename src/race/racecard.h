@@ -48,6 +48,11 @@ public:
 
 private:
     void writeScratch(const RefundPlan& plan, const HorseRow& scratched, Committed& done);
+    std::string cardOnFile() const;
+    // Refused (RaceOvertaken) when the card is not the one the screens show.
+    void checkCardUnchanged(const char* change) const;
+    // Horses as this desk last read or wrote it: the card its screens show.
+    std::string cardShown_;
     RaceFolder& folder_;
     BetLedger& ledger_;
     RaceRoster& roster_;

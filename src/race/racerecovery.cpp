@@ -8,7 +8,19 @@ namespace stridemark {
 
 std::vector<std::string> RaceRecovery::recover()
 {
-    std::vector<std::string> told = night_.recoverNight();
+    std::vector<std::string> told;
+    if (folder_.shared) {
+        // A folder of another night is moved aside before anything of the
+        // server's night is brought into it; then the card, the roster and
+        // the night's record as the other desks left them.
+        night_.keepFolderOfAnotherNight(told);
+        try {
+            folder_.shared->bringIn(folder_.state.dataDir);
+        } catch (const FileError&) {
+            // The server away: told by the first action that needs it.
+        }
+    }
+    for (std::string& t : night_.recoverNight()) told.push_back(std::move(t));
     settlement_.catchUpSettlementBackups();
     try {
         ledger_.openBackupChannel();

@@ -158,6 +158,16 @@ void Screen::guarded(const std::function<void()>& handler)
 {
     try {
         handler();
+    } catch (const RaceOvertaken& e) {
+        // Not a failure of this desk: another desk moved the night on first.
+        // Nothing was done; the screen shows the night as it is now.
+        tell(qs(e.description), QStringLiteral("Another desk"));
+        if (!catchingUp_) {
+            catchingUp_ = true;
+            race().followOtherDesks();
+            load();
+            catchingUp_ = false;
+        }
     } catch (const FileError& e) {
         reportError(e);
     }

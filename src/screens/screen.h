@@ -91,6 +91,8 @@ protected:
     Session& session_;
 
 private:
+    // A screen being loaded again after another desk moved the night on.
+    bool catchingUp_ = false;
     struct ControlState {
         QWidget* control;
         QString text;

@@ -6,8 +6,8 @@
 // skipped without one.
 
 #include "../core/tempfolder.h"
+#include "deskfixture.h"
 #include "emptyserver.h"
-#include "../race/nightfixture.h"
 
 #include "core/money.h"
 #include "race/pgmoneystore.h"
@@ -31,10 +31,7 @@
 namespace stridemark {
 namespace {
 
-const char* server()
-{
-    return std::getenv("STRIDEMARK_TEST_SERVER");
-}
+using servertest::server;
 
 // The night's tables gone: each test begins a night of its own.
 void wipeServer()
@@ -356,24 +353,7 @@ TEST_F(SharedNight, OtherDesksHearOfABetOnItsCommitAndTheSellerDoesNot)
 // unpaid by a desk killed mid-turn taken over at another.
 class DesksOfOneNight : public ::testing::Test {
 protected:
-    struct Desk {
-        TempFolder folder;
-        std::unique_ptr<Race> race;
-        Desk()
-        {
-            folder.write("Horses", racetest::card());
-            folder.write("Horsesbackup", racetest::card());
-            folder.write("Bettors", "1,\"SMITH-JOHN\"\r\n2,\"JONES-MARY\"\r\n");
-            folder.write("Bettorsbackup", "1,\"SMITH-JOHN\"\r\n2,\"JONES-MARY\"\r\n");
-            race = std::make_unique<Race>(
-                folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); },
-                std::make_unique<PgMoneyStore>(server()));
-            race->setDataDir(folder.path());
-            race->recovery().recover();
-            race->ledger().openBackupChannel();
-            race->openForBetting();
-        }
-    };
+    using Desk = servertest::Desk;
     void SetUp() override
     {
         if (!server()) GTEST_SKIP() << "no test server (run through tests/server/with-server)";
@@ -538,8 +518,6 @@ TEST_F(DesksOfOneNight, ANightOnFilesMovesOntoTheServerAndComesBackAsFiles)
     EXPECT_NE(a.race->moveNightFrom(files.path()), "") << "moved twice";
     // Another desk, whose folder never held the night, has it all.
     Desk b;
-    b.folder.write("Bettors", "");
-    b.folder.write("Bettorsbackup", "");
     b.race->followOtherDesks();
     EXPECT_EQ(b.race->state().horseTotals(RaceTotalRow).total, 11);
     EXPECT_EQ(b.folder.read("Bettors"), files.read("Bettors"));

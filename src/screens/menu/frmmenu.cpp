@@ -245,8 +245,8 @@ void FrmMenu::load()
         exitProgram();
         return;
     }
-    // The card, the roster and the night's record as the other desks left them.
-    if (race().shared()) race().followOtherDesks();
+    // On a shared night the recovery first brings in the card, the roster
+    // and the night's record as the other desks left them.
     // A transition cut off by the last run is finished before any file of
     // the race is read, checked or copied into its backup.
     guarded([this] {

@@ -1,0 +1,355 @@
+// Desks of one shared night interleaved through their own operations (the
+// step hook stops one desk's operation part-way while another acts): what
+// the night holds afterwards is what one desk alone could have made of it,
+// every desk reads it alike, and nobody is paid twice. Run against a real
+// server by tests/server/with-server; skipped without one.
+
+#include "deskfixture.h"
+#include "emptyserver.h"
+
+#include "race/raceidentity.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <barrier>
+#include <chrono>
+#include <optional>
+#include <thread>
+
+namespace stridemark {
+namespace {
+
+using servertest::Desk;
+using servertest::server;
+
+const PayoffInput Result{3, 4, 5, "10"};
+
+class InterleavedDesks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!server()) GTEST_SKIP() << "no test server (run through tests/server/with-server)";
+        ASSERT_EQ(emptyServer(server()), "");
+    }
+    // SMITH-JOHN backs the winner at desk a, JONES-MARY the second at desk
+    // b; the off, and the result official at both desks' pay screens.
+    static void officialRace(Desk& a, Desk& b)
+    {
+        ASSERT_TRUE(a.turn("SMITH-JOHN", {{3, Win, 10}}));
+        ASSERT_TRUE(b.turn("JONES-MARY", {{4, Win, 10}}));
+        ASSERT_EQ(a.race->night().closeBetting(), "");
+        for (Desk* d : {&a, &b}) {
+            d->race->followOtherDesks();
+            d->race->openForBetting();
+            d->race->settlement().settle(Result);
+        }
+    }
+    // Every desk, brought up to date, prints the same night report, and
+    // every race of it adds up.
+    static void expectOneNight(const std::vector<Desk*>& desks, const std::string& where)
+    {
+        std::optional<Document> first;
+        for (Desk* d : desks) {
+            d->race->followOtherDesks();
+            const Document report = d->race->night().nightReport();
+            if (!first)
+                first = report;
+            else
+                EXPECT_EQ(report, *first) << where;
+            for (const RecordedRace& r : d->race->night().recordedRaces())
+                EXPECT_TRUE(r.book().addsUp()) << where << ": " << r.book().discrepancy();
+            EXPECT_TRUE(d->race->night().currentBook().addsUp()) << where;
+        }
+    }
+    static int timesPaid(Desk& d, const RaceIdentity& race, int bettor)
+    {
+        int paid = 0;
+        for (const RecordedRace& r : d.race->night().recordedRaces())
+            if (r.race == race)
+                for (const Payment& p : r.book().payments) paid += p.bettor == bettor;
+        for (const Payment& p : d.race->store().readPayments(MoneyStore::Copy::Main).payments)
+            paid += p.race == race && p.bettor == bettor;
+        return paid;
+    }
+};
+
+TEST_F(InterleavedDesks, APaymentRacingNextRaceAtAnyOfItsStepsIsPaidOnceAndEveryDeskReportsAlike)
+{
+    std::vector<std::string> steps;
+    {
+        Desk a, b;
+        officialRace(a, b);
+        a.race->setStepHook([&](const std::string& step) {
+            if (std::find(steps.begin(), steps.end(), step) == steps.end()) steps.push_back(step);
+        });
+        a.race->night().commitNextRace();
+    }
+    ASSERT_GE(steps.size(), 4u);
+    for (const std::string& step : steps) {
+        ASSERT_EQ(emptyServer(server()), "");
+        Desk a, b, c;
+        officialRace(a, b);
+        const RaceIdentity race1 = a.race->night().inProgress().race;
+        std::thread payer;
+        std::atomic<bool> answered = false;
+        WinnerPaid paid;
+        a.race->setStepHook([&](const std::string& at) {
+            if (at != step || payer.joinable()) return;
+            // Desk b pays the winner while desk a's Next Race stands at this
+            // step; what a's transaction holds may keep b waiting until it ends.
+            payer = std::thread([&] {
+                paid = b.race->settlement().payWinner("SMITH-JOHN");
+                answered = true;
+            });
+            for (int i = 0; i < 30 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+        a.race->night().commitNextRace();
+        a.race->setStepHook(nullptr);
+        payer.join();
+        EXPECT_EQ(a.race->night().raceNumber(), 2) << step;
+        // Paid at b, or refused there and owed in race 1's record: a third
+        // desk sees the same, and pays only what is still owed.
+        c.race->followOtherDesks();
+        const std::vector<LateRace> late = c.race->settlement().racesOwingWinners();
+        if (paid.payment) {
+            EXPECT_TRUE(late.empty()) << step << ": the winner paid at b is listed as owed";
+            EXPECT_FALSE(c.race->settlement().payLateWinner(race1, "SMITH-JOHN").payment) << step;
+        } else {
+            EXPECT_NE(paid.refusal, "") << step;
+            ASSERT_EQ(late.size(), 1u) << step;
+            EXPECT_TRUE(c.race->settlement().payLateWinner(race1, "SMITH-JOHN").payment) << step;
+        }
+        EXPECT_EQ(timesPaid(c, race1, 1), 1) << step;
+        expectOneNight({&a, &b, &c}, "payment at step " + step);
+    }
+}
+
+TEST_F(InterleavedDesks, ALateWinnerPaidAtTwoDesksAtOnceIsPaidOnceAlsoAfterARestart)
+{
+    Desk a, b;
+    officialRace(a, b);
+    const RaceIdentity race1 = a.race->night().inProgress().race;
+    a.race->night().commitNextRace();
+    b.race->followOtherDesks();
+    for (Desk* d : {&a, &b}) ASSERT_EQ(d->race->settlement().racesOwingWinners().size(), 1u);
+    std::barrier start(2);
+    std::atomic<int> paid = 0;
+    auto pay = [&](Desk& d) {
+        start.arrive_and_wait();
+        if (d.race->settlement().payLateWinner(race1, "SMITH-JOHN").payment) ++paid;
+    };
+    std::thread ta(pay, std::ref(a));
+    std::thread tb(pay, std::ref(b));
+    ta.join();
+    tb.join();
+    EXPECT_EQ(paid, 1);
+    a.start();
+    EXPECT_TRUE(a.race->settlement().racesOwingWinners().empty());
+    EXPECT_FALSE(a.race->settlement().payLateWinner(race1, "SMITH-JOHN").payment);
+    Desk c;
+    EXPECT_EQ(timesPaid(c, race1, 1), 1);
+    expectOneNight({&a, &b, &c}, "late winner");
+    // Exported, the race's record carries the payment made at a desk.
+    TempFolder exported;
+    c.race->exportNight(exported.path());
+    Race single(exported.path(), [](double v) { return formatMoney(v, DollarsGrouped); });
+    ASSERT_TRUE(single.readInit());
+    single.recovery().recover();
+    ASSERT_EQ(single.night().recordedRaces().size(), 1u);
+    EXPECT_EQ(single.night().recordedRaces()[0].book().owed, 0);
+    EXPECT_EQ(single.night().recordedRaces()[0].book().payments.size(), 1u);
+}
+
+TEST_F(InterleavedDesks, AWinnerIsNeverPaidOnAResultChangedAtAnotherDesk)
+{
+    Desk a, b;
+    officialRace(a, b);
+    // Desk b calculates again with other finishers before anyone is paid;
+    // desk a's pay screen still shows the payoff of the first result.
+    b.race->settlement().settle({4, 3, 5, "10"});
+    const WinnerPaid paid = a.race->settlement().payWinner("SMITH-JOHN");
+    EXPECT_FALSE(paid.payment);
+    EXPECT_TRUE(paid.resultChanged);
+    EXPECT_NE(paid.refusal.find("was changed at another desk"), std::string::npos) << paid.refusal;
+    // Desk a's pay screen now shows the result official at the server.
+    EXPECT_EQ(a.race->settlement().finishers(), (std::array<int, 3>{4, 3, 5}));
+    EXPECT_TRUE(a.race->settlement().payWinner("JONES-MARY").payment);
+    EXPECT_TRUE(a.race->store().readPayments(MoneyStore::Copy::Main).payments.size() == 1);
+    expectOneNight({&a, &b}, "result changed");
+}
+
+TEST_F(InterleavedDesks, ReopenBettingNeverUndoesAResultMadeOfficialMeanwhile)
+{
+    Desk a, b;
+    ASSERT_TRUE(a.turn("SMITH-JOHN", {{3, Win, 10}}));
+    ASSERT_EQ(a.race->night().closeBetting(), "");
+    // Desk a has read the off and is about to reopen when desk b's CALCULATE
+    // PAYOFF makes the result official.
+    bool calculated = false;
+    a.race->setStepHook([&](const std::string& step) {
+        if (step != "Night" || calculated) return;
+        calculated = true;
+        b.race->followOtherDesks();
+        b.race->openForBetting();
+        b.race->settlement().settle(Result);
+    });
+    const std::string refused = a.race->night().reopenBetting();
+    a.race->setStepHook(nullptr);
+    EXPECT_TRUE(calculated);
+    EXPECT_NE(refused.find("official"), std::string::npos) << refused;
+    EXPECT_EQ(b.race->night().phase(), Phase::Official);
+    a.race->openForBetting();
+    ASSERT_EQ(a.race->desk().startTurn("JONES-MARY"), "");
+    EXPECT_NE(a.race->desk().placeBet(3, Win, 50).outcome, PlacedBet::Outcome::Placed);
+}
+
+TEST_F(InterleavedDesks, ADeskBehindANextRaceIsRefusedItsBetThenCatchesUp)
+{
+    Desk a, b;
+    officialRace(a, b);
+    b.race->openForBetting(); // b's screen shows race 1
+    a.race->night().commitNextRace();
+    ASSERT_EQ(b.race->desk().startTurn("JONES-MARY"), "");
+    const PlacedBet late = b.race->desk().placeBet(6, Win, 5);
+    EXPECT_EQ(late.outcome, PlacedBet::Outcome::Refused);
+    EXPECT_TRUE(late.behind);
+    EXPECT_NE(late.refusal.find("Race 1 has been recorded at another desk: the screens now show race 2"),
+              std::string::npos)
+        << late.refusal;
+    EXPECT_TRUE(b.race->store().readBets().records.empty()) << "the bet went into race 2";
+    // Brought up to date, the desk sells on race 2.
+    b.race->followOtherDesks();
+    EXPECT_TRUE(b.turn("JONES-MARY", {{6, Win, 5}}));
+    EXPECT_EQ(a.race->store().readBets().records.size(), 1u);
+}
+
+TEST_F(InterleavedDesks, ClearRefundAllAtADeskThatHasNotFollowedRefundsEveryBet)
+{
+    Desk a, b; // b started before any bet and has followed nothing since
+    ASSERT_TRUE(a.turn("SMITH-JOHN", {{3, Win, 10}}));
+    ASSERT_TRUE(a.turn("JONES-MARY", {{4, Place, 7}}));
+    const ClearAllPlan plan = b.race->night().planClearAll();
+    EXPECT_EQ(plan.refusal, "");
+    EXPECT_FALSE(plan.alreadyCleared);
+    const std::string list = [&] {
+        std::string all;
+        for (const std::string& line : plan.document) all += line + "\n";
+        return all;
+    }();
+    EXPECT_NE(list.find("17.00"), std::string::npos) << list;
+    // A bet sold after the list was made: the list would be short, so nothing is refunded.
+    ASSERT_TRUE(a.turn("SMITH-JOHN", {{5, Show, 2}}));
+    EXPECT_THROW(b.race->night().commitClearAll(), RaceOvertaken);
+    const ClearAllPlan again = b.race->night().planClearAll();
+    b.race->night().commitClearAll();
+    Desk c;
+    ASSERT_EQ(c.race->night().recordedRaces().size(), 1u);
+    const RaceBook book = c.race->night().recordedRaces()[0].book();
+    EXPECT_TRUE(book.calledOff);
+    EXPECT_EQ(book.refunded, 1900);
+    expectOneNight({&a, &b, &c}, "called off");
+}
+
+TEST_F(InterleavedDesks, TwoDesksSellingNeverTakeARacePastItsBetRecords)
+{
+    Desk a, b;
+    ASSERT_EQ(a.race->desk().startTurn("SMITH-JOHN"), "");
+    ASSERT_EQ(b.race->desk().startTurn("JONES-MARY"), "");
+    int placed = 0, full = 0;
+    for (int i = 0; full < 2 && i < 2 * MaxBets; ++i) {
+        Desk& d = i % 2 ? a : b;
+        const PlacedBet bet = d.race->desk().placeBet(1 + i % 21, Win, 1);
+        if (bet.outcome == PlacedBet::Outcome::Placed) ++placed;
+        if (bet.outcome == PlacedBet::Outcome::RaceFull) ++full;
+    }
+    EXPECT_EQ(placed, MaxBets);
+    a.race->desk().payTurn();
+    b.race->desk().payTurn();
+    EXPECT_EQ(a.race->store().readBets().records.size(), static_cast<std::size_t>(MaxBets));
+    // The race can be settled and paid: every desk's ledger holds it whole.
+    ASSERT_EQ(a.race->night().closeBetting(), "");
+    for (Desk* d : {&a, &b}) {
+        d->race->openForBetting();
+        EXPECT_NO_THROW(d->race->settlement().settle(Result));
+    }
+    EXPECT_TRUE(a.race->settlement().payWinner("JONES-MARY").payment);
+}
+
+TEST_F(InterleavedDesks, ACardScreenOpenedBeforeAScratchCannotBringTheHorseBack)
+{
+    Desk a, b;
+    ASSERT_TRUE(a.turn("JONES-MARY", {{4, Win, 5}}));
+    a.race->card().openCard();
+    b.race->followOtherDesks();
+    b.race->card().openCard();
+    std::vector<HorseRow> onScreen;
+    for (int p = 1; p <= PostCount; ++p) onScreen.push_back(b.race->state().horseTable(p));
+    const RefundPlan plan = b.race->card().planScratch(onScreen, 4);
+    ASSERT_EQ(plan.refusal, "");
+    EXPECT_FALSE(b.race->card().commitScratch(plan).failure);
+    // Desk a's card screen still shows horse 4; saving it is refused.
+    std::vector<HorseRow> stale;
+    for (int p = 1; p <= PostCount; ++p) stale.push_back(a.race->state().horseTable(p));
+    stale[0].name = "RENAMED";
+    EXPECT_THROW(a.race->card().updateCard(stale), RaceOvertaken);
+    Desk c;
+    EXPECT_EQ(c.race->state().horseTable(4).name, "");
+    EXPECT_EQ(c.race->state().horseTable(1).name, "HORSE 1");
+    EXPECT_EQ(c.race->state().horseTotals(RaceTotalRow).total, 0); // the bet on 4 refunded
+}
+
+TEST_F(InterleavedDesks, TwoCardSavesFromScreensOpenedTogetherLoseNoEdit)
+{
+    Desk a, b;
+    a.race->card().openCard();
+    b.race->card().openCard();
+    auto edited = [](Desk& d, int post, const std::string& name) {
+        std::vector<HorseRow> card;
+        for (int p = 1; p <= PostCount; ++p) card.push_back(d.race->state().horseTable(p));
+        card[static_cast<std::size_t>(post - 1)].name = name;
+        return card;
+    };
+    EXPECT_EQ(a.race->card().updateCard(edited(a, 1, "ALPHA")), 0);
+    EXPECT_THROW(b.race->card().updateCard(edited(b, 2, "BRAVO")), RaceOvertaken);
+    // Shown the card again, the second operator makes the edit again.
+    b.race->followOtherDesks();
+    b.race->card().openCard();
+    EXPECT_EQ(b.race->card().updateCard(edited(b, 2, "BRAVO")), 0);
+    Desk c;
+    EXPECT_EQ(c.race->state().horseTable(1).name, "ALPHA");
+    EXPECT_EQ(c.race->state().horseTable(2).name, "BRAVO");
+}
+
+TEST_F(InterleavedDesks, ADeskFolderOfAnotherNightNeverFeedsTheServer)
+{
+    struct Case {
+        const char* what;
+        const char* mark; // the night the folder says it holds; null: none
+    };
+    const Case cases[] = {{"last week's shared night", "last-week"}, {"a folder from before desks marked it", nullptr}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(emptyServer(server()), "");
+        Desk d([&](TempFolder& f) {
+            if (c.mark) f.write("Shared night", c.mark);
+            f.write("Night", formatRecord(nightFields({{3, "old-race-3"}, Phase::Official})));
+            f.write("Results", formatRecord(resultsFields({3, "old-race-3"}, Result)));
+        });
+        EXPECT_EQ(d.race->night().raceNumber(), 1) << c.what;
+        EXPECT_EQ(d.race->night().phase(), Phase::Betting) << c.what;
+        EXPECT_TRUE(d.race->settlement().racesOwingWinners().empty()) << c.what;
+        EXPECT_NE(std::find_if(d.told.begin(), d.told.end(),
+                               [](const std::string& t) { return t.find("another night") != std::string::npos; }),
+                  d.told.end())
+            << c.what;
+        EXPECT_TRUE(d.folder.exists("Kept from another night/Night")) << c.what;
+        // Started again, the folder is this night's.
+        d.start();
+        EXPECT_TRUE(d.told.empty()) << c.what;
+        EXPECT_EQ(d.race->night().raceNumber(), 1) << c.what;
+    }
+}
+
+} // namespace
+} // namespace stridemark
