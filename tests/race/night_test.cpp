@@ -336,11 +336,11 @@ TEST_F(Night, AFinishedNextRaceThatComesBackLeavesTheNewRaceAlone)
     race->night().commitNextRace();
     const RaceIdentity to = race->night().inProgress().race;
     turn("JONES-MARY", {{2, Win, 4}});
-    const std::string bets = folder->read("Bets");
-    ASSERT_NE(bets, "");
+    const std::vector<BetRecord> bets = race->store().readBets().records;
+    ASSERT_FALSE(bets.empty());
     folder->write("Transition", transitionRecord(Transition::between(Transition::Kind::NextRace, from, to)));
     restart();
-    EXPECT_EQ(folder->read("Bets"), bets);
+    EXPECT_EQ(race->store().readBets().records, bets);
     EXPECT_EQ(race->night().raceNumber(), 2);
     EXPECT_FALSE(folder->exists("Transition"));
     expectTheNightAddsUp("an old intent back");
@@ -395,6 +395,17 @@ TEST_F(Night, PayingStopsWhenResultsOrPaymentsCannotBeTrusted)
         c.apply(*folder);
         restart();
         race->openForBetting();
+        if (racetest::OnServer) {
+            // The files damaged are the desk's copy: who was paid is the
+            // database's, and paying goes on, once.
+            EXPECT_EQ(race->settlement().settleRefusal({3, 4, 5, "10"}), "") << c.damage;
+            race->settlement().settle({3, 4, 5, "10"});
+            EXPECT_NE(race->settlement().payWinner("SMITH-JOHN").refusal.find("was paid"), std::string::npos)
+                << c.damage;
+            EXPECT_TRUE(race->settlement().payWinner("BROWN-ANN").payment) << c.damage;
+            expectTheNightAddsUp(c.damage);
+            continue;
+        }
         const std::string refused = race->settlement().settleRefusal({3, 4, 5, "10"});
         EXPECT_NE(refused.find(c.says), std::string::npos) << c.damage << ": " << refused;
         EXPECT_THROW(race->settlement().settle({3, 4, 5, "10"}), FileError) << c.damage;
@@ -419,6 +430,13 @@ TEST_F(Night, APaymentCutOffBeforeItsBackupIsCaughtUpAtTheNextStart)
     const std::string payments = folder->read("Payments");
     folder->write("Paymentsbackup", "");
     restart();
+    if (racetest::OnServer) {
+        // One copy, kept whole by the database: nothing to catch up or tell.
+        EXPECT_TRUE(race->recovery().takeNotices().empty());
+        race->openForBetting();
+        EXPECT_NE(race->settlement().payWinner("SMITH-JOHN").refusal.find("was paid"), std::string::npos);
+        return;
+    }
     EXPECT_EQ(folder->read("Paymentsbackup"), payments);
     // The screen may never have shown the payment: it is told, once.
     const std::vector<std::string> notices = race->recovery().takeNotices();

@@ -30,6 +30,9 @@ namespace stridemark::racetest {
 // built for it: each fresh night begins on empty tables; a restart is a new
 // connection, as a desk started again.
 #ifdef STRIDEMARK_TEST_ON_SERVER
+// The money is in the database: the data folder's money files are a copy
+// written from it, which nothing decides from.
+inline constexpr bool OnServer = true;
 inline const char* testServer()
 {
     const char* server = std::getenv("STRIDEMARK_TEST_SERVER");
@@ -45,6 +48,7 @@ inline void emptyTestStore()
     if (const std::string failure = emptyServer(testServer()); !failure.empty()) throw std::runtime_error(failure);
 }
 #else
+inline constexpr bool OnServer = false;
 inline std::unique_ptr<MoneyStore> testStore()
 {
     return nullptr;
