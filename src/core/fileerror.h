@@ -9,16 +9,16 @@ namespace stridemark {
 // the operator can tell which file let the race down.
 enum class FileOp {
     None,
-    BetsOpen,          // opening Bets to read the ledger
-    BetsRead,          // reading a Bets record
-    BetsAppend,        // writing bet records
-    BetsMissing,       // settling the race without a Bets file
-    CardRead,          // the race card reading Horses
-    HorsesRead,        // the betting and results screens reading Horses
+    BetsOpen,    // opening Bets to read the ledger
+    BetsRead,    // reading a Bets record
+    BetsAppend,  // writing bet records
+    BetsMissing, // settling the race without a Bets file
+    CardRead,    // the race card reading Horses
+    HorsesRead,  // the betting and results screens reading Horses
     HorsesWrite,
     HorsesbackupWrite,
-    RosterRead,        // the roster, the scratch and clearing all bets reading Bettors
-    BettorsRead,       // the betting and results screens reading Bettors
+    RosterRead,  // the roster, the scratch and clearing all bets reading Bettors
+    BettorsRead, // the betting and results screens reading Bettors
     BettorsWrite,
     BettorsbackupWrite,
     Initialize,
@@ -29,9 +29,9 @@ enum class FileOp {
     CloseBetting,
     ReopenBetting,
     NextRace,
-    CallOff,           // Clear/Refund All Bets
+    CallOff, // Clear/Refund All Bets
     NightReport,
-    NightWrite,        // the Night file, in an operation that names none
+    NightWrite, // the Night file, in an operation that names none
 };
 
 // The title of the error report for a failure in that step; empty for None
@@ -47,7 +47,9 @@ struct FileError : std::runtime_error {
     FileOp op = FileOp::None;
 
     FileError(int c, std::string d, FileOp o = FileOp::None)
-        : std::runtime_error(std::to_string(c) + " " + d), code(c), description(std::move(d)), op(o) {}
+        : std::runtime_error(std::to_string(c) + " " + d), code(c), description(std::move(d)), op(o)
+    {
+    }
 };
 
 // Runs step; a failure that no inner step has claimed is marked as a failure

@@ -41,8 +41,8 @@ struct ClearedBet {
     enum class Outcome { Cleared, NotABet, RaceFull, Refused } outcome = Outcome::Cleared;
     double refund = 0;      // a prior bet: the money handed back
     bool takenBack = false; // a bet of this turn: no money changes hands, the turn's total falls
-    std::string refusal; // Refused: why no bet can be cleared now
-    bool behind = false; // Refused: another desk moved the race on; read it again
+    std::string refusal;    // Refused: why no bet can be cleared now
+    bool behind = false;    // Refused: another desk moved the race on; read it again
 };
 
 // Receipt numbers have room for six digits on the receipt.

@@ -9,11 +9,20 @@ namespace {
 
 enum Sign { Zero, Plus, Negative };
 
-Sign signOf(float v) { return v > 0 ? Plus : v == 0 ? Zero : Negative; }
+Sign signOf(float v)
+{
+    return v > 0 ? Plus : v == 0 ? Zero : Negative;
+}
 
-float single(double v) { return static_cast<float>(v); }
+float single(double v)
+{
+    return static_cast<float>(v);
+}
 
-int horsePool(const RaceState& race, int post) { return poolValue(race.horseTable(post).pool); }
+int horsePool(const RaceState& race, int post)
+{
+    return poolValue(race.horseTable(post).pool);
+}
 
 void addStake(PayoffResult& r, int bettor, StakeColumn column, float amount, float& stakeTotal)
 {
@@ -23,8 +32,7 @@ void addStake(PayoffResult& r, int bettor, StakeColumn column, float amount, flo
     stakeTotal = single(double(stakeTotal) + amount);
 }
 
-void collectStakes(PayoffResult& r, const PayoffInput& in, const RaceState& race,
-                   const BetRecord& bet)
+void collectStakes(PayoffResult& r, const PayoffInput& in, const RaceState& race, const BetRecord& bet)
 {
     const int h = bet.post;
     if (h < 1 || h > PostCount) throwFileError(errc::IndexOutOfRange);
@@ -61,8 +69,7 @@ void collectStakes(PayoffResult& r, const PayoffInput& in, const RaceState& race
 // Pools that no finisher carries a stake in are shared out to the others.
 void shiftPools(PayoffResult& r)
 {
-    const Sign w = signOf(r.winStakeTotal), p = signOf(r.placeStakeTotal),
-               s = signOf(r.showStakeTotal);
+    const Sign w = signOf(r.winStakeTotal), p = signOf(r.placeStakeTotal), s = signOf(r.showStakeTotal);
     const double W = r.winPool, P = r.placePool, S = r.showPool;
     if (w == Zero && p == Plus && s == Plus) {
         r.placePool = single(W / 2 + P);
@@ -106,8 +113,10 @@ void computeRates(PayoffResult& r)
 {
     auto& [m1w, m1p, m1s, m2p, m2s, m3s] = r.finisherMoney;
     auto& [winWin, winPlace, winShow, placePlace, placeShow, showShow] = r.rates;
-    if (m1w > 0) winWin = single(double(r.winPool) / m1w);
-    else if (m1w == 0) winWin = 0;
+    if (m1w > 0)
+        winWin = single(double(r.winPool) / m1w);
+    else if (m1w == 0)
+        winWin = 0;
 
     const Sign a = signOf(m1p), b = signOf(m2p);
     if (a != Negative && b != Negative) {
@@ -120,7 +129,7 @@ void computeRates(PayoffResult& r)
     const Sign s1 = signOf(m1s), s2 = signOf(m2s), s3 = signOf(m3s);
     if (s1 != Negative && s2 != Negative && s3 != Negative) {
         const int finishers = (s1 == Plus) + (s2 == Plus) + (s3 == Plus);
-        const double share = finishers == 3 ? double(r.showPool) / 3
+        const double share = finishers == 3   ? double(r.showPool) / 3
                              : finishers == 2 ? double(r.showPool) / 2
                                               : double(r.showPool);
         winShow = s1 == Plus ? single(share / m1s) : 0;
@@ -157,8 +166,7 @@ std::optional<std::string> typedHousePercent(const std::string& typed)
     return text;
 }
 
-PayoffResult calculatePayoffs(const PayoffInput& in, const RaceState& race,
-                              const std::vector<BetRecord>& bets)
+PayoffResult calculatePayoffs(const PayoffInput& in, const RaceState& race, const std::vector<BetRecord>& bets)
 {
     PayoffResult r;
     for (const BetRecord& bet : bets) collectStakes(r, in, race, bet);
@@ -196,7 +204,8 @@ bool isWinningBettor(const WinningStakesRow& row)
 float bettorPayoff(const WinningStakesRow& row, const std::array<float, StakeColumns>& rates)
 {
     double sum = 0;
-    for (int i = 0; i < StakeColumns; ++i) sum += double(row.stake[static_cast<std::size_t>(i)]) * rates[static_cast<std::size_t>(i)];
+    for (int i = 0; i < StakeColumns; ++i)
+        sum += double(row.stake[static_cast<std::size_t>(i)]) * rates[static_cast<std::size_t>(i)];
     return single(sum);
 }
 

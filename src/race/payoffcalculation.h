@@ -46,8 +46,7 @@ bool finishersEntered(const PayoffInput& input);
 // Settles the race from the Bets file's records. Throws FileError: 9 for a
 // post outside 1..21 or a winning bettor number outside 1..200, 13 for a house
 // percentage that is not a number.
-PayoffResult calculatePayoffs(const PayoffInput& input, const RaceState& race,
-                              const std::vector<BetRecord>& bets);
+PayoffResult calculatePayoffs(const PayoffInput& input, const RaceState& race, const std::vector<BetRecord>& bets);
 
 // The house percentage typed by the operator; error 13 when it is not a number.
 double housePercent(const std::string& text);

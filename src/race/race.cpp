@@ -144,8 +144,7 @@ namespace {
 bool deskOwn(const std::string& name)
 {
     return name == "Stridemark.lock" || name == "Board" || name == "Transition" || name == "Turn" ||
-           name == "Shared night" ||
-           name.ends_with(".new") || name.find(".damaged") != std::string::npos;
+           name == "Shared night" || name.ends_with(".new") || name.find(".damaged") != std::string::npos;
 }
 
 // The night's files of a folder, relative to it: the files at its top and

@@ -2,8 +2,8 @@
 
 #include "betledger.h"
 #include "bettingdesk.h"
-#include "filemoneystore.h"
-#include "nightrecord.h"
+#include "race/files/filemoneystore.h"
+#include "race/night/nightrecord.h"
 #include "racecard.h"
 #include "racefolder.h"
 #include "racerecovery.h"

@@ -96,8 +96,8 @@ void RaceFolder::writeInit(int channel)
         notices.push_back("The race's files are in " + state.dataDir + ", but Init in the default folder " +
                           defaultFolder + " could not be written (" + std::to_string(e.code) + " " + e.description +
                           "), so the next start will not find them by itself: choose " + state.dataDir +
-                          " again with Initialize Files (clearing nothing), or start with --data-dir " +
-                          state.dataDir + ".");
+                          " again with Initialize Files (clearing nothing), or start with --data-dir " + state.dataDir +
+                          ".");
     }
 }
 

@@ -1,7 +1,7 @@
 #include "racerecovery.h"
 
 #include "bettingdesk.h"
-#include "nightrecord.h"
+#include "race/night/nightrecord.h"
 #include "settlement.h"
 
 namespace stridemark {

@@ -52,7 +52,10 @@ FileRead<Record> readRecords(const std::string& path, FileOp openOp, FileOp reco
 
 } // namespace
 
-HorseRow blankCardRow(int post) { return {std::to_string(post), "0", " ", " "}; }
+HorseRow blankCardRow(int post)
+{
+    return {std::to_string(post), "0", " ", " "};
+}
 
 FileRead<HorseRow> readCard(const std::string& path, FileOp op)
 {

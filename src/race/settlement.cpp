@@ -3,9 +3,9 @@
 
 #include "settlement.h"
 
-#include "filemoneystore.h"
+#include "race/files/filemoneystore.h"
 #include "ledger.h"
-#include "nightrecord.h"
+#include "race/night/nightrecord.h"
 #include "raceroster.h"
 #include "readers.h"
 

@@ -18,7 +18,10 @@
 
 namespace stridemark {
 
-QColor toQColor(const Rgb& rgb) { return QColor(rgb.r, rgb.g, rgb.b); }
+QColor toQColor(const Rgb& rgb)
+{
+    return QColor(rgb.r, rgb.g, rgb.b);
+}
 
 namespace {
 
@@ -93,7 +96,10 @@ void setForeColour(QWidget* w, const QColor& fore)
     applyColours(w);
 }
 
-void useProgramStyle() { QApplication::setStyle(new ProgramStyle); }
+void useProgramStyle()
+{
+    QApplication::setStyle(new ProgramStyle);
+}
 
 QColor backColour(const QWidget* w)
 {
@@ -108,8 +114,8 @@ QColor backColour(const QWidget* w)
     return w->palette().color(w->backgroundRole());
 }
 
-QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption,
-                        const QString& tooltip, const QColor& back)
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, const QString& tooltip,
+                        const QColor& back)
 {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
@@ -138,8 +144,7 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, 
     return l;
 }
 
-QLineEdit* makeBox(QWidget* parent, const QString& name, const QString& text, bool readOnly,
-                   const QString& tooltip)
+QLineEdit* makeBox(QWidget* parent, const QString& name, const QString& text, bool readOnly, const QString& tooltip)
 {
     auto* e = new QLineEdit(text, parent);
     e->setObjectName(name);
@@ -155,14 +160,20 @@ void BannerBox::mouseDoubleClickEvent(QMouseEvent* event)
     emit doubleClicked();
 }
 
-bool isEnterKey(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
+bool isEnterKey(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
 
 bool typesText(const QKeyEvent* key)
 {
     return !key->text().isEmpty() || isEnterKey(key) || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Escape;
 }
 
-QString arrayName(const QString& base, int index) { return QStringLiteral("%1(%2)").arg(base).arg(index); }
+QString arrayName(const QString& base, int index)
+{
+    return QStringLiteral("%1(%2)").arg(base).arg(index);
+}
 
 FitTextButton::FitTextButton(QWidget* parent) : QPushButton(parent)
 {

@@ -92,12 +92,18 @@ void MainWindow::followOtherDesks()
 Screen* MainWindow::create(const QString& name)
 {
     Screen* screen = nullptr;
-    if (name == QLatin1String("frmmenu")) screen = new FrmMenu(session_, this);
-    else if (name == QLatin1String("frmhorses")) screen = new FrmHorses(session_, this);
-    else if (name == QLatin1String("frmbettor")) screen = new FrmBettor(session_, this);
-    else if (name == QLatin1String("frmaltbet")) screen = new FrmAltBet(session_, this);
-    else if (name == QLatin1String("frmsummary")) screen = new FrmSummary(session_, this);
-    else if (name == QLatin1String("frmpaywinners")) screen = new FrmPayWinners(session_, this);
+    if (name == QLatin1String("frmmenu"))
+        screen = new FrmMenu(session_, this);
+    else if (name == QLatin1String("frmhorses"))
+        screen = new FrmHorses(session_, this);
+    else if (name == QLatin1String("frmbettor"))
+        screen = new FrmBettor(session_, this);
+    else if (name == QLatin1String("frmaltbet"))
+        screen = new FrmAltBet(session_, this);
+    else if (name == QLatin1String("frmsummary"))
+        screen = new FrmSummary(session_, this);
+    else if (name == QLatin1String("frmpaywinners"))
+        screen = new FrmPayWinners(session_, this);
     if (screen) stack_->addWidget(screen);
     return screen;
 }
@@ -147,7 +153,10 @@ Screen* MainWindow::findScreen(const QString& name) const
     return nullptr;
 }
 
-Screen* MainWindow::frontScreen() const { return order_.empty() ? nullptr : order_.back(); }
+Screen* MainWindow::frontScreen() const
+{
+    return order_.empty() ? nullptr : order_.back();
+}
 
 MainWindow::~MainWindow() = default;
 
@@ -169,7 +178,10 @@ void MainWindow::toggleBoard()
     board_->showForTheRoom();
 }
 
-FrmBoard* MainWindow::board() const { return board_ && board_->isVisible() ? board_.get() : nullptr; }
+FrmBoard* MainWindow::board() const
+{
+    return board_ && board_->isVisible() ? board_.get() : nullptr;
+}
 
 void MainWindow::exitProgram()
 {

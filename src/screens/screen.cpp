@@ -16,8 +16,7 @@
 
 namespace stridemark {
 
-Screen::Screen(Session& session, const QString& name, QWidget* parent)
-    : QWidget(parent), session_(session)
+Screen::Screen(Session& session, const QString& name, QWidget* parent) : QWidget(parent), session_(session)
 {
     setObjectName(name);
     setAutoFillBackground(true);
@@ -51,7 +50,10 @@ Screen::Screen(Session& session, const QString& name, QWidget* parent)
     layout->addWidget(notice_);
 }
 
-Screen::~Screen() { session_.race.removeListener(this); }
+Screen::~Screen()
+{
+    session_.race.removeListener(this);
+}
 
 namespace {
 
@@ -66,10 +68,14 @@ QString textOf(const QWidget* w)
 
 void setTextOf(QWidget* w, const QString& text)
 {
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
-    else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
-    else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
-    else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) p->setPlainText(text);
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        b->setText(text);
+    else if (auto* l = qobject_cast<QLabel*>(w))
+        l->setText(text);
+    else if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setText(text);
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+        p->setPlainText(text);
 }
 
 } // namespace
@@ -109,8 +115,10 @@ void Screen::fitFontsToHeight()
     fontScale_ = scale;
     for (const ControlState& c : openingState_) {
         QFont f = c.font;
-        if (f.pointSizeF() > 0) f.setPointSizeF(f.pointSizeF() * scale);
-        else if (f.pixelSize() > 0) f.setPixelSize(static_cast<int>(f.pixelSize() * scale));
+        if (f.pointSizeF() > 0)
+            f.setPointSizeF(f.pointSizeF() * scale);
+        else if (f.pixelSize() > 0)
+            f.setPixelSize(static_cast<int>(f.pixelSize() * scale));
         c.control->setFont(f);
     }
 }
@@ -230,7 +238,8 @@ void Screen::sendKeptDocument(const Document& lines)
         session_.printer.discard();
         // The records are written; their refund list must not be lost with the paper.
         const QString pdf = QtLinePrinter::saveAsPdf(race().dataDir(), lines);
-        tell(QStringLiteral("The printer failed (%1). The refund list was saved as %2").arg(qs(errorReportText(e)).trimmed(), pdf),
+        tell(QStringLiteral("The printer failed (%1). The refund list was saved as %2")
+                 .arg(qs(errorReportText(e)).trimmed(), pdf),
              QStringLiteral("Print"));
     }
 }

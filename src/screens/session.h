@@ -4,7 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/folderlock.h"
 #include "platform/lineprinter.h"
-#include "race/pgmoneystore.h"
+#include "race/server/pgmoneystore.h"
 #include "race/race.h"
 
 #include <QString>

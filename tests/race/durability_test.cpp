@@ -23,8 +23,8 @@ namespace {
 // gone (part of a write can go first), syncs fail from the `syncsLeft`-th
 // on, renames fail.
 struct FailingDisk : FileSystemCalls {
-    long long room = -1;  // -1: no limit
-    int syncsLeft = -1;   // -1: every sync works
+    long long room = -1; // -1: no limit
+    int syncsLeft = -1;  // -1: every sync works
     bool renameFails = false;
 
     long write(int fd, const char* data, std::size_t size) override
@@ -70,7 +70,10 @@ std::string cardText(const std::string& nameOfPost1 = "HORSE 1")
 const std::string Roster = "1,\"SMITH-JOHN\"\r\n2,\"JONES-MARY\"\r\n";
 const std::string PriorBets = "1,3,1,10\r\n2,3,2,4\r\n1,5,3,2\r\n";
 
-bool endsWhole(const std::string& text) { return text.empty() || text.ends_with("\r\n"); }
+bool endsWhole(const std::string& text)
+{
+    return text.empty() || text.ends_with("\r\n");
+}
 
 class Durability : public ::testing::Test {
 protected:
@@ -102,7 +105,7 @@ protected:
 // whether it went through.
 struct Operation {
     const char* name;
-    std::string records;                  // appended to both bet files when it went through
+    std::string records;                                   // appended to both bet files when it went through
     std::function<bool(Race&, std::vector<HorseRow>)> run; // false: refused or failed
 };
 
@@ -154,9 +157,15 @@ TEST_F(Durability, ABetIsInBothFilesOrInNeither)
         long long room;
         int syncsLeft;
     } faults[] = {
-        {"no fault", -1, -1},        {"disk full at once", 0, -1},       {"disk full mid-record", 4, -1},
-        {"room for one record", 10, -1}, {"room for Bets only", 31, -1}, {"room for Bets and part of the backup", 40, -1},
-        {"first sync fails", -1, 0}, {"second sync fails", -1, 1},       {"third sync fails", -1, 2},
+        {"no fault", -1, -1},
+        {"disk full at once", 0, -1},
+        {"disk full mid-record", 4, -1},
+        {"room for one record", 10, -1},
+        {"room for Bets only", 31, -1},
+        {"room for Bets and part of the backup", 40, -1},
+        {"first sync fails", -1, 0},
+        {"second sync fails", -1, 1},
+        {"third sync fails", -1, 2},
     };
     for (const Operation& op : Operations) {
         for (const Fault& f : faults) {
@@ -186,7 +195,8 @@ TEST_F(Durability, ABetIsInBothFilesOrInNeither)
             }
             // What the program holds in memory is what the files hold.
             std::string ledger;
-            for (int r = 1; r < race.state().betCount; ++r) ledger += formatRecord(betRecordFields(race.state().betLedger(r)));
+            for (int r = 1; r < race.state().betCount; ++r)
+                ledger += formatRecord(betRecordFields(race.state().betLedger(r)));
             EXPECT_EQ(ledger, bets) << op.name << ", " << f.what;
         }
     }
@@ -201,9 +211,9 @@ TEST_F(Durability, CardAndRosterFilesAreWholeOldOrNew)
         long long cardRoom, rosterRoom;
         int syncsLeft;
         bool renameFails;
-    } faults[] = {{"disk full at once", 0, 0, -1, false},     {"disk full mid-file", 300, 20, -1, false},
-                  {"room for one file", 600, 50, -1, false},  {"sync fails", -1, -1, 0, false},
-                  {"second sync fails", -1, -1, 1, false},    {"rename fails", -1, -1, -1, true}};
+    } faults[] = {{"disk full at once", 0, 0, -1, false},    {"disk full mid-file", 300, 20, -1, false},
+                  {"room for one file", 600, 50, -1, false}, {"sync fails", -1, -1, 0, false},
+                  {"second sync fails", -1, -1, 1, false},   {"rename fails", -1, -1, -1, true}};
     for (const Fault& f : faults) {
         folder.write("Horses", cardText());
         folder.write("Horsesbackup", cardText());
@@ -236,7 +246,8 @@ TEST_F(Durability, CardAndRosterFilesAreWholeOldOrNew)
         race.channels().useCalls(nullptr);
         for (const char* name : {"Bettors", "Bettorsbackup"}) {
             const std::string text = folder.read(name);
-            EXPECT_TRUE(text == Roster || text == Roster + "3,\"BROWN-ANN\"\r\n") << name << ", " << f.what << ": " << text;
+            EXPECT_TRUE(text == Roster || text == Roster + "3,\"BROWN-ANN\"\r\n")
+                << name << ", " << f.what << ": " << text;
         }
     }
 }

@@ -489,8 +489,8 @@ TEST_F(Night, TheBooksCheckFailsWhenAPaymentIsNotTheWinnersShare)
         ASSERT_TRUE(owing.addsUp()) << owing.discrepancy();
         ASSERT_EQ(owing.owedWinners.at(0).name, "SMITH-JOHN");
         const double amount = c.bettor == 1 ? owing.owedWinners[0].amount + c.extra : c.extra;
-        Payment payment{race->night().inProgress().race, c.bettor, c.bettor == 1 ? "SMITH-JOHN" : "JONES-MARY",
-                        amount, "2026-12-15 21:04"};
+        Payment payment{race->night().inProgress().race, c.bettor, c.bettor == 1 ? "SMITH-JOHN" : "JONES-MARY", amount,
+                        "2026-12-15 21:04"};
         race->store().appendPayment(payment, {3, 4, 5, "10"});
         const RaceBook book = race->night().currentBook();
         EXPECT_EQ(book.addsUp(), c.addsUp) << c.what;

@@ -21,7 +21,7 @@
 
 #ifdef STRIDEMARK_TEST_ON_SERVER
 #include "../server/emptyserver.h"
-#include "race/pgmoneystore.h"
+#include "race/server/pgmoneystore.h"
 #endif
 
 namespace stridemark::racetest {

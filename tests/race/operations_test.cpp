@@ -456,7 +456,8 @@ TEST_F(Operations, BetLinesShowTheSaddleNumberAfterACoupledEntry)
 {
     const std::string rest = card().substr(card().find("\"4\","));
     folder.write("Horses", "\"1\",\"1\",\"1 \",\"RED ROVER\"\r\n\"2\",\"1\",\"1A\",\"NIGHT OWL\"\r\n"
-                           "\"3\",\"0\",\"2 \",\"THUNDERBOLT\"\r\n" + rest);
+                           "\"3\",\"0\",\"2 \",\"THUNDERBOLT\"\r\n" +
+                               rest);
     bets("1,3,1,5\r\n");
     race.openForBetting();
     race.desk().startTurn("SMITH-JOHN");

@@ -42,16 +42,34 @@ SmallRace raceOf(SmallRace race, std::initializer_list<BetRecord> bets)
 
 SmallRace sevenBettorsNoPools()
 {
-    return raceOf(SmallRace(), {{1, 3, Win, 10}, {1, 1, Show, 4}, {2, 3, Win, 5}, {2, 3, Place, 8}, {3, 1, Win, 20},
-                           {3, 1, Place, 10}, {4, 2, Win, 15}, {4, 2, Place, 6}, {4, 2, Show, 6}, {5, 4, Win, 10},
-                           {5, 4, Show, 3}, {6, 5, Place, 6}, {6, 5, Show, 2}, {7, 3, Show, 5}});
+    return raceOf(SmallRace(), {{1, 3, Win, 10},
+                                {1, 1, Show, 4},
+                                {2, 3, Win, 5},
+                                {2, 3, Place, 8},
+                                {3, 1, Win, 20},
+                                {3, 1, Place, 10},
+                                {4, 2, Win, 15},
+                                {4, 2, Place, 6},
+                                {4, 2, Show, 6},
+                                {5, 4, Win, 10},
+                                {5, 4, Show, 3},
+                                {6, 5, Place, 6},
+                                {6, 5, Show, 2},
+                                {7, 3, Show, 5}});
 }
 
 SmallRace coupledEntryWinsNobodyBackedSecondToPlace()
 {
-    return raceOf(SmallRace({{2, "1"}, {5, "1"}}),
-                  {{1, 2, Win, 10}, {2, 5, Win, 5}, {2, 5, Show, 4}, {3, 1, Win, 20}, {3, 1, Show, 6},
-                   {4, 4, Place, 10}, {4, 3, Show, 2}, {5, 6, Win, 15}, {5, 6, Place, 8}, {6, 2, Show, 4}});
+    return raceOf(SmallRace({{2, "1"}, {5, "1"}}), {{1, 2, Win, 10},
+                                                    {2, 5, Win, 5},
+                                                    {2, 5, Show, 4},
+                                                    {3, 1, Win, 20},
+                                                    {3, 1, Show, 6},
+                                                    {4, 4, Place, 10},
+                                                    {4, 3, Show, 2},
+                                                    {5, 6, Win, 15},
+                                                    {5, 6, Place, 8},
+                                                    {6, 2, Show, 4}});
 }
 
 } // namespace
@@ -64,7 +82,8 @@ TEST(Payoffs, SevenBettorsNoPoolsHouseTakesTen)
     EXPECT_EQ(p.placeStakeTotal, 18);
     EXPECT_EQ(p.showStakeTotal, 11);
     const std::array<float, 6> rates{3.6f, 1.6875f, 1.2f, 1.35f, 1.5f, 3.0f};
-    for (int i = 0; i < 6; ++i) EXPECT_NEAR(p.rates[static_cast<std::size_t>(i)], rates[static_cast<std::size_t>(i)], 1e-6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(p.rates[static_cast<std::size_t>(i)], rates[static_cast<std::size_t>(i)], 1e-6);
     const char* shown[] = {"$3.60", "$1.69", "$1.20", "$1.35", "$1.50", "$3.00"};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(formatMoney(p.rates[static_cast<std::size_t>(i)], DollarsGrouped), shown[i]);
     const std::pair<int, double> payoffs[] = {{1, 42}, {2, 31.5}, {3, 13.5}, {6, 6}, {7, 6}};
@@ -124,16 +143,69 @@ TEST(Payoffs, PoolShiftingTable)
     };
     const Case cases[] = {
         {"nobody backed the winner to win",
-         [](SmallRace& r) { r.bet(1, 1, Win, 10); r.bet(2, 2, Place, 6); r.bet(3, 3, Show, 4); },
-         2, 2, 3, {0, 11, 9}, false},
-        {"only show stakes", [](SmallRace& r) { r.bet(1, 1, Win, 10); r.bet(2, 3, Show, 4); }, 2, 4, 3, {0, 0, 14}, false},
-        {"only place stakes", [](SmallRace& r) { r.bet(1, 1, Win, 10); r.bet(2, 3, Place, 4); }, 2, 3, 4, {0, 14, 0}, false},
+         [](SmallRace& r) {
+             r.bet(1, 1, Win, 10);
+             r.bet(2, 2, Place, 6);
+             r.bet(3, 3, Show, 4);
+         },
+         2,
+         2,
+         3,
+         {0, 11, 9},
+         false},
+        {"only show stakes",
+         [](SmallRace& r) {
+             r.bet(1, 1, Win, 10);
+             r.bet(2, 3, Show, 4);
+         },
+         2,
+         4,
+         3,
+         {0, 0, 14},
+         false},
+        {"only place stakes",
+         [](SmallRace& r) {
+             r.bet(1, 1, Win, 10);
+             r.bet(2, 3, Place, 4);
+         },
+         2,
+         3,
+         4,
+         {0, 14, 0},
+         false},
         {"no winning stake anywhere", [](SmallRace& r) { r.bet(1, 1, Win, 10); }, 2, 3, 4, {10, 0, 0}, true},
-        {"only win stakes", [](SmallRace& r) { r.bet(1, 1, Win, 10); r.bet(2, 2, Place, 6); }, 1, 3, 4, {16, 0, 0}, false},
-        {"no show stakes", [](SmallRace& r) { r.bet(1, 1, Win, 10); r.bet(2, 1, Place, 6); r.bet(3, 5, Show, 4); },
-         1, 2, 3, {12, 8, 0}, false},
+        {"only win stakes",
+         [](SmallRace& r) {
+             r.bet(1, 1, Win, 10);
+             r.bet(2, 2, Place, 6);
+         },
+         1,
+         3,
+         4,
+         {16, 0, 0},
+         false},
+        {"no show stakes",
+         [](SmallRace& r) {
+             r.bet(1, 1, Win, 10);
+             r.bet(2, 1, Place, 6);
+             r.bet(3, 5, Show, 4);
+         },
+         1,
+         2,
+         3,
+         {12, 8, 0},
+         false},
         {"a cancelled stake is no stake",
-         [](SmallRace& r) { r.bet(1, 1, Win, 10); r.bet(1, 1, Win, -10); r.bet(2, 2, Win, 5); }, 1, 2, 3, {5, 0, 0}, true},
+         [](SmallRace& r) {
+             r.bet(1, 1, Win, 10);
+             r.bet(1, 1, Win, -10);
+             r.bet(2, 2, Win, 5);
+         },
+         1,
+         2,
+         3,
+         {5, 0, 0},
+         true},
     };
     for (const Case& c : cases) {
         SmallRace r;
@@ -195,7 +267,6 @@ TEST(Payoffs, AbsurdRatesDoNotOverflowTheWinnersTotals)
     const WinnerPayment pay = payWinner(row, rates);
     EXPECT_GT(pay.firstTotal, 2e15f);
     EXPECT_FLOAT_EQ(pay.amountToPay, 9.2e14f); // the whole ten-thousandths' limit
-
 }
 
 // Over many random races: with every pool won, the winners are paid all the
@@ -207,7 +278,8 @@ TEST(Payoffs, PaidOutEqualsMoneyBetLessTheHouse)
     for (int n = 0; n < 400; ++n) {
         SmallRace r;
         const int horses = 2 + static_cast<int>(random() % 20);
-        for (int h = 1; h <= horses; ++h) r.state.horseTable(h).pool = std::to_string(random() % 4 == 0 ? 1 + random() % 3 : 0);
+        for (int h = 1; h <= horses; ++h)
+            r.state.horseTable(h).pool = std::to_string(random() % 4 == 0 ? 1 + random() % 3 : 0);
         for (int b = 0; b < 80; ++b) {
             const int bettor = 1 + static_cast<int>(random() % 200);
             const int post = 1 + static_cast<int>(random() % horses);
@@ -237,9 +309,9 @@ TEST(HousePercent, TypedAsTheOperatorWouldOrRefused)
     const struct {
         const char* typed;
         const char* number; // nullptr: refused
-    } cases[] = {{"10", "10"}, {"10%", "10"}, {" 12.5 % ", "12.5"}, {"", "0"}, {"%", "0"}, {"0", "0"},
-                 {"100", "100"}, {"ten", nullptr}, {"-5", nullptr}, {"101", nullptr}, {"10%%", nullptr},
-                 {"1 0", nullptr}};
+    } cases[] = {{"10", "10"},    {"10%", "10"},    {" 12.5 % ", "12.5"}, {"", "0"},
+                 {"%", "0"},      {"0", "0"},       {"100", "100"},       {"ten", nullptr},
+                 {"-5", nullptr}, {"101", nullptr}, {"10%%", nullptr},    {"1 0", nullptr}};
     for (const auto& c : cases) {
         const std::optional<std::string> got = typedHousePercent(c.typed);
         if (c.number) {

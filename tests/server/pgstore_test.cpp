@@ -10,7 +10,7 @@
 #include "emptyserver.h"
 
 #include "core/money.h"
-#include "race/pgmoneystore.h"
+#include "race/server/pgmoneystore.h"
 #include "race/race.h"
 
 #include <gtest/gtest.h>
@@ -205,7 +205,8 @@ TEST_F(SharedNight, ThreeDesksSellingAtOnceKeepEveryBetOnce)
         threads.emplace_back([&, d] {
             start.arrive_and_wait();
             for (int i = 0; i < Bets; ++i)
-                desks[static_cast<std::size_t>(d)]->appendBets({1, "race-1"}, {{d + 1, 1 + i % 21, 1 + i % 3, 1.0 + i}});
+                desks[static_cast<std::size_t>(d)]->appendBets({1, "race-1"},
+                                                               {{d + 1, 1 + i % 21, 1 + i % 3, 1.0 + i}});
         });
     for (std::thread& t : threads) t.join();
     const FileRead<BetRecord> first = desks[0]->readBets();

@@ -31,10 +31,9 @@ struct AmountKey {
 };
 // The keypad: the value added is the caption read as a number.
 constexpr AmountKey AmountKeys[] = {
-    {"cmd000", "0.00"},    {"cmd025", "+.25"},    {"cmd050", "+.50"},    {"cmd075", "+.75"},
-    {"cmd100", "+1.00"},   {"cmd200", "+2.00"},   {"cmd300", "+3.00"},   {"cmd400", "+4.00"},
-    {"cmd500", "+5.00"},   {"cmd1000", "+10.00"}, {"cmd2000", "+20.00"}, {"cmd3000", "+30.00"},
-    {"cmd4000", "+40.00"}, {"cmd5000", "+50.00"},
+    {"cmd000", "0.00"},    {"cmd025", "+.25"},    {"cmd050", "+.50"},    {"cmd075", "+.75"},    {"cmd100", "+1.00"},
+    {"cmd200", "+2.00"},   {"cmd300", "+3.00"},   {"cmd400", "+4.00"},   {"cmd500", "+5.00"},   {"cmd1000", "+10.00"},
+    {"cmd2000", "+20.00"}, {"cmd3000", "+30.00"}, {"cmd4000", "+40.00"}, {"cmd5000", "+50.00"},
 };
 
 struct PositionKey {
@@ -44,7 +43,10 @@ struct PositionKey {
     const char* tooltip;
 };
 
-QString moneyText(double amount, const MoneyPattern& pattern) { return qs(formatMoney(amount, pattern)); }
+QString moneyText(double amount, const MoneyPattern& pattern)
+{
+    return qs(formatMoney(amount, pattern));
+}
 
 // The blink of the next step: slower at first, then twice a second.
 constexpr int FirstBlinkMs = 900;
@@ -52,16 +54,15 @@ constexpr int BlinkMs = 500;
 
 QLineEdit* stepBox(QWidget* parent, const char* name, const char* text, const char* tooltip)
 {
-    QLineEdit* box = makeBox(parent, QString::fromLatin1(name), QString::fromLatin1(text), true,
-                             QString::fromLatin1(tooltip));
+    QLineEdit* box =
+        makeBox(parent, QString::fromLatin1(name), QString::fromLatin1(text), true, QString::fromLatin1(tooltip));
     setBackColour(box, colours::White);
     return box;
 }
 
 } // namespace
 
-FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
-    : Screen(session, QStringLiteral("frmaltbet"), parent)
+FrmAltBet::FrmAltBet(Session& session, QWidget* parent) : Screen(session, QStringLiteral("frmaltbet"), parent)
 {
     setWindowTitle(QStringLiteral("Bet"));
     QFont base = font();
@@ -92,9 +93,8 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
                          QStringLiteral("The race these bets are on"));
     lblrace_->setAlignment(Qt::AlignCenter);
     top->addWidget(lblrace_, 0, 2, 1, 2);
-    top->addWidget(makeLabel(body(), QStringLiteral("Label4"), QStringLiteral("SELECT BETTOR NAME"),
-                             colours::Green),
-                   1, 0);
+    top->addWidget(makeLabel(body(), QStringLiteral("Label4"), QStringLiteral("SELECT BETTOR NAME"), colours::Green), 1,
+                   0);
     cbobettor_ = new QComboBox(body());
     cbobettor_->setObjectName(QStringLiteral("cbobettor"));
     cbobettor_->setToolTip(QStringLiteral("Click the down arrow to select a bettor name  to place a bet"));
@@ -113,8 +113,7 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
         const char* tooltip;
     } composed[] = {
         {"Label1", "HORSE", "txthorse", "Current horse selected - click any horse button to change"},
-        {"Label2", "POSITION", "txtwps",
-         "Current finish position selected - click any position button to change"},
+        {"Label2", "POSITION", "txtwps", "Current finish position selected - click any position button to change"},
         {"Label3", "AMOUNT", "txtamount",
          "Current bet amount - click any amount button to change - click 0.00 to reset to 0"},
     };
@@ -154,9 +153,9 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
         horses->addWidget(b, (post - 1) / 7, (post - 1) % 7);
         horseButtons_[static_cast<std::size_t>(post - 1)] = b;
     }
-    horseButtons_[0]->setToolTip(QStringLiteral(
-        "Displays horse number(on saddle), horse name, and odds - horses in the same pool are the same "
-        "color - non poolhorses are light blue"));
+    horseButtons_[0]->setToolTip(
+        QStringLiteral("Displays horse number(on saddle), horse name, and odds - horses in the same pool are the same "
+                       "color - non poolhorses are light blue"));
 
     // Step 3: the position.
     lblthree_ = stepBox(body(), "lblthree", "3.Click Win,Place,Show,or Board",
@@ -174,9 +173,9 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
     auto* positionRow = new QHBoxLayout;
     left->addLayout(positionRow);
     for (int i = 0; i < 4; ++i) {
-        QPushButton* b = makeButton(body(), QString::fromLatin1(positions[i].name),
-                                    QString::fromLatin1(positions[i].caption),
-                                    QString::fromLatin1(positions[i].tooltip), positions[i].colour);
+        QPushButton* b =
+            makeButton(body(), QString::fromLatin1(positions[i].name), QString::fromLatin1(positions[i].caption),
+                       QString::fromLatin1(positions[i].tooltip), positions[i].colour);
         b->setMinimumHeight(36);
         connect(b, &QPushButton::clicked, this, [this, i] { choosePosition(i + 1); });
         positionRow->addWidget(b);
@@ -193,17 +192,17 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent)
     int key = 0;
     for (const AmountKey& k : AmountKeys) {
         const QString caption = QString::fromLatin1(k.caption);
-        QPushButton* b = makeButton(body(), QString::fromLatin1(k.name), caption,
-                                    key == 0 ? QStringLiteral("Reset bet amount to 0.00") : QString(),
-                                    colours::LightYellow);
+        QPushButton* b =
+            makeButton(body(), QString::fromLatin1(k.name), caption,
+                       key == 0 ? QStringLiteral("Reset bet amount to 0.00") : QString(), colours::LightYellow);
         b->setMinimumHeight(34);
         connect(b, &QPushButton::clicked, this, [this, caption] { addToAmount(caption); });
         keypad->addWidget(b, key / 5, key % 5);
         ++key;
     }
-    QPushButton* clrpos = makeButton(body(), QStringLiteral("cmdclrpos"), QStringLiteral("Clear "),
-                                     QStringLiteral("Clear horse, position selection, and bet amount"),
-                                     colours::Magenta);
+    QPushButton* clrpos =
+        makeButton(body(), QStringLiteral("cmdclrpos"), QStringLiteral("Clear "),
+                   QStringLiteral("Clear horse, position selection, and bet amount"), colours::Magenta);
     clrpos->setMinimumHeight(34);
     connect(clrpos, &QPushButton::clicked, this, &FrmAltBet::clearComposedBet);
     keypad->addWidget(clrpos, 2, 4);
@@ -340,7 +339,10 @@ void FrmAltBet::cardChanged()
     colourHorseButtons();
 }
 
-void FrmAltBet::moneyChanged() { refreshHorseCaptions(); }
+void FrmAltBet::moneyChanged()
+{
+    refreshHorseCaptions();
+}
 
 void FrmAltBet::whitenStepLabels(bool stepOneToo)
 {
@@ -402,9 +404,12 @@ bool FrmAltBet::findBettorByTyping(QKeyEvent* key)
         typed_.clear();
         return true;
     }
-    if (key->key() == Qt::Key_Backspace) typed_.chop(1);
-    else if (!key->text().isEmpty() && key->text().at(0).isPrint()) typed_ += key->text().toUpper();
-    else return false; // arrows, Tab, F4: the list's own keys
+    if (key->key() == Qt::Key_Backspace)
+        typed_.chop(1);
+    else if (!key->text().isEmpty() && key->text().at(0).isPrint())
+        typed_ += key->text().toUpper();
+    else
+        return false; // arrows, Tab, F4: the list's own keys
     // A number finds the bettor of that number, letters the first name
     // that begins with them, as the list is sorted.
     int found = -1;
@@ -430,8 +435,10 @@ bool FrmAltBet::composeByKeys(QKeyEvent* key)
     }
     if (txtbettor_->text().isEmpty()) return false; // no bettor yet: nothing to compose
     if (isEnterKey(key)) {
-        if (selectedPost_ == 0 || txthorse_->text() == Blank) chooseTypedHorse(true);
-        else if (cmddone_->isVisible()) cmddone_->click();
+        if (selectedPost_ == 0 || txthorse_->text() == Blank)
+            chooseTypedHorse(true);
+        else if (cmddone_->isVisible())
+            cmddone_->click();
         typed_.clear();
         return true;
     }
@@ -598,8 +605,10 @@ void FrmAltBet::blinkNextStep()
     auto toggle = [&](QWidget* step) { setBackColour(step, backColour(step) == white ? red : white); };
     const bool noHorse = txthorse_->text() == Blank;
     if (cbobettor_->currentText().isEmpty()) {
-        if (backColour(lblone_) == white) setBackColour(lblone_, red);
-        else if (backColour(lblone_) == red) setBackColour(lblone_, white);
+        if (backColour(lblone_) == white)
+            setBackColour(lblone_, red);
+        else if (backColour(lblone_) == red)
+            setBackColour(lblone_, white);
         setBackColour(lblfour_, white);
     } else {
         setBackColour(lblone_, white);
@@ -635,7 +644,8 @@ void FrmAltBet::showTotals()
 
 void FrmAltBet::placeComposedBet()
 {
-    const bool composed = !cbobettor_->currentText().isEmpty() && txthorse_->text() != Blank && txtwps_->text() != Blank;
+    const bool composed =
+        !cbobettor_->currentText().isEmpty() && txthorse_->text() != Blank && txtwps_->text() != Blank;
     const PlacedBet placed =
         race().desk().placeBet(composed ? selectedPost_ : 0, composed ? selectedPosition_ : 0, composedAmount());
     switch (placed.outcome) {
@@ -731,9 +741,7 @@ void FrmAltBet::clearPriorBet()
     guarded([&] {
         const ClearedBet cleared = race().desk().clearPriorBet(selected ? lstbetsprior_->row(item) : -1);
         switch (cleared.outcome) {
-        case ClearedBet::Outcome::NotABet:
-            tell(QStringLiteral("Must select bet first"), QStringLiteral("Bet"));
-            return;
+        case ClearedBet::Outcome::NotABet: tell(QStringLiteral("Must select bet first"), QStringLiteral("Bet")); return;
         case ClearedBet::Outcome::RaceFull:
             tell(QStringLiteral("This race holds the most bets it can (%1 bet records): the bet cannot be cleared")
                      .arg(MaxBets),
@@ -806,7 +814,10 @@ void FrmAltBet::closeBetting()
     });
 }
 
-void FrmAltBet::showSummary() { navigator().showScreen(QStringLiteral("frmsummary")); }
+void FrmAltBet::showSummary()
+{
+    navigator().showScreen(QStringLiteral("frmsummary"));
+}
 
 void FrmAltBet::returnToMenu()
 {

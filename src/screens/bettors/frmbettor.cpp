@@ -2,7 +2,6 @@
 
 #include "screens/controls.h"
 
-
 #include <QComboBox>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -13,9 +12,7 @@
 
 namespace stridemark {
 
-
-FrmBettor::FrmBettor(Session& session, QWidget* parent)
-    : Screen(session, QStringLiteral("frmbettor"), parent)
+FrmBettor::FrmBettor(Session& session, QWidget* parent) : Screen(session, QStringLiteral("frmbettor"), parent)
 {
     setWindowTitle(QStringLiteral("Bettor update"));
     auto* grid = new QGridLayout(body());
@@ -70,8 +67,8 @@ FrmBettor::FrmBettor(Session& session, QWidget* parent)
     middle->addWidget(heading("Label3", "BETTOR LIST"));
     cbobettornames_ = new QComboBox(body());
     cbobettornames_->setObjectName(QStringLiteral("cbobettornames"));
-    cbobettornames_->setToolTip(QStringLiteral(
-        "Click the down arrow to display a list of all bettors in alphabetical sequence"));
+    cbobettornames_->setToolTip(
+        QStringLiteral("Click the down arrow to display a list of all bettors in alphabetical sequence"));
     cbobettornames_->setFont(buttonFont);
     cbobettornames_->setMaxVisibleItems(25);
     showBettorNumbers(cbobettornames_);
@@ -86,8 +83,8 @@ FrmBettor::FrmBettor(Session& session, QWidget* parent)
     right->addWidget(lblcombo_);
     right->addWidget(button("cmddelete", "DELETE A BETTOR", "Delete selected bettor, returning any bets - ",
                             &FrmBettor::deleteBettor));
-    right->addWidget(button("cmdclearbettors", "CLEAR ALL BETTORS",
-                            "Clear all bettors - must clear all bets first", &FrmBettor::clearBettors));
+    right->addWidget(button("cmdclearbettors", "CLEAR ALL BETTORS", "Clear all bettors - must clear all bets first",
+                            &FrmBettor::clearBettors));
     right->addStretch(1);
 
     grid->addLayout(left, 0, 0);
@@ -99,18 +96,21 @@ FrmBettor::FrmBettor(Session& session, QWidget* parent)
 void FrmBettor::load()
 {
     showBannerAndNotice();
-    lblenter_->setText(QStringLiteral(
-        "Enter bettor name using capital letters as LASTNAME-FIRSTNAME and press enter.\n\nSeparate "
-        "LN-FN with a dash e.g. SMITH-JOHN.\n\nNames are stored in alphabetical sequence."));
-    lblcombo_->setText(QStringLiteral(
-        "Click down arrow to display bettor list.\n\nUse scroll bar to move through list.\n\nClick on "
-        "name to be deleted.\n\nClick 'DELETE A BETTOR' to delete a bettor name.\n\nClick CLEAR ALL "
-        "BETTORS to delete all bettors."));
+    lblenter_->setText(
+        QStringLiteral("Enter bettor name using capital letters as LASTNAME-FIRSTNAME and press enter.\n\nSeparate "
+                       "LN-FN with a dash e.g. SMITH-JOHN.\n\nNames are stored in alphabetical sequence."));
+    lblcombo_->setText(
+        QStringLiteral("Click down arrow to display bettor list.\n\nUse scroll bar to move through list.\n\nClick on "
+                       "name to be deleted.\n\nClick 'DELETE A BETTOR' to delete a bettor name.\n\nClick CLEAR ALL "
+                       "BETTORS to delete all bettors."));
     guarded([this] { race().roster().openRoster(); });
     showRoster();
 }
 
-void FrmBettor::rosterChanged() { showRoster(); }
+void FrmBettor::rosterChanged()
+{
+    showRoster();
+}
 
 void FrmBettor::showRoster()
 {
@@ -174,7 +174,10 @@ void FrmBettor::clearBettors()
     });
 }
 
-void FrmBettor::programEnding() { saveRoster(); }
+void FrmBettor::programEnding()
+{
+    saveRoster();
+}
 
 void FrmBettor::saveAndReturn()
 {

@@ -31,8 +31,8 @@ constexpr int OddsColumns = 5;
 constexpr int OddsStretch[OddsColumns] = {12, 44, 12, 28, 4};
 constexpr double TextOfUnit = 0.75;
 constexpr int Margin = 4, RowGap = 1, BannerGap = 4;
-constexpr int RowGaps = PostCount + 1; // between the heading, the lines and the total
-constexpr int ResultUnits = 3;         // a finisher's row on the result page
+constexpr int RowGaps = PostCount + 1;  // between the heading, the lines and the total
+constexpr int ResultUnits = 3;          // a finisher's row on the result page
 constexpr double ResultTextScale = 1.6; // its text, against a line's
 constexpr int WindowedWidth = 1280, WindowedHeight = 720;
 const char* const Favourite = "\u2605"; // a star
@@ -103,8 +103,11 @@ FrmBoard::FrmBoard(Session& session, QWidget* operatorWindow)
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(RowGap);
-    const char* headings[][2] = {{"lblheadpost", "HORSE"}, {"lblheadname", ""}, {"lblheadodds", "ODDS"},
-                                 {"lblheadmoney", "SHARE OF THE MONEY"}, {"lblheadfavourite", ""}};
+    const char* headings[][2] = {{"lblheadpost", "HORSE"},
+                                 {"lblheadname", ""},
+                                 {"lblheadodds", "ODDS"},
+                                 {"lblheadmoney", "SHARE OF THE MONEY"},
+                                 {"lblheadfavourite", ""}};
     for (int c = 0; c < 5; ++c) {
         QLabel* h = boardLabel(oddsPage_, QString::fromLatin1(headings[c][0]), QColor());
         h->setText(QString::fromLatin1(headings[c][1]));
@@ -120,7 +123,8 @@ FrmBoard::FrmBoard(Session& session, QWidget* operatorWindow)
         line.bar = new ShareBar(oddsPage_);
         line.bar->setObjectName(arrayName(QStringLiteral("barshare"), k));
         setForeColour(line.bar, colours::White);
-        line.favourite = boardLabel(oddsPage_, arrayName(QStringLiteral("lblfavourite"), k), QColor(), Qt::AlignHCenter);
+        line.favourite =
+            boardLabel(oddsPage_, arrayName(QStringLiteral("lblfavourite"), k), QColor(), Qt::AlignHCenter);
         setForeColour(line.favourite, colours::Yellow);
         grid->addWidget(line.saddles, k + 1, 0);
         grid->addWidget(line.names, k + 1, 1);
@@ -163,7 +167,8 @@ FrmBoard::FrmBoard(Session& session, QWidget* operatorWindow)
     const char* places[] = {"1ST", "2ND", "3RD"};
     const QColor placeColours[] = {colours::Yellow, colours::Red, colours::Cyan}; // as the results screen marks them
     for (int f = 0; f < 3; ++f) {
-        QLabel* place = boardLabel(resultPage_, arrayName(QStringLiteral("lblplace"), f), placeColours[f], Qt::AlignHCenter);
+        QLabel* place =
+            boardLabel(resultPage_, arrayName(QStringLiteral("lblplace"), f), placeColours[f], Qt::AlignHCenter);
         place->setText(QString::fromLatin1(places[f]));
         result->addWidget(place, f + 1, 0);
         headings_.push_back(place);
@@ -176,7 +181,7 @@ FrmBoard::FrmBoard(Session& session, QWidget* operatorWindow)
     const struct {
         const char* name;
         int row, column;
-    } rates[] = {{"lblwinwin", 1, 2},     {"lblwinplace", 1, 3},   {"lblwinshow", 1, 4},
+    } rates[] = {{"lblwinwin", 1, 2},     {"lblwinplace", 1, 3},  {"lblwinshow", 1, 4},
                  {"lblplaceplace", 2, 3}, {"lblplaceshow", 2, 4}, {"lblshowshow", 3, 4}};
     for (std::size_t i = 0; i < rates_.size(); ++i) {
         rates_[i] = boardLabel(resultPage_, QString::fromLatin1(rates[i].name), colours::White, Qt::AlignRight);
@@ -196,7 +201,10 @@ FrmBoard::FrmBoard(Session& session, QWidget* operatorWindow)
     redraw();
 }
 
-FrmBoard::~FrmBoard() { session_.race.removeListener(this); }
+FrmBoard::~FrmBoard()
+{
+    session_.race.removeListener(this);
+}
 
 void FrmBoard::showForTheRoom()
 {
@@ -239,7 +247,8 @@ void FrmBoard::redraw()
     setTextIfChanged(lblbanner_, qs(session_.race.state().bannerText));
     if (session_.race.settlement().settled())
         drawResult();
-    else drawOdds();
+    else
+        drawOdds();
 }
 
 void FrmBoard::drawOdds()
@@ -273,9 +282,9 @@ void FrmBoard::drawOdds()
     for (int k = 0; k < MaxLines; ++k) {
         LineControls& c = lines_[static_cast<std::size_t>(k)];
         const bool shown = k < static_cast<int>(lines.size());
-        for (QWidget* w : {static_cast<QWidget*>(c.saddles), static_cast<QWidget*>(c.names),
-                           static_cast<QWidget*>(c.odds), static_cast<QWidget*>(c.bar),
-                           static_cast<QWidget*>(c.favourite)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(c.saddles), static_cast<QWidget*>(c.names), static_cast<QWidget*>(c.odds),
+              static_cast<QWidget*>(c.bar), static_cast<QWidget*>(c.favourite)})
             if (w->isHidden() == shown) w->setVisible(shown);
         if (!shown) {
             for (QLabel* l : {c.saddles, c.names, c.odds, static_cast<QLabel*>(c.bar), c.favourite})
@@ -384,9 +393,9 @@ void FrmBoard::sizeText()
     lblraised_->setFont(banner);
     lblraised_->setFixedHeight(2 * unit);
     for (LineControls& c : lines_)
-        for (QWidget* w : {static_cast<QWidget*>(c.saddles), static_cast<QWidget*>(c.names),
-                           static_cast<QWidget*>(c.odds), static_cast<QWidget*>(c.bar),
-                           static_cast<QWidget*>(c.favourite)}) {
+        for (QWidget* w :
+             {static_cast<QWidget*>(c.saddles), static_cast<QWidget*>(c.names), static_cast<QWidget*>(c.odds),
+              static_cast<QWidget*>(c.bar), static_cast<QWidget*>(c.favourite)}) {
             w->setFont(text);
             w->setFixedHeight(unit - RowGap);
         }
@@ -414,12 +423,17 @@ void FrmBoard::resizeEvent(QResizeEvent* event)
 
 void FrmBoard::toggleFullScreen()
 {
-    if (isFullScreen()) showNormal();
-    else showFullScreen();
+    if (isFullScreen())
+        showNormal();
+    else
+        showFullScreen();
 }
 
 // A double-click is the board's only control: it never takes the keyboard,
 // so F11 stays the operator's.
-void FrmBoard::mouseDoubleClickEvent(QMouseEvent*) { toggleFullScreen(); }
+void FrmBoard::mouseDoubleClickEvent(QMouseEvent*)
+{
+    toggleFullScreen();
+}
 
 } // namespace stridemark

@@ -14,8 +14,7 @@
 
 namespace stridemark {
 
-FrmHorses::FrmHorses(Session& session, QWidget* parent)
-    : Screen(session, QStringLiteral("frmhorses"), parent)
+FrmHorses::FrmHorses(Session& session, QWidget* parent) : Screen(session, QStringLiteral("frmhorses"), parent)
 {
     setWindowTitle(QStringLiteral("Horses"));
     auto* columns = new QHBoxLayout(body());
@@ -86,8 +85,7 @@ FrmHorses::FrmHorses(Session& session, QWidget* parent)
         {"cmdscratch", "SCRATCH A HORSE",
          "Delete this horse and update any bettor's accounts who may have already bet this horse.",
          &FrmHorses::scratchHorse},
-        {"cmdclearhorses", "CLEAR HORSES",
-         "Clear all horses on the screen and on disk. - must clear all bets first",
+        {"cmdclearhorses", "CLEAR HORSES", "Clear all horses on the screen and on disk. - must clear all bets first",
          &FrmHorses::clearHorses},
         {"cmdmainmenu", "MAIN MENU", "Return to the main menu.", &FrmHorses::returnToMenu},
     };
@@ -142,7 +140,8 @@ void FrmHorses::cardChanged()
 std::vector<HorseRow> FrmHorses::cardOnScreen() const
 {
     std::vector<HorseRow> card;
-    for (const Row& r : rows_) card.push_back({ss(r.post->text()), ss(r.pool->text()), ss(r.number->text()), ss(r.horse->text())});
+    for (const Row& r : rows_)
+        card.push_back({ss(r.post->text()), ss(r.pool->text()), ss(r.number->text()), ss(r.horse->text())});
     return card;
 }
 
@@ -187,7 +186,10 @@ void FrmHorses::clearHorses()
     });
 }
 
-void FrmHorses::returnToMenu() { backToMenu(); }
+void FrmHorses::returnToMenu()
+{
+    backToMenu();
+}
 
 void FrmHorses::scratchHorse()
 {

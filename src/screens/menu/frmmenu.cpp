@@ -17,16 +17,16 @@ FrmMenu::FrmMenu(Session& session, QWidget* parent) : Screen(session, QStringLit
 {
     banner()->setReadOnly(false);
     banner()->setFocusPolicy(Qt::StrongFocus);
-    banner()->setToolTip(QStringLiteral(
-        "Banner - Click on the banner and change the text if desired - click CHANGE BANNER to save "
-        "the changes and to display the new banner on all screens"));
+    banner()->setToolTip(
+        QStringLiteral("Banner - Click on the banner and change the text if desired - click CHANGE BANNER to save "
+                       "the changes and to display the new banner on all screens"));
 
     auto* grid = new QGridLayout(body());
     grid->setHorizontalSpacing(16);
     // Thirteen rows and the notice fit a 768-line display.
     grid->setVerticalSpacing(6);
-    auto* heading = makeLabel(body(), QStringLiteral("lblselect"), QStringLiteral("Make a selection"),
-                              colours::Red, QStringLiteral("Click on one of the buttons directly below"));
+    auto* heading = makeLabel(body(), QStringLiteral("lblselect"), QStringLiteral("Make a selection"), colours::Red,
+                              QStringLiteral("Click on one of the buttons directly below"));
     setForeColour(heading, colours::White);
     heading->setAlignment(Qt::AlignCenter);
     QFont big = font();
@@ -197,20 +197,20 @@ bool FrmMenu::finishedInterrupted(const QString& title)
 
 void FrmMenu::load()
 {
-    lblhorses_->setText(QStringLiteral(
-        "For a new race, enter horses in UPDATE HORSES. You can also CHANGE horse information and "
-        "SCRATCH horses here."));
-    lblbettors_->setText(QStringLiteral(
-        "Then enter all bettor names at UPDATE BETTORS - you can also DELETE bettor names here"));
-    lblbet_->setText(QStringLiteral(
-        "When all horses and bettors are entered you are ready to PLACE A BET on this race"));
+    lblhorses_->setText(
+        QStringLiteral("For a new race, enter horses in UPDATE HORSES. You can also CHANGE horse information and "
+                       "SCRATCH horses here."));
+    lblbettors_->setText(
+        QStringLiteral("Then enter all bettor names at UPDATE BETTORS - you can also DELETE bettor names here"));
+    lblbet_->setText(
+        QStringLiteral("When all horses and bettors are entered you are ready to PLACE A BET on this race"));
     lblwinners_->setText(QStringLiteral(
         "After the race enter winning horses, calculate payoffs, and pay winning bettors at PAY WINNERS"));
-    lblclear_->setText(QStringLiteral(
-        "BE CAREFUL - Clears all bets on this race - Prints a list of all bets in the bet file. Should "
-        "also be used to refund all bets"));
-    lblexit_->setText(QStringLiteral(
-        "Click EXIT PROGRAM to leave this program , saving all horses, bettors, and bets"));
+    lblclear_->setText(
+        QStringLiteral("BE CAREFUL - Clears all bets on this race - Prints a list of all bets in the bet file. Should "
+                       "also be used to refund all bets"));
+    lblexit_->setText(
+        QStringLiteral("Click EXIT PROGRAM to leave this program , saving all horses, bettors, and bets"));
     showBannerAndNotice();
     if (race().shared()) {
         // A desk of a shared night keeps its copies of the night's files in
@@ -264,13 +264,13 @@ std::string FrmMenu::askFolder()
     const QString title = QStringLiteral("Stridemark - Initialize Files");
     const QString drive =
         dialogs()
-            .input(QStringLiteral("Enter drive number where files will be stored or click OK to use default"),
-                   title, defaults.drive)
+            .input(QStringLiteral("Enter drive number where files will be stored or click OK to use default"), title,
+                   defaults.drive)
             .value_or(QString());
     const QString directory =
         dialogs()
-            .input(QStringLiteral("Enter directory name where files will be stored or click OK to use default"),
-                   title, defaults.directory)
+            .input(QStringLiteral("Enter directory name where files will be stored or click OK to use default"), title,
+                   defaults.directory)
             .value_or(QString());
     return folderFromAnswers(drive, directory);
 }
@@ -373,7 +373,10 @@ void FrmMenu::sharedNight()
     session_.startOnServer(address);
 }
 
-void FrmMenu::exitProgram() { navigator().exitProgram(); }
+void FrmMenu::exitProgram()
+{
+    navigator().exitProgram();
+}
 
 void FrmMenu::askAndExit()
 {
@@ -442,8 +445,9 @@ void FrmMenu::nextRace()
         if (!ask(text, title)) return;
         race().night().commitNextRace();
         showPhase();
-        tell(QStringLiteral("Race %1 is kept in the night's record. Race %2 can take bets.").arg(number).arg(number + 1),
-             title);
+        tell(
+            QStringLiteral("Race %1 is kept in the night's record. Race %2 can take bets.").arg(number).arg(number + 1),
+            title);
     });
 }
 

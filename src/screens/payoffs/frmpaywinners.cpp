@@ -51,8 +51,11 @@ FrmPayWinners::FrmPayWinners(Session& session, QWidget* parent)
 
     auto* grid = new QGridLayout;
     left->addLayout(grid);
-    const char* headings[][2] = {{"lblhorse", "HORSE"}, {"lblwin", "WIN$"}, {"lblplace", "PLACE$"},
-                                 {"lblshow", "SHOW$"}, {"lbltotal", "TOTAL$"}};
+    const char* headings[][2] = {{"lblhorse", "HORSE"},
+                                 {"lblwin", "WIN$"},
+                                 {"lblplace", "PLACE$"},
+                                 {"lblshow", "SHOW$"},
+                                 {"lbltotal", "TOTAL$"}};
     for (int c = 0; c < 5; ++c) {
         QLabel* l = makeLabel(body(), QString::fromLatin1(headings[c][0]), QString::fromLatin1(headings[c][1]));
         grid->addWidget(l, 0, c + 1);
@@ -72,9 +75,8 @@ FrmPayWinners::FrmPayWinners(Session& session, QWidget* parent)
                                   "SHOW or third place horse"};
     const char* totalNames[] = {"txtwintotal", "txtplacetotal", "txtshowtotal"};
     for (int f = 0; f < 3; ++f) {
-        grid->addWidget(makeLabel(body(), QString::fromLatin1(rowLabels[f]), QString::number(f + 1),
-                                  finisherColours[f]),
-                        f + 1, 0);
+        grid->addWidget(
+            makeLabel(body(), QString::fromLatin1(rowLabels[f]), QString::number(f + 1), finisherColours[f]), f + 1, 0);
         auto* box = new QPlainTextEdit(body());
         box->setObjectName(QString::fromLatin1(finisherNames[f]));
         box->setReadOnly(true);
@@ -102,8 +104,8 @@ FrmPayWinners::FrmPayWinners(Session& session, QWidget* parent)
         {"txtshowshow", "Amount paid for $1 bet on this horse to show", 3, 4},
     };
     for (int i = 0; i < 6; ++i) {
-        QLineEdit* box = makeBox(body(), QString::fromLatin1(rates[i].name), QString(), true,
-                                 QString::fromLatin1(rates[i].tooltip));
+        QLineEdit* box =
+            makeBox(body(), QString::fromLatin1(rates[i].name), QString(), true, QString::fromLatin1(rates[i].tooltip));
         box->setAlignment(Qt::AlignRight);
         rateBoxes_[static_cast<std::size_t>(i)] = box;
         grid->addWidget(box, rates[i].row, rates[i].column);
@@ -200,9 +202,9 @@ void FrmPayWinners::load()
         "SHOW'\n\nThen click 'CALCULATE PAYOFF'"));
     lstwinners_->clear();
     lbllist_->setText(QStringLiteral("Select a Horse"));
-    for (QWidget* w : {static_cast<QWidget*>(cmdpay_), static_cast<QWidget*>(txttotaltotal_),
-                       static_cast<QWidget*>(txtwinnername_), static_cast<QWidget*>(lblpaywinner_),
-                       static_cast<QWidget*>(lbltotal_)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(cmdpay_), static_cast<QWidget*>(txttotaltotal_), static_cast<QWidget*>(txtwinnername_),
+          static_cast<QWidget*>(lblpaywinner_), static_cast<QWidget*>(lbltotal_)})
         w->hide();
     for (QLineEdit* total : rowTotals_) total->hide();
     race().settlement().resetResults();
@@ -362,7 +364,10 @@ void FrmPayWinners::showPayingLayout()
         "cents because of rounding, when all bettors have been paid"));
 }
 
-void FrmPayWinners::calculatePayoff() { calculate(true); }
+void FrmPayWinners::calculatePayoff()
+{
+    calculate(true);
+}
 
 void FrmPayWinners::calculate(bool offerReport)
 {
@@ -426,7 +431,8 @@ void FrmPayWinners::listAndPrintWinners(bool offerReport)
     const double paid = static_cast<double>(paidCents) / 100.0;
     if (!offerReport) return;
     if (!ask(QStringLiteral("Print Winners?"), QStringLiteral("Payoff"))) return;
-    for (std::size_t f = 0; f < report.finishers.size(); ++f) report.finishers[f] = ss(finisherBoxes_[f]->toPlainText());
+    for (std::size_t f = 0; f < report.finishers.size(); ++f)
+        report.finishers[f] = ss(finisherBoxes_[f]->toPlainText());
     report.rates = race().settlement().payoff().rates;
     report.totalBet = ss(txtbet_->text());
     report.totalPaid = session_.currency.formatStd(paid);

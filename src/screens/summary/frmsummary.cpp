@@ -2,7 +2,6 @@
 
 #include "screens/controls.h"
 
-
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,8 +13,7 @@ namespace {
 const QString Blank = QStringLiteral(" ");
 }
 
-FrmSummary::FrmSummary(Session& session, QWidget* parent)
-    : Screen(session, QStringLiteral("frmsummary"), parent)
+FrmSummary::FrmSummary(Session& session, QWidget* parent) : Screen(session, QStringLiteral("frmsummary"), parent)
 {
     setWindowTitle(QStringLiteral("Summary"));
     auto* grid = new QGridLayout(body());
@@ -42,14 +40,14 @@ FrmSummary::FrmSummary(Session& session, QWidget* parent)
          false},
     };
     for (int c = 0; c < ColumnCount; ++c) {
-        QLabel* heading = makeLabel(body(), QString::fromLatin1(columns[c].label),
-                                    QString::fromLatin1(columns[c].caption), QColor(),
-                                    QString::fromLatin1(columns[c].tooltip));
+        QLabel* heading =
+            makeLabel(body(), QString::fromLatin1(columns[c].label), QString::fromLatin1(columns[c].caption), QColor(),
+                      QString::fromLatin1(columns[c].tooltip));
         heading->setFont(cellFont);
         grid->addWidget(heading, 0, c);
         for (int i = 0; i < PostCount; ++i) {
-            QLineEdit* box = makeBox(body(), arrayName(QString::fromLatin1(columns[c].box), i),
-                                     QStringLiteral(" "), true);
+            QLineEdit* box =
+                makeBox(body(), arrayName(QString::fromLatin1(columns[c].box), i), QStringLiteral(" "), true);
             box->setFont(cellFont);
             if (columns[c].rightAligned) box->setAlignment(Qt::AlignRight);
             grid->addWidget(box, i + 1, c);
@@ -85,7 +83,10 @@ void FrmSummary::load()
     showMoney();
 }
 
-void FrmSummary::moneyChanged() { showMoney(); }
+void FrmSummary::moneyChanged()
+{
+    showMoney();
+}
 
 void FrmSummary::showMoney()
 {
@@ -106,6 +107,9 @@ void FrmSummary::showMoney()
     for (int c = 0; c < 4; ++c) totals_[static_cast<std::size_t>(c)]->setText(session_.money(totals[c]));
 }
 
-void FrmSummary::returnToBets() { navigator().closeScreen(this); }
+void FrmSummary::returnToBets()
+{
+    navigator().closeScreen(this);
+}
 
 } // namespace stridemark

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "moneystore.h"
-#include "sharedfiles.h"
+#include "race/moneystore.h"
+#include "race/sharedfiles.h"
 
 #include <chrono>
 #include <functional>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "betledger.h"
-#include "moneystore.h"
-#include "racebook.h"
-#include "raceidentity.h"
-#include "transition.h"
+#include "race/betledger.h"
+#include "race/moneystore.h"
+#include "race/racebook.h"
+#include "race/raceidentity.h"
+#include "race/transition.h"
 
 #include "printing/reports.h"
 

@@ -1,276 +1,16 @@
-#include "pgmoneystore.h"
+#include "race/server/pgconnection.h"
 
-#include "ledger.h"
-#include "racebook.h"
+#include "race/ledger.h"
+#include "race/racebook.h"
 
 #include "core/datafiles.h"
 #include "core/filechannels.h"
 
-#include <libpq-fe.h>
-
 #include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
-#include <cstdio>
-#include <random>
-#include <set>
 
 namespace stridemark {
-
-namespace {
-
-// The version of the night's tables this program works with. The tables are
-// made and brought up to date by the organiser's command (stridemark-server
-// start), never by a desk: a desk only checks that they are this version.
-constexpr int NightSchemaVersion = 2;
-
-// The lock space of the bettors' turns.
-constexpr int TurnLocks = 74140002;
-// The lock of the shared files: one change at a time across the desks.
-constexpr int FilesLock = 74140003;
-
-const char* const UndefinedTable = "42P01";
-
-// The server answered, and refused (a constraint, a bad statement).
-struct Refused {
-    std::string sqlstate;
-    std::string message;
-};
-// The connection is gone: nothing that was sent is known to have been kept.
-struct Lost {
-    std::string message;
-};
-// The server has no night's tables of this program's version.
-struct NotReady {
-    std::string why;
-};
-
-using Params = std::vector<std::string>;
-
-std::string number(int n)
-{
-    return std::to_string(n);
-}
-
-std::string number(long long n)
-{
-    return std::to_string(n);
-}
-
-double toDouble(const char* text)
-{
-    double d = 0;
-    const std::string_view s(text);
-    std::from_chars(s.data(), s.data() + s.size(), d);
-    return d;
-}
-
-int toInt(const char* text)
-{
-    return static_cast<int>(toDouble(text));
-}
-
-// A PostgreSQL array literal of the numbers: {1,2,3}.
-template <typename T, typename Get> std::string arrayOf(const std::vector<T>& items, Get get)
-{
-    std::string text = "{";
-    for (const T& item : items) {
-        if (text.size() > 1) text += ',';
-        text += number(get(item));
-    }
-    return text + "}";
-}
-
-std::string randomToken()
-{
-    std::random_device random;
-    char text[32];
-    std::snprintf(text, sizeof text, "%08x%08x", static_cast<unsigned>(random()), static_cast<unsigned>(random()));
-    return text;
-}
-
-std::string hostName()
-{
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0) return "desk";
-    return name;
-}
-
-} // namespace
-
-struct PgMoneyStore::Connection {
-    std::string conninfo;
-    PGconn* conn = nullptr;
-    bool schemaChecked = false;
-    bool changed = false;
-    std::set<int> turnsHeld;
-    std::chrono::steady_clock::time_point quietUntil{};
-
-    struct Result {
-        PGresult* r = nullptr;
-        explicit Result(PGresult* p) : r(p) {}
-        Result(Result&& o) noexcept : r(o.r) { o.r = nullptr; }
-        Result(const Result&) = delete;
-        ~Result() { PQclear(r); }
-        int rows() const { return PQntuples(r); }
-        const char* at(int row, int column) const { return PQgetvalue(r, row, column); }
-        bool null(int row, int column) const { return PQgetisnull(r, row, column) != 0; }
-        long long affected() const
-        {
-            const char* n = PQcmdTuples(r);
-            return n && *n ? std::stoll(n) : 0;
-        }
-    };
-
-    ~Connection() { PQfinish(conn); }
-
-    bool connected() const { return conn && PQstatus(conn) == CONNECTION_OK; }
-
-    // The library's message on one line: it breaks its lines and indents them.
-    std::string lastError() const
-    {
-        const std::string raw = conn ? PQerrorMessage(conn) : "no connection";
-        std::string text;
-        for (const char c : raw) {
-            const bool blank = c == '\n' || c == '\t' || c == ' ';
-            if (blank && (text.empty() || text.back() == ' ')) continue;
-            text += blank ? ' ' : c;
-        }
-        while (!text.empty() && text.back() == ' ') text.pop_back();
-        return text;
-    }
-
-    // Connects, or connects again after the server was lost. The session's
-    // turn locks went with the old session: they are taken again.
-    void connect()
-    {
-        if (connected()) return;
-        // A server that did not answer is not asked again for a moment: a
-        // desk whose cable is out answers each step at once, instead of
-        // waiting out a connection attempt for every read an action makes.
-        const auto now = std::chrono::steady_clock::now();
-        if (now < quietUntil) throw Lost{lastError()};
-        quietUntil = now + std::chrono::seconds(3);
-        if (conn) {
-            PQreset(conn);
-        } else {
-            // The desk's own address comes last and wins over these:
-            // give up on a silent server within seconds, not minutes.
-            const char* keys[] = {"connect_timeout",     "keepalives",       "keepalives_idle",
-                                  "keepalives_interval", "keepalives_count", "tcp_user_timeout",
-                                  "application_name",    "dbname",           nullptr};
-            const char* values[] = {"2", "1", "5", "2", "2", "6000", "stridemark", conninfo.c_str(), nullptr};
-            conn = PQconnectdbParams(keys, values, 1);
-        }
-        if (!connected()) throw Lost{lastError()};
-        quietUntil = {};
-        PQsetNoticeReceiver(
-            conn, [](void*, const PGresult*) {}, nullptr);
-        if (!schemaChecked) {
-            checkSchema();
-            schemaChecked = true;
-        }
-        simple("LISTEN stridemark");
-        for (const int bettor : turnsHeld)
-            exec("SELECT pg_try_advisory_lock($1, $2)", {number(TurnLocks), number(bettor)});
-    }
-
-    // The night's tables are there, and of the version this program knows.
-    void checkSchema()
-    {
-        int version = 0;
-        try {
-            const Result r = simple("SELECT version FROM schema_version");
-            if (r.rows() == 1) version = toInt(r.at(0, 0));
-        } catch (const Refused& e) {
-            if (e.sqlstate != UndefinedTable) throw;
-        }
-        if (version == NightSchemaVersion) return;
-        throw NotReady{version == 0 ? std::string("it holds no night's tables yet")
-                                    : "its night's tables are of version " + std::to_string(version) +
-                                          ", this desk works with version " + std::to_string(NightSchemaVersion)};
-    }
-
-    // Runs the steps as one transaction, unless one is open already (the
-    // steps are then part of it).
-    template <typename Steps> auto inTransaction(Steps&& steps)
-    {
-        if (PQtransactionStatus(conn) != PQTRANS_IDLE) return steps();
-        exec("BEGIN");
-        try {
-            auto result = steps();
-            exec("COMMIT");
-            return result;
-        } catch (...) {
-            if (connected()) PQclear(PQexec(conn, "ROLLBACK"));
-            throw;
-        }
-    }
-
-    Result check(PGresult* r)
-    {
-        Result result(r);
-        const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
-        if (!connected()) throw Lost{lastError()};
-        const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-        const char* message = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-        throw Refused{state ? state : "", message ? message : lastError()};
-    }
-
-    Result simple(const char* sql) { return check(PQexec(conn, sql)); }
-
-    Result exec(const std::string& sql, const Params& params = {})
-    {
-        std::vector<const char*> values;
-        values.reserve(params.size());
-        for (const std::string& p : params) values.push_back(p.c_str());
-        return execValues(sql, values);
-    }
-
-    // A null pointer among the values is SQL NULL.
-    Result execValues(const std::string& sql, const std::vector<const char*>& values)
-    {
-        return check(PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                                  nullptr, 0));
-    }
-
-    // A read that may be sent again: once more on a new connection when the
-    // old one was lost.
-    Result read(const std::string& sql, const Params& params = {})
-    {
-        connect();
-        try {
-            return exec(sql, params);
-        } catch (const Lost&) {
-            connect();
-            return exec(sql, params);
-        }
-    }
-
-    void collect()
-    {
-        if (!conn) return;
-        PQconsumeInput(conn);
-        while (PGnotify* n = PQnotifies(conn)) {
-            // A desk's own changes are already on its screens.
-            if (n->be_pid != PQbackendPID(conn)) changed = true;
-            PQfreemem(n);
-        }
-    }
-};
-
-namespace {
-
-[[noreturn]] void lostServer(const std::string& what, const std::string& server, const std::string& why)
-{
-    throw FileError(errc::ServerLost, "The server of the night (" + server + ") cannot be reached: " + what +
-                                          " Stridemark connects again by itself at the next action. (" + why + ")");
-}
-
-} // namespace
 
 PgMoneyStore::PgMoneyStore(std::string conninfo, std::string desk)
     : db_(std::make_unique<Connection>()), desk_(desk.empty() ? hostName() : std::move(desk))
@@ -304,29 +44,6 @@ std::string PgMoneyStore::serverName() const
     const char* port = PQport(db_->conn);
     return std::string(host ? host : "") + ":" + (port ? port : "");
 }
-
-namespace {
-
-// A step of talking to the server: a lost server and a refusal become the
-// failure the operator is shown (what was not done, what was refused).
-template <typename Step> auto talking(const PgMoneyStore& store, const char* notDone, const char* refused, Step&& step)
-{
-    try {
-        return step();
-    } catch (const Lost& e) {
-        lostServer(notDone, store.serverName(), e.message);
-    } catch (const Refused& e) {
-        throw FileError(errc::PermissionDenied,
-                        std::string("The server of the night refused ") + refused + ": " + e.message);
-    }
-}
-
-template <typename Step> auto reading(const PgMoneyStore& store, Step&& step)
-{
-    return talking(store, "nothing could be read.", "a read", std::forward<Step>(step));
-}
-
-} // namespace
 
 std::optional<RaceInProgress> PgMoneyStore::raceOnServer() const
 {
@@ -410,15 +127,6 @@ void PgMoneyStore::writeRaceInProgress(const RaceInProgress& race, const std::op
     if (written == 0)
         throw overtaken(expected ? expected->race : race.race, "Nothing was changed here; look at the race again.");
 }
-
-namespace {
-
-template <typename Rows> BetRecord betOf(const Rows& r, int i)
-{
-    return {toInt(r.at(i, 0)), toInt(r.at(i, 1)), toInt(r.at(i, 2)), fromCents(std::stoll(r.at(i, 3)))};
-}
-
-} // namespace
 
 FileRead<BetRecord> PgMoneyStore::readBets() const
 {
@@ -540,8 +248,9 @@ void PgMoneyStore::keepResult(const RaceIdentity& race, const PayoffInput& input
            OR (s.win_post, s.place_post, s.show_post, s.house) =
               (EXCLUDED.win_post, EXCLUDED.place_post, EXCLUDED.show_post, EXCLUDED.house)
         RETURNING 1)sql";
-    const Params params{race.stamp,           number(race.number),   number(input.winPost),
-                        number(input.placePost), number(input.showPost), input.housePercent};
+    const Params params{
+        race.stamp,        number(race.number), number(input.winPost), number(input.placePost), number(input.showPost),
+        input.housePercent};
     auto keep = [&] {
         return db_->inTransaction([&] {
             db_->exec("SELECT 1 FROM race_in_progress WHERE id = 1 FOR UPDATE");
@@ -612,8 +321,9 @@ PaymentsRead PgMoneyStore::readPayments(Copy) const
 std::optional<std::vector<Payment>> PgMoneyStore::recordedPayments(const RaceIdentity& race) const
 {
     return reading(*this, [&] {
-        return paymentsOf(db_->read(
-            std::string("SELECT ") + PaymentColumns + " FROM payments WHERE race_stamp = $1 ORDER BY id", {race.stamp}));
+        return paymentsOf(
+            db_->read(std::string("SELECT ") + PaymentColumns + " FROM payments WHERE race_stamp = $1 ORDER BY id",
+                      {race.stamp}));
     });
 }
 
@@ -682,8 +392,13 @@ void PgMoneyStore::appendLatePayment(const std::string&, Payment& payment)
         ON CONFLICT (race_stamp, bettor) DO NOTHING
         RETURNING to_char(paid_at, 'YYYY-MM-DD HH24:MI'))sql";
     const std::string batch = desk_ + ":" + std::to_string(++batch_);
-    const Params params{number(payment.race.number), payment.race.stamp, number(payment.bettor), payment.name,
-                        number(toCents(payment.amount)), desk_, batch};
+    const Params params{number(payment.race.number),
+                        payment.race.stamp,
+                        number(payment.bettor),
+                        payment.name,
+                        number(toCents(payment.amount)),
+                        desk_,
+                        batch};
     keepPayment(payment, sql, params, batch, [&] {
         return RaceOvertaken("Race " + std::to_string(payment.race.number) +
                              " is the race in progress: its winners are paid from its own list.");
@@ -759,18 +474,6 @@ bool PgMoneyStore::holdsSettlement() const
     });
 }
 
-namespace {
-
-void replaceFile(const std::string& path, const std::string& text)
-{
-    const std::string beside = path + ".new";
-    if (fileExists(beside)) deleteFile(beside);
-    appendToFile(beside, text);
-    renameFile(beside, path);
-}
-
-} // namespace
-
 void PgMoneyStore::mirrorToFolder(const std::string& dataDir) const
 {
     const std::optional<RaceInProgress> race = raceOnServer();
@@ -794,216 +497,6 @@ void PgMoneyStore::mirrorToFolder(const std::string& dataDir) const
             replaceFile(dataDir + name, text);
         else if (fileExists(dataDir + name))
             deleteFileSynced(dataDir + name);
-    }
-}
-
-namespace {
-
-std::string hexOf(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text = "\\x";
-    text.reserve(2 + bytes.size() * 2);
-    for (const unsigned char c : bytes) {
-        text += digits[c >> 4];
-        text += digits[c & 15];
-    }
-    return text;
-}
-
-std::string bytesOf(const char* hex)
-{
-    // bytea's text form: \x followed by two hex digits a byte.
-    std::string bytes;
-    if (hex[0] != '\\' || hex[1] != 'x') return bytes;
-    auto value = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
-    for (const char* p = hex + 2; p[0] && p[1]; p += 2) bytes += static_cast<char>(value(p[0]) * 16 + value(p[1]));
-    return bytes;
-}
-
-// The file written whole beside and renamed over the old one, its folder
-// (a race's folder in the night's record) made when missing.
-void bringFileIn(const std::string& dataDir, const std::string& name, const std::optional<std::string>& content)
-{
-    const std::string path = dataDir + name;
-    if (!content) {
-        if (fileExists(path)) deleteFileSynced(path);
-        return;
-    }
-    const auto slash = name.find_last_of('/');
-    if (slash != std::string::npos && !directoryExists(dataDir + name.substr(0, slash))) {
-        try {
-            createDirectory(dataDir + name.substr(0, slash));
-        } catch (const FileError& e) {
-            if (e.code != errc::PathFileAccess) throw;
-        }
-    }
-    replaceFile(path, *content);
-}
-
-} // namespace
-
-std::vector<std::string> PgMoneyStore::bringInLocked(const std::string& dataDir)
-{
-    std::vector<std::string> names;
-    const Connection::Result versions = db_->exec("SELECT name, version FROM shared_files");
-    std::vector<std::string> stale;
-    for (int i = 0; i < versions.rows(); ++i) {
-        const auto known = fileVersions_.find(versions.at(i, 0));
-        if (known == fileVersions_.end() || known->second != std::stoll(versions.at(i, 1)))
-            stale.push_back(versions.at(i, 0));
-    }
-    if (stale.empty()) return names;
-    std::string array = "{";
-    for (const std::string& name : stale) {
-        if (array.size() > 1) array += ',';
-        array += '"';
-        for (const char c : name) {
-            if (c == '"' || c == '\\') array += '\\';
-            array += c;
-        }
-        array += '"';
-    }
-    array += '}';
-    const Connection::Result files =
-        db_->exec("SELECT name, content, version FROM shared_files WHERE name = ANY($1::text[])", {array});
-    for (int i = 0; i < files.rows(); ++i) {
-        const std::string name = files.at(i, 0);
-        // Only names a desk of this program wrote, inside the folder.
-        if (name.empty() || name[0] == '/' || name.find("..") != std::string::npos) continue;
-        bringFileIn(dataDir, name,
-                    files.null(i, 1) ? std::nullopt : std::optional<std::string>(bytesOf(files.at(i, 1))));
-        fileVersions_[name] = std::stoll(files.at(i, 2));
-        names.push_back(name);
-    }
-    return names;
-}
-
-std::vector<std::string> PgMoneyStore::bringIn(const std::string& dataDir)
-{
-    return talking(*this, "the card and the roster may not show the other desks' changes yet.", "a read", [&] {
-        db_->connect();
-        return bringInLocked(dataDir);
-    });
-}
-
-void PgMoneyStore::change(const std::string& dataDir, const std::vector<std::string>& names,
-                          const std::function<void(bool)>& change)
-{
-    bool ran = false;
-    try {
-        db_->connect();
-        db_->exec("BEGIN");
-        try {
-            db_->exec("SELECT pg_advisory_xact_lock($1)", {number(FilesLock)});
-            // The race's row next, as every change of the race takes it: a
-            // payment or a bet under way finishes first, and those that come
-            // after see what this change made.
-            db_->exec("SELECT 1 FROM race_in_progress WHERE id = 1 FOR UPDATE");
-            const std::vector<std::string> brought = bringInLocked(dataDir);
-            // A new bettor's number must not be one the bets already use.
-            if (std::find(names.begin(), names.end(), "Bettors") != names.end()) mirrorToFolder(dataDir);
-            ran = true;
-            change(!brought.empty());
-            for (const std::string& name : names) {
-                const std::string path = dataDir + name;
-                const bool there = fileExists(path);
-                const std::string content = there ? readWholeFile(path) : std::string();
-                const Connection::Result now = db_->exec("SELECT content FROM shared_files WHERE name = $1", {name});
-                const bool shared = now.rows() == 1 && !now.null(0, 0);
-                if (there == shared && (!there || bytesOf(now.at(0, 0)) == content)) continue;
-                const Connection::Result written =
-                    db_->exec("INSERT INTO shared_files (name, content, version) VALUES ($1, $2::bytea, "
-                              "nextval('shared_versions')) "
-                              "ON CONFLICT (name) DO UPDATE SET content = EXCLUDED.content, version = EXCLUDED.version "
-                              "RETURNING version",
-                              {name, there ? hexOf(content) : std::string()});
-                if (!there) db_->exec("UPDATE shared_files SET content = NULL WHERE name = $1", {name});
-                fileVersions_[name] = std::stoll(written.at(0, 0));
-            }
-            db_->exec("COMMIT");
-        } catch (...) {
-            if (db_->connected()) PQclear(PQexec(db_->conn, "ROLLBACK"));
-            throw;
-        }
-    } catch (const Lost& e) {
-        // What this desk wrote was not shared: its copies are brought in
-        // again from the server once it is back.
-        for (const std::string& name : names) fileVersions_.erase(name);
-        lostServer(ran ? "the change was made on this desk only and will be undone; make it again once the server "
-                         "is back."
-                       : "nothing was changed.",
-                   serverName(), e.message);
-    } catch (const Refused& e) {
-        for (const std::string& name : names) fileVersions_.erase(name);
-        throw FileError(errc::PermissionDenied, "The server of the night refused a change: " + e.message);
-    } catch (...) {
-        for (const std::string& name : names) fileVersions_.erase(name);
-        throw;
-    }
-}
-
-std::optional<int> PgMoneyStore::nextReceiptNumber()
-{
-    // A number taken and never printed is a gap, never a receipt twice.
-    return reading(*this, [&] { return toInt(db_->read("SELECT nextval('receipt_numbers')").at(0, 0)); });
-}
-
-bool PgMoneyStore::holdTurn(int bettor)
-{
-    if (db_->turnsHeld.count(bettor)) return true;
-    const bool held = reading(*this, [&] {
-        return std::string(
-                   db_->read("SELECT pg_try_advisory_lock($1, $2)", {number(TurnLocks), number(bettor)}).at(0, 0)) ==
-               "t";
-    });
-    if (held) db_->turnsHeld.insert(bettor);
-    return held;
-}
-
-void PgMoneyStore::beginTurn(int bettor, const std::string& name)
-{
-    talking(*this, "no bet was taken.", "the turn", [&] {
-        db_->connect();
-        db_->exec("INSERT INTO turns (bettor, name, race_stamp, from_bet, desk) "
-                  "SELECT $1, $2, r.stamp, (SELECT coalesce(max(id), 0) FROM bets), $3 FROM race_in_progress r "
-                  "WHERE r.id = 1 ON CONFLICT (bettor) DO UPDATE SET name = EXCLUDED.name, "
-                  "race_stamp = EXCLUDED.race_stamp, from_bet = EXCLUDED.from_bet, desk = EXCLUDED.desk",
-                  {number(bettor), name, desk_});
-    });
-}
-
-void PgMoneyStore::endTurn(int bettor)
-{
-    talking(*this, "the turn is paid; the next desk that serves the bettor may offer it again.", "a change", [&] {
-        db_->connect();
-        db_->exec("DELETE FROM turns WHERE bettor = $1", {number(bettor)});
-    });
-}
-
-std::vector<BetRecord> PgMoneyStore::unpaidTurnBets(int bettor)
-{
-    return reading(*this, [&] {
-        const Connection::Result r =
-            db_->read("SELECT b.bettor, b.post, b.code, b.amount_cents FROM turns t "
-                      "JOIN race_in_progress r ON r.id = 1 AND t.race_stamp = r.stamp "
-                      "JOIN bets b ON b.race_stamp = t.race_stamp AND b.bettor = t.bettor AND b.id > t.from_bet "
-                      "WHERE t.bettor = $1 ORDER BY b.id",
-                      {number(bettor)});
-        std::vector<BetRecord> records;
-        for (int i = 0; i < r.rows(); ++i) records.push_back(betOf(r, i));
-        return turnBetsLeft(records, bettor);
-    });
-}
-
-void PgMoneyStore::releaseTurn(int bettor)
-{
-    if (!db_->turnsHeld.erase(bettor)) return;
-    try {
-        if (db_->connected()) db_->exec("SELECT pg_advisory_unlock($1, $2)", {number(TurnLocks), number(bettor)});
-    } catch (const Lost&) {
-        // The lock went with the session.
-    } catch (const Refused&) {
     }
 }
 

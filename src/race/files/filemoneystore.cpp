@@ -1,6 +1,6 @@
-#include "filemoneystore.h"
+#include "race/files/filemoneystore.h"
 
-#include "ledger.h"
+#include "race/ledger.h"
 
 #include "core/datafiles.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "moneystore.h"
-#include "racefolder.h"
+#include "race/moneystore.h"
+#include "race/racefolder.h"
 
 namespace stridemark {
 

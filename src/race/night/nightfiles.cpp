@@ -1,0 +1,81 @@
+#include "race/night/nightfiles.h"
+
+#include "core/datafiles.h"
+#include "core/filechannels.h"
+#include "core/recordform.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace stridemark::nightfiles {
+
+std::string folderSafe(const std::string& banner)
+{
+    std::string safe;
+    for (const char c : banner) {
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
+                          c == '-' || c == '_';
+        safe += keep ? c : '_';
+        if (safe.size() == BannerInFolderName) break;
+    }
+    while (!safe.empty() && safe.back() == ' ') safe.pop_back();
+    return safe;
+}
+
+FileOp transitionOp(Transition::Kind kind)
+{
+    switch (kind) {
+    case Transition::Kind::NextRace: return FileOp::NextRace;
+    case Transition::Kind::CallOff: return FileOp::CallOff;
+    case Transition::Kind::Initialize: return FileOp::Initialize;
+    }
+    return FileOp::Initialize;
+}
+
+std::string lastRace(int number)
+{
+    return "Race " + std::to_string(number) +
+           " is the last race a night can hold. Initialize Files on the main "
+           "menu starts a new night at race 1 (the night's record is kept).";
+}
+
+std::string racePrefix(int number)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "Race %02d", number);
+    return text;
+}
+
+SummaryRecord readSummary(const std::string& path)
+{
+    RecordReader r(readWholeFile(path));
+    SummaryRecord s;
+    s.race.number = r.readWhole();
+    if (s.race.number < 1 || s.race.number > MaxRaceNumber) throwFileError(errc::Overflow);
+    s.banner = r.readText();
+    s.calledOff = r.readWhole() != 0;
+    for (int figure = 0; figure < 5; ++figure) r.readNumber();
+    if (!r.atEnd()) s.race.stamp = r.readText();
+    return s;
+}
+
+std::string freeFolderName(const std::string& path)
+{
+    std::string name = path;
+    for (int n = 2; directoryExists(name) || fileExists(name) || directoryExists(name + ".new"); ++n)
+        name = path + " (" + std::to_string(n) + ")";
+    return name;
+}
+
+void removeBuildingFolders(const std::string& dataDir)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dataDir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory() && name.ends_with(".new") &&
+            (name.rfind("Race ", 0) == 0 || name.rfind("Kept ", 0) == 0))
+            std::filesystem::remove_all(entry.path(), ec);
+    }
+}
+
+} // namespace stridemark::nightfiles

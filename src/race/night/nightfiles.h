@@ -1,0 +1,52 @@
+#pragma once
+
+// What the night's record keeps in the data folder, shared by the parts of
+// NightRecord: the names of its files and the helpers that make and read
+// the race folders of the record.
+
+#include "race/raceidentity.h"
+#include "race/transition.h"
+
+#include "core/fileerror.h"
+
+#include <cstddef>
+#include <string>
+
+namespace stridemark::nightfiles {
+
+inline const char* const NightFile = "Night";
+inline const char* const TransitionFile = "Transition";
+inline const char* const SummaryFile = "Summary";
+// On a shared night: the identity of the night the desk's folder holds.
+inline const char* const NightIdentityFile = "Shared night";
+// What the night's record keeps of a race: enough to work out its book and
+// to pay its late winners from it.
+inline const char* const RecordedFiles[] = {"Horses",   "Bettors",       "Bets",          "Results",
+                                            "Payments", "Resultsbackup", "Paymentsbackup"};
+inline const char* const SettlementFiles[] = {"Results", "Resultsbackup", "Payments", "Paymentsbackup"};
+inline constexpr std::size_t BannerInFolderName = 40;
+
+// The banner as part of a folder name: the operator's text never becomes a
+// path of its own (no slash, no dots leading out of the folder).
+std::string folderSafe(const std::string& banner);
+FileOp transitionOp(Transition::Kind kind);
+// Why no race can follow race number.
+std::string lastRace(int number);
+// "Race 03": the start of a race's folder name in the record.
+std::string racePrefix(int number);
+
+// The Summary of a race in the record: number, banner, called off (1 or 0),
+// the book's figures when the race was recorded, and the race's stamp.
+struct SummaryRecord {
+    RaceIdentity race;
+    std::string banner;
+    bool calledOff = false;
+};
+SummaryRecord readSummary(const std::string& path);
+
+// A folder name in the data folder that nothing holds yet.
+std::string freeFolderName(const std::string& path);
+// A record or a Kept folder cut off while it was made was never used: removed.
+void removeBuildingFolders(const std::string& dataDir);
+
+} // namespace stridemark::nightfiles

@@ -1,0 +1,151 @@
+// The night's gate: the race in progress and its phase, and what each phase
+// allows, asked before every operation that moves money.
+
+#include "race/night/nightrecord.h"
+
+#include "race/bettingdesk.h"
+#include "race/ledger.h"
+#include "race/night/nightfiles.h"
+#include "race/racecard.h"
+#include "race/raceroster.h"
+#include "race/readers.h"
+#include "race/settlement.h"
+
+#include "core/datafiles.h"
+#include "core/money.h"
+#include "printing/printzones.h"
+#include "printing/refundlist.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+namespace stridemark {
+
+using namespace nightfiles;
+
+RaceInProgress NightRecord::inProgress() const
+{
+    try {
+        if (std::optional<RaceInProgress> night = store_.readRaceInProgress()) return *night;
+    } catch (const FileError&) {
+        // Rewritten beside and renamed, the file is whole or absent; a file
+        // edited by hand counts from the races in the record.
+    }
+    RaceInProgress now;
+    for (const RecordedRace& r : recordedRaces()) now.race.number = std::max(now.race.number, r.race.number + 1);
+    // A folder of a race begun before races had stamps: its result, if one
+    // was kept, made it official.
+    const ResultsRead results = store_.readResult(MoneyStore::Copy::Main);
+    if (results.result && results.result->race.stamp.empty()) now.phase = Phase::Official;
+    return now;
+}
+
+void NightRecord::writeNight(const RaceInProgress& night, const std::optional<RaceInProgress>& expected)
+{
+    folder_.passStep(NightFile);
+    store_.writeRaceInProgress(night, expected);
+}
+
+std::string NightRecord::refusal(Act act) const
+{
+    const RaceInProgress now = inProgress();
+    const std::string race = "race " + std::to_string(now.race.number);
+    const std::string closed = now.phase == Phase::Official ? "The result of " + race + " is official: "
+                                                            : "The betting on " + race + " is closed (the off): ";
+    const std::string unpaid = "A bettor's bets are not paid for yet: open Place a Bet and collect "
+                               "the money (or clear those bets) first.";
+    switch (act) {
+    case Act::PlaceBet:
+        if (now.phase == Phase::Betting) return {};
+        return closed + "no bet is taken after the off." +
+               (now.phase == Phase::Closed ? " If the off was a mistake, Reopen Betting on the main menu." : "");
+    case Act::ClearPriorBet:
+        if (now.phase == Phase::Betting) return {};
+        return closed + "a bet cannot be cleared and refunded after the off.";
+    case Act::Scratch:
+        if (now.phase == Phase::Betting) return {};
+        return closed + "a horse cannot be scratched now; its bets stay in the pools.";
+    case Act::DeleteBettorWithBets:
+        if (now.phase == Phase::Betting) return {};
+        return closed + "a bettor who holds bets on it cannot be deleted until the next race.";
+    case Act::CloseBetting:
+        if (now.phase == Phase::Closed) return "The betting on " + race + " is closed already.";
+        if (now.phase == Phase::Official) return "The result of " + race + " is official: its betting is over.";
+        if (desk_.turnUnpaid()) return unpaid;
+        return {};
+    case Act::ReopenBetting:
+        if (now.phase == Phase::Betting) return "The betting on " + race + " is open.";
+        if (now.phase == Phase::Official)
+            return "The result of " + race + " is official: the betting cannot be reopened.";
+        return {};
+    case Act::Calculate:
+        if (now.phase == Phase::Betting && desk_.turnUnpaid()) return unpaid;
+        return {};
+    case Act::PayWinner:
+        if (now.phase == Phase::Official) return settlement_.settlementProblem();
+        return "No result of " + race + " is official yet: CALCULATE PAYOFF first.";
+    case Act::ClearAll: {
+        if (now.race.number >= MaxRaceNumber) return lastRace(now.race.number);
+        const std::string problem = settlement_.settlementProblem();
+        if (!problem.empty() && now.phase == Phase::Official) return problem;
+        if (!settlement_.paymentsOfRace(now.race).empty())
+            return "Winners of " + race +
+                   " have been paid: the race can no longer be called off and its bets "
+                   "refunded. Pay the other winners, then Next Race.";
+        return {};
+    }
+    case Act::NextRace: {
+        if (now.race.number >= MaxRaceNumber) return lastRace(now.race.number);
+        if (now.phase != Phase::Official)
+            return "No payoff has been calculated for " + race +
+                   ": enter the first three and CALCULATE PAYOFF at Pay Winners first. A race that "
+                   "was called "
+                   "off is refunded with Clear/Refund All Bets.";
+        if (desk_.turnUnpaid()) return unpaid;
+        if (std::string problem = settlement_.settlementProblem(); !problem.empty()) return problem;
+        const RaceBook book = currentBook();
+        if (!book.problem.empty()) return "The book of " + race + " cannot be made: " + book.problem;
+        // Money nobody won is accounted nowhere; a race with no money on it
+        // (no bets, or all refunded) has nothing to account and may go.
+        if (book.noWinners && book.held != 0)
+            return "Nobody backed the first three of " + race +
+                   " (no winners): the money cannot be paid out. Call the race off with "
+                   "Clear/Refund All Bets, "
+                   "which refunds every bet.";
+        return {};
+    }
+    }
+    return {};
+}
+
+std::string NightRecord::closeBetting()
+{
+    const RaceInProgress now = inProgress();
+    if (std::string refused = refusal(Act::CloseBetting); !refused.empty()) return refused;
+    try {
+        during(FileOp::CloseBetting, [&] { writeNight({now.race, Phase::Closed}, now); });
+    } catch (const RaceOvertaken& e) {
+        return e.description;
+    }
+    folder_.notify(&RaceListener::phaseChanged);
+    return {};
+}
+
+std::string NightRecord::reopenBetting()
+{
+    // Reopened only from the off this desk read: never over a result made
+    // official at another desk in the meantime.
+    const RaceInProgress now = inProgress();
+    if (std::string refused = refusal(Act::ReopenBetting); !refused.empty()) return refused;
+    try {
+        during(FileOp::ReopenBetting, [&] { writeNight({now.race, Phase::Betting}, now); });
+    } catch (const RaceOvertaken& e) {
+        return e.description;
+    }
+    folder_.notify(&RaceListener::phaseChanged);
+    return {};
+}
+
+} // namespace stridemark

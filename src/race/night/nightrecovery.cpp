@@ -1,0 +1,158 @@
+// What a start puts right in the night: a folder of another night moved
+// aside, a transition cut off finished, the race in progress made sure of.
+
+#include "race/night/nightrecord.h"
+
+#include "race/bettingdesk.h"
+#include "race/ledger.h"
+#include "race/night/nightfiles.h"
+#include "race/racecard.h"
+#include "race/raceroster.h"
+#include "race/readers.h"
+#include "race/settlement.h"
+
+#include "core/datafiles.h"
+#include "core/money.h"
+#include "printing/printzones.h"
+#include "printing/refundlist.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+namespace stridemark {
+
+using namespace nightfiles;
+
+void NightRecord::keepFolderOfAnotherNight(std::vector<std::string>& told)
+{
+    const std::string identity = store_.nightIdentity();
+    if (identity.empty()) return;
+    const std::string mark = folder_.file(NightIdentityFile);
+    const bool marked = fileExists(mark);
+    if (marked && readWholeFile(mark) == identity) return;
+    // A folder of another night (or of a night from before desks marked
+    // their folders) has all it holds of that night moved aside whole, so
+    // that nothing of it reaches this night. A folder that never held a
+    // night's money (a new desk's, with a card typed in) is simply taken on.
+    std::vector<std::filesystem::path> night;
+    bool money = marked;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.state.dataDir, ec)) {
+        const std::string name = entry.path().filename().string();
+        const bool deskOwn = name == "Init" || name == "Stridemark.lock" || name == "Board" || name.ends_with(".pdf") ||
+                             name.rfind("Kept ", 0) == 0;
+        if (deskOwn) continue;
+        night.push_back(entry.path());
+        const bool card = name.rfind("Horses", 0) == 0 || name.rfind("Bettors", 0) == 0 || name == "Scratched";
+        if (!card && !((name == "Bets" || name == "Betsbackup") && !fileHoldsRecords(entry.path().string())))
+            money = true;
+    }
+    if (money && !night.empty()) {
+        const std::string kept = freeFolderName(folder_.state.dataDir + "Kept from another night");
+        createDirectory(kept);
+        for (const std::filesystem::path& path : night)
+            renameFile(path.string(), kept + "/" + path.filename().string());
+        told.push_back("This desk's folder held the files of another night (" + std::to_string(night.size()) +
+                       " files and folders). They are kept in " + kept +
+                       " and nothing of them reaches the hall's server: this desk shows the server's night.");
+    }
+    folder_.files.writeSmallFile(mark, identity);
+}
+
+std::vector<std::string> NightRecord::recoverNight()
+{
+    std::vector<std::string> told;
+    removeBuildingFolders(folder_.state.dataDir);
+    if (std::string finished = finishInterrupted(); !finished.empty()) told.push_back(finished);
+    bool rewrite = true;
+    std::optional<RaceInProgress> before;
+    try {
+        before = store_.readRaceInProgress();
+        rewrite = !before;
+    } catch (const FileError& e) {
+        // Damaged, or a number no race of a night can have: kept aside and
+        // written again from the night's record.
+        std::string kept;
+        try {
+            kept = "It is kept as " + folder_.keepAside(NightFile) + " in the data folder, and the";
+        } catch (const FileError&) {
+            kept = "It cannot be moved aside (the folder is read-only); the";
+        }
+        told.push_back("The Night file, which says which race is in progress, could not be trusted (" +
+                       std::to_string(e.code) + " " + e.description + "). " + kept +
+                       " race in progress is taken from the night's record: race " +
+                       std::to_string(inProgress().race.number) + ".");
+    }
+    RaceInProgress now = inProgress();
+    const ResultsRead results = store_.readResult(MoneyStore::Copy::Main);
+    if (rewrite && !store_.holdsSettlement()) now.race.stamp = newRaceStamp();
+    // Without a Night file, a result kept for the race that follows the
+    // record is that race's: its identity is taken from the result.
+    if (rewrite && results.result && results.result->race.number == now.race.number &&
+        recordFolderOf(results.result->race).empty())
+        now.race = results.result->race;
+    // CALCULATE PAYOFF cut off between keeping the result and making it
+    // official: the result kept is this race's, so it is official.
+    if (now.phase != Phase::Official && results.result && belongsTo(results.result->race, now.race)) {
+        now.phase = Phase::Official;
+        rewrite = true;
+    }
+    try {
+        if (rewrite) writeNight(now, before);
+    } catch (const FileError&) {
+        // A read-only folder (a locked stick): the race is still read as it
+        // stands, and the first change of its phase reports the failure.
+    }
+    return told;
+}
+
+std::string NightRecord::finishInterrupted()
+{
+    std::optional<Transition> t;
+    try {
+        t = readTransitionFile(folder_.file(TransitionFile));
+    } catch (const FileError&) {
+        return {};
+    }
+    if (!t) {
+        forgetUnreadableTransition();
+        return {};
+    }
+    during(transitionOp(t->kind), [&] { runTransition(*t); });
+    return transitionName(t->kind) + " for race " + std::to_string(t->from.number) +
+           " was cut off before it was finished (the program stopped, or a file could not be "
+           "written). It has "
+           "been finished now: " +
+           (t->kind == Transition::Kind::Initialize
+                ? "the files chosen were cleared, and kept first in " + t->kept + "."
+                : "race " + std::to_string(t->from.number) + " is in the night's record" +
+                      (t->kind == Transition::Kind::CallOff ? " as called off, its bets refunded" : "") +
+                      ", and race " + std::to_string(t->to.number) + " can take bets.");
+}
+
+void NightRecord::forgetUnreadableTransition()
+{
+    const std::string path = folder_.file(TransitionFile);
+    try {
+        if (!fileExists(path)) return;
+        const std::string text = readWholeFile(path);
+        // Cut off before its line end: the intent never reached the disk
+        // whole, so no step of it began.
+        if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) {
+            deleteFileSynced(path);
+            return;
+        }
+        const std::string kept = folder_.keepAside(TransitionFile);
+        folder_.notices.push_back("The Transition file, which names a Next Race, Clear/Refund All Bets or Initialize "
+                                  "Files under way, cannot be read. It is kept as " +
+                                  kept +
+                                  " in the data folder and nothing was done from it: check the race in progress "
+                                  "on the main menu.");
+    } catch (const FileError&) {
+        // A read-only folder: it is read, and forgotten, again at the next start.
+    }
+}
+
+} // namespace stridemark

@@ -1,0 +1,272 @@
+// The transitions from one race to the next (Next Race, a race called off,
+// Initialize Files): each written as an intent, then steps that can be
+// repeated, then the intent removed.
+
+#include "race/night/nightrecord.h"
+
+#include "race/bettingdesk.h"
+#include "race/ledger.h"
+#include "race/night/nightfiles.h"
+#include "race/racecard.h"
+#include "race/raceroster.h"
+#include "race/readers.h"
+#include "race/settlement.h"
+
+#include "core/datafiles.h"
+#include "core/money.h"
+#include "printing/printzones.h"
+#include "printing/refundlist.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+namespace stridemark {
+
+using namespace nightfiles;
+
+void NightRecord::beginTransition(Transition t)
+{
+    // A failure is titled by the operation the operator chose.
+    during(transitionOp(t.kind), [&] {
+        folder_.passStep("intent");
+        folder_.files.writeSmallFile(folder_.file(TransitionFile), transitionRecord(t));
+        runTransition(t);
+    });
+}
+
+void NightRecord::runTransition(const Transition& t)
+{
+    // The Night file is the transition's last step: once it names the new
+    // race, every step before it is done, and the bet files now hold the new
+    // race's bets, which must never be emptied for the old one.
+    // On a shared night the steps are one transaction of the database: the
+    // race's folder in the record, its result and payments kept as
+    // recorded, the new race; the other desks see all of it or none.
+    folder_.sharing({}, [&](bool) {
+        const RaceIdentity now = inProgress().race;
+        // Another desk moved the night on first: nothing is left to do here.
+        if (folder_.shared && t.kind != Transition::Kind::Initialize && !(now == t.from) && !(now == t.to)) return;
+        const bool done = !(t.to == t.from) && now == t.to;
+        if (!done) runSteps(t);
+    });
+    folder_.passStep("done");
+    if (fileExists(folder_.file(TransitionFile))) deleteFileSynced(folder_.file(TransitionFile));
+    settlement_.resetResults();
+    folder_.notify(&RaceListener::phaseChanged);
+}
+
+void NightRecord::runSteps(const Transition& t)
+{
+    switch (t.kind) {
+    case Transition::Kind::NextRace:
+    case Transition::Kind::CallOff: {
+        const bool calledOff = t.kind == Transition::Kind::CallOff;
+        if (recordFolderOf(t.from).empty()) recordRace(t.from, calledOff);
+        folder_.passStep("bets");
+        if (calledOff)
+            ledger_.deleteBetFiles();
+        else
+            ledger_.emptyBetFiles();
+        folder_.passStep("turn");
+        desk_.endTurnFile();
+        store_.removeSettlement();
+        break;
+    }
+    case Transition::Kind::Initialize: runInitialize(t); break;
+    }
+    if (const RaceInProgress now = inProgress(); !(now.race == t.to)) writeNight({t.to, Phase::Betting}, now);
+}
+
+NextRacePlan NightRecord::planNextRace()
+{
+    NextRacePlan plan;
+    plan.refusal = refusal(Act::NextRace);
+    if (!plan.refusal.empty()) return plan;
+    for (const OwedWinner& w : currentBook().owedWinners) plan.unpaid.push_back({w.name, static_cast<float>(w.amount)});
+    return plan;
+}
+
+void NightRecord::commitNextRace()
+{
+    if (const std::string refused = refusal(Act::NextRace); !refused.empty()) throw FileError(0, refused);
+    const RaceIdentity from = inProgress().race;
+    beginTransition(Transition::between(Transition::Kind::NextRace, from, {from.number + 1, newRaceStamp()}));
+}
+
+ClearAllPlan NightRecord::planClearAll()
+{
+    ClearAllPlan plan;
+    if (plan.refusal = refusal(Act::ClearAll); !plan.refusal.empty()) return plan;
+    roster_.load(FileOp::RosterRead, RaceRoster::MissingRoster::Empty);
+    ledger_.mendBetFiles();
+    // The race's bets as the store holds them now, never a copy a desk read
+    // before (another desk may have sold since).
+    const RaceIdentity race = inProgress().race;
+    folder_.ledgerRace = race;
+    FileRead<BetRecord> read = store_.readBetsOf(race);
+    if (read.missing) {
+        // No Bets file: both bet files start afresh and there is nothing to clear.
+        during(FileOp::BetsOpen, [&] { createBetFiles(folder_.state, folder_.files); });
+        read.failure.reset();
+    }
+    if (read.failure) throw *read.failure;
+    during(FileOp::BetsRead, [&] { fillLedger(folder_.state, read.records); });
+    folder_.notify(&RaceListener::moneyChanged);
+    plan.alreadyCleared = folder_.state.betLedger(1).amount == 0;
+    clearAllPlanned_ = {race, read.records.size()};
+    if (plan.alreadyCleared) return plan;
+    double total = 0;
+    for (const BetRecord& bet : read.records) total += bet.amount;
+    plan.document = ledger_.refundDocument("RACE " + std::to_string(raceNumber()) + "  REFUND BETS ", 0);
+    for (const std::string& line : refundTotalLines(total, folder_.currency)) plan.document.push_back(line);
+    return plan;
+}
+
+Committed NightRecord::commitClearAll()
+{
+    // A race called off is kept in the night's record as refunded before
+    // its bets go, and the next race begins.
+    if (const std::string refused = refusal(Act::ClearAll); !refused.empty()) throw FileError(0, refused);
+    const RaceIdentity from = inProgress().race;
+    // The refund list shown must be every bet refunded: on a shared night
+    // another desk may have sold since it was made.
+    if (folder_.shared &&
+        (!(clearAllPlanned_.race == from) || store_.readBetsOf(from).records.size() != clearAllPlanned_.records))
+        throw RaceOvertaken("Bets of race " + std::to_string(from.number) +
+                            " were placed or refunded at another desk since the refund list was made: nothing was "
+                            "refunded. Close the betting at every desk, then Clear/Refund All Bets again.");
+    beginTransition(Transition::between(Transition::Kind::CallOff, from, {from.number + 1, newRaceStamp()}));
+    return {};
+}
+
+NightRecord::FolderContents NightRecord::folderContents()
+{
+    FolderContents c;
+    c.raceNumber = raceNumber();
+    const FileRead<HorseRow> card = readCard(folder_.file("Horses"), FileOp::CardRead);
+    for (const HorseRow& h : card.records)
+        if (h.name.find_first_not_of(' ') != std::string::npos) ++c.horses;
+    c.bettors = static_cast<int>(readRoster(folder_.file("Bettors"), FileOp::RosterRead).records.size());
+    const FileRead<BetRecord> ledger = readLedger(folder_.file("Bets"));
+    c.bets = static_cast<int>(ledger.records.size());
+    for (const BetRecord& b : ledger.records) c.money += b.amount;
+    c.recordedRaces = static_cast<int>(recordedRaces().size());
+    return c;
+}
+
+std::string NightRecord::keepBeforeClearing(const FilesToClear& clear)
+{
+    const bool filesToKeep =
+        (clear.horses && fileHoldsRecords(folder_.file("Horses"))) ||
+        (clear.bettors && fileHoldsRecords(folder_.file("Bettors"))) ||
+        ((clear.bets || clear.night) && (fileHoldsRecords(folder_.file("Bets")) ||
+                                         fileExists(folder_.file("Results")) || fileExists(folder_.file("Payments"))));
+    const bool racesToKeep = clear.night && !recordedRaces().empty();
+    if (!filesToKeep && !racesToKeep) return {};
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "Kept %Y-%m-%d %H.%M.%S", &local);
+    const std::string kept = freeFolderName(folder_.state.dataDir + stamp);
+    const std::string building = kept + ".new";
+    // Made whole beside, then renamed: on a full disk nothing is cleared,
+    // and no half copy is taken for the kept one.
+    folder_.passStep("kept");
+    try {
+        createDirectory(building);
+        for (const char* name : {"Init", "Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Bets", "Betsbackup",
+                                 "Results", "Resultsbackup", "Payments", "Paymentsbackup", NightFile})
+            if (fileExists(folder_.file(name))) copyFile(folder_.file(name), building + "/" + name);
+        renameFile(building, kept);
+    } catch (const FileError&) {
+        std::error_code ec;
+        std::filesystem::remove_all(building, ec);
+        throw;
+    }
+    return kept.substr(folder_.state.dataDir.size());
+}
+
+void NightRecord::initializeFiles(const FilesToClear& clear)
+{
+    during(FileOp::Initialize, [&] {
+        finishInterrupted();
+        const RaceInProgress now = inProgress();
+        Transition t = Transition::between(Transition::Kind::Initialize, now.race, now.race);
+        t.clearHorses = clear.horses;
+        t.clearBettors = clear.bettors;
+        t.clearBets = clear.bets;
+        t.clearNight = clear.night;
+        if (clear.bets || clear.night) t.to = {clear.night ? 1 : now.race.number, newRaceStamp()};
+        t.kept = keepBeforeClearing(clear);
+        beginTransition(t);
+    });
+}
+
+void NightRecord::runInitialize(const Transition& t)
+{
+    folder_.passStep("Init");
+    folder_.files.close(InitChannel);
+    folder_.writeInit();
+    auto empty = [this](int channel, const char* name) {
+        folder_.passStep(name);
+        folder_.files.close(channel);
+        folder_.files.openOutput(channel, folder_.file(name));
+        folder_.files.close(channel);
+    };
+    if (t.clearNight && !t.kept.empty()) {
+        // The night's record moves whole into the kept folder: nothing of it
+        // is destroyed, and the next race is race 1 of a new night.
+        for (const RecordedRace& r : recordedRaces()) {
+            folder_.passStep("record moved");
+            std::string folder = r.folder;
+            folder.pop_back();
+            const std::string name = folder.substr(folder.find_last_of('/') + 1);
+            const std::string kept = t.kept + "/" + name;
+            // On a shared night the other desks' copies move with it.
+            std::vector<std::string> moved;
+            std::error_code ec;
+            for (const auto& file : std::filesystem::directory_iterator(folder, ec)) {
+                moved.push_back(name + "/" + file.path().filename().string());
+                moved.push_back(kept + "/" + file.path().filename().string());
+            }
+            folder_.sharing(moved, [&](bool) {
+                // Moved already by a run cut off before the other desks were
+                // told, and brought back from them since: it is kept.
+                if (directoryExists(folder_.state.dataDir + kept))
+                    std::filesystem::remove_all(folder, ec);
+                else
+                    renameFile(folder, folder_.state.dataDir + kept);
+            });
+        }
+    }
+    if (t.clearHorses) {
+        empty(WorkChannel, "Horses");
+        empty(WorkChannel, "Horsesbackup");
+        // A new race's card: the blank rows, ready for the race card screen.
+        std::vector<HorseRow> card;
+        for (int post = 1; post <= PostCount; ++post) card.push_back(blankCardRow(post));
+        card_.writeCardFile("Horses", FileOp::HorsesWrite, card, false);
+        for (int post = 1; post <= PostCount; ++post) folder_.state.horseTable(post) = card[post - 1];
+        folder_.notify(&RaceListener::cardChanged);
+    }
+    if (t.clearBettors) {
+        empty(WorkChannel, "Bettors");
+        empty(WorkChannel, "Bettorsbackup");
+        folder_.state.clearBettorList();
+        folder_.state.bettorCount = 1;
+        folder_.notify(&RaceListener::rosterChanged);
+    }
+    if (t.clearBets) {
+        empty(BetsChannel, "Bets");
+        empty(BackupChannel, "Betsbackup");
+        folder_.files.openAppend(BackupChannel, folder_.file("Betsbackup"));
+        desk_.endTurnFile();
+        ledger_.clearInMemory();
+    }
+    if (t.clearBets || t.clearNight) store_.removeSettlement();
+}
+
+} // namespace stridemark

@@ -1,0 +1,72 @@
+#include "race/server/pgconnection.h"
+
+#include "race/ledger.h"
+#include "race/racebook.h"
+
+namespace stridemark {
+
+std::optional<int> PgMoneyStore::nextReceiptNumber()
+{
+    // A number taken and never printed is a gap, never a receipt twice.
+    return reading(*this, [&] { return toInt(db_->read("SELECT nextval('receipt_numbers')").at(0, 0)); });
+}
+
+bool PgMoneyStore::holdTurn(int bettor)
+{
+    if (db_->turnsHeld.count(bettor)) return true;
+    const bool held = reading(*this, [&] {
+        return std::string(
+                   db_->read("SELECT pg_try_advisory_lock($1, $2)", {number(TurnLocks), number(bettor)}).at(0, 0)) ==
+               "t";
+    });
+    if (held) db_->turnsHeld.insert(bettor);
+    return held;
+}
+
+void PgMoneyStore::beginTurn(int bettor, const std::string& name)
+{
+    talking(*this, "no bet was taken.", "the turn", [&] {
+        db_->connect();
+        db_->exec("INSERT INTO turns (bettor, name, race_stamp, from_bet, desk) "
+                  "SELECT $1, $2, r.stamp, (SELECT coalesce(max(id), 0) FROM bets), $3 FROM race_in_progress r "
+                  "WHERE r.id = 1 ON CONFLICT (bettor) DO UPDATE SET name = EXCLUDED.name, "
+                  "race_stamp = EXCLUDED.race_stamp, from_bet = EXCLUDED.from_bet, desk = EXCLUDED.desk",
+                  {number(bettor), name, desk_});
+    });
+}
+
+void PgMoneyStore::endTurn(int bettor)
+{
+    talking(*this, "the turn is paid; the next desk that serves the bettor may offer it again.", "a change", [&] {
+        db_->connect();
+        db_->exec("DELETE FROM turns WHERE bettor = $1", {number(bettor)});
+    });
+}
+
+std::vector<BetRecord> PgMoneyStore::unpaidTurnBets(int bettor)
+{
+    return reading(*this, [&] {
+        const Connection::Result r =
+            db_->read("SELECT b.bettor, b.post, b.code, b.amount_cents FROM turns t "
+                      "JOIN race_in_progress r ON r.id = 1 AND t.race_stamp = r.stamp "
+                      "JOIN bets b ON b.race_stamp = t.race_stamp AND b.bettor = t.bettor AND b.id > t.from_bet "
+                      "WHERE t.bettor = $1 ORDER BY b.id",
+                      {number(bettor)});
+        std::vector<BetRecord> records;
+        for (int i = 0; i < r.rows(); ++i) records.push_back(betOf(r, i));
+        return turnBetsLeft(records, bettor);
+    });
+}
+
+void PgMoneyStore::releaseTurn(int bettor)
+{
+    if (!db_->turnsHeld.erase(bettor)) return;
+    try {
+        if (db_->connected()) db_->exec("SELECT pg_advisory_unlock($1, $2)", {number(TurnLocks), number(bettor)});
+    } catch (const Lost&) {
+        // The lock went with the session.
+    } catch (const Refused&) {
+    }
+}
+
+} // namespace stridemark
