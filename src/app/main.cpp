@@ -7,6 +7,7 @@
 
 #include "platform/datafolder.h"
 #include "platform/serverpassword.h"
+#include "race/server/pgmoneystore.h"
 #include "platform/qtdialogs.h"
 #include "platform/qtlineprinter.h"
 

@@ -80,6 +80,13 @@ public:
     // from the files (the race's book, its folder in the night's record, an
     // export). Nothing to do where the files are the store.
     virtual void mirrorToFolder(const std::string& dataDir) const { (void)dataDir; }
+    // Where desks share the night: the socket that becomes readable when
+    // another desk commits a change (-1 when none, or not connected now),
+    // and whether any change came since last asked; where the night is kept
+    // for the operator to read ("the hall's server HOST:PORT").
+    virtual int changesSocket() const { return -1; }
+    virtual bool takeChanges() { return false; }
+    virtual std::string whereKept() const { return {}; }
     // The identity of the night the store keeps where desks share one;
     // empty where the data folder is the night.
     virtual std::string nightIdentity() const { return {}; }

@@ -57,8 +57,8 @@ void MainWindow::start()
 
 void MainWindow::watchSharedNight()
 {
-    PgMoneyStore* night = session_.sharedNight;
-    const int socket = night ? night->socket() : -1;
+    MoneyStore* night = session_.sharedNight;
+    const int socket = night ? night->changesSocket() : -1;
     if (socket == watchedSocket_) return;
     const bool again = watchedSocket_ >= 0 || notifier_ == nullptr;
     delete notifier_;
@@ -73,7 +73,7 @@ void MainWindow::watchSharedNight()
 
 void MainWindow::followOtherDesks()
 {
-    PgMoneyStore* night = session_.sharedNight;
+    MoneyStore* night = session_.sharedNight;
     if (!night || ended_) return;
     if (QApplication::activeModalWidget()) {
         // The handler that asked goes on with the race as it read it.

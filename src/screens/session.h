@@ -4,7 +4,6 @@
 #include "platform/dialogs.h"
 #include "platform/folderlock.h"
 #include "platform/lineprinter.h"
-#include "race/server/pgmoneystore.h"
 #include "race/race.h"
 
 #include <QString>
@@ -36,7 +35,7 @@ struct Session {
     // With a shared night the race's money is kept in the database of the
     // hall's server, which this desk shares with the others.
     Session(Dialogs& d, LinePrinter& p, Currency c, const QString& defaultFolder,
-            std::unique_ptr<PgMoneyStore> night = nullptr)
+            std::unique_ptr<MoneyStore> night = nullptr)
         : sharedNight(night.get()),
           race(
               defaultFolder.toStdString(), [this](double v) { return currency.formatStd(v); }, std::move(night)),
@@ -45,7 +44,7 @@ struct Session {
     }
 
     // The shared night's store (owned by the race); none on the single desk.
-    PgMoneyStore* sharedNight = nullptr;
+    MoneyStore* sharedNight = nullptr;
     Race race;
     Dialogs& dialogs;
     LinePrinter& printer;

@@ -1,5 +1,6 @@
 #include "scenariorunner.h"
 
+#include "race/server/pgmoneystore.h"
 #include "screens/board/frmboard.h"
 
 #include "screens/controls.h"

@@ -95,9 +95,11 @@ public:
 
     // The socket to watch for changes made at other desks, -1 when not connected.
     int socket() const;
+    int changesSocket() const override { return socket(); }
     // True when a change (bets, payments, result, race) was committed since
     // last asked; reads what the socket has without waiting.
-    bool takeChanges();
+    bool takeChanges() override;
+    std::string whereKept() const override { return "the hall's server " + serverName(); }
     // Waits until a change is committed or the time is up.
     bool waitForChange(std::chrono::milliseconds timeout);
 

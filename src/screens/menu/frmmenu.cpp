@@ -197,6 +197,13 @@ bool FrmMenu::finishedInterrupted(const QString& title)
 
 void FrmMenu::load()
 {
+    // Which store this desk is on: the hall's server, or the desk's own files.
+    if (session_.sharedNight)
+        if (auto* shared = body()->findChild<QLabel*>(QStringLiteral("lblsharednight")))
+            shared->setText(QStringLiteral("This desk sells on the shared night kept by ") +
+                            qs(session_.sharedNight->whereKept()) +
+                            QStringLiteral(": the bets, results and payments are the server's. Shared Night exports "
+                                           "the night into a folder as files"));
     lblhorses_->setText(
         QStringLiteral("For a new race, enter horses in UPDATE HORSES. You can also CHANGE horse information and "
                        "SCRATCH horses here."));
@@ -331,8 +338,8 @@ void FrmMenu::sharedNight()
         // The night's files, for the record or for a single desk to go on from.
         const QString chosen =
             dialogs()
-                .chooseFolder(QStringLiteral("This desk sells on the shared night kept by the hall's server at ") +
-                                  qs(session_.sharedNight->serverName()) +
+                .chooseFolder(QStringLiteral("This desk sells on the shared night kept by ") +
+                                  qs(session_.sharedNight->whereKept()) +
                                   QStringLiteral(". Choose a folder to export the night into as files, or Cancel"),
                               title, qs(race().defaultFolder()))
                 .value_or(QString());
