@@ -86,10 +86,13 @@ void BettingDesk::leaveBettor()
 PlacedBet BettingDesk::placeBet(int post, int position, double amount)
 {
     PlacedBet placed;
-    if (placed.refusal = night_.refusal(NightRecord::Act::PlaceBet); !placed.refusal.empty()) {
-        placed.outcome = PlacedBet::Outcome::Refused;
-        return placed;
-    }
+    // Where the store refuses a bet after the off itself, in the same
+    // transaction, the phase is not asked first: one round trip a bet.
+    if (!store_.refusesBetsAfterTheOff())
+        if (placed.refusal = night_.refusal(NightRecord::Act::PlaceBet); !placed.refusal.empty()) {
+            placed.outcome = PlacedBet::Outcome::Refused;
+            return placed;
+        }
     if (post < 1 || post > PostCount || position < Win || position > Board || amount == 0) {
         placed.outcome = PlacedBet::Outcome::Incomplete;
         return placed;
@@ -113,13 +116,21 @@ PlacedBet BettingDesk::placeBet(int post, int position, double amount)
             return placed;
         }
         during(FileOp::BetsAppend, [&] {
-            if (!turn_.unpaid()) beginTurnFile();
-            store_.appendBets(folder_.ledgerRace, bets);
+            const bool first = !turn_.unpaid();
+            if (first) beginTurnFile();
+            const TurnStart turn{turn_.bettor, turn_.name};
+            store_.appendBets(folder_.ledgerRace, bets, first ? &turn : nullptr);
         });
     } catch (const RaceOvertaken& e) {
         placed.outcome = PlacedBet::Outcome::Refused;
-        placed.refusal = e.description;
         placed.behind = true;
+        // The off of the race this screen shows is told as on a single desk.
+        try {
+            if (night_.inProgress().race == folder_.ledgerRace)
+                placed.refusal = night_.refusal(NightRecord::Act::PlaceBet);
+        } catch (const FileError&) {
+        }
+        if (placed.refusal.empty()) placed.refusal = e.description;
         return placed;
     } catch (const RaceFilled&) {
         placed.outcome = PlacedBet::Outcome::RaceFull;
@@ -285,7 +296,6 @@ int BettingDesk::lastReceiptNumber()
 // short was being written before the turn's first bet, so it holds no turn.
 void BettingDesk::beginTurnFile()
 {
-    store_.beginTurn(turn_.bettor, turn_.name);
     const std::string record = formatRecord({Field::numberField(turn_.bettor), Field::textField(turn_.name),
                                              Field::numberField(folder_.state.betCount - 1)});
     during(FileOp::BetsAppend, [&] { folder_.files.writeSmallFile(folder_.file(TurnFile), record); });

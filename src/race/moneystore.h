@@ -18,6 +18,12 @@ namespace stridemark {
 // that a damaged one is brought back from. The operations of the race ask
 // the store, never the files: the single desk keeps it in the data folder's
 // files (FileMoneyStore); several desks would share one database.
+// The bettor whose turn the bets begin.
+struct TurnStart {
+    int bettor = 0;
+    std::string name;
+};
+
 class MoneyStore {
 public:
     virtual ~MoneyStore() = default;
@@ -38,7 +44,14 @@ public:
     // is the race whose ledger the desk showed when the bets were made:
     // where desks share the night, bets for a race the night has left are
     // refused (RaceOvertaken), as are bets past the race's MaxBets records.
-    virtual void appendBets(const RaceIdentity& race, const std::vector<BetRecord>& bets) = 0;
+    // turn: the bets are a turn's first, which is written with them where any
+    // desk finds it, should this desk stop before the turn is paid (the
+    // single desk's Turn file says the same for itself).
+    virtual void appendBets(const RaceIdentity& race, const std::vector<BetRecord>& bets,
+                            const TurnStart* turn = nullptr) = 0;
+    // The store itself refuses a bet after the off, in the transaction that
+    // would keep it: the desk need not ask for the phase first.
+    virtual bool refusesBetsAfterTheOff() const { return false; }
 
     enum class Copy { Main, Backup };
     virtual ResultsRead readResult(Copy copy) const = 0;
@@ -102,10 +115,6 @@ public:
     // every turn is free.
     virtual bool holdTurn(int bettor) { return (void)bettor, true; }
     virtual void releaseTurn(int bettor) { (void)bettor; }
-    // A turn's first bet is about to be kept: on a shared night the turn is
-    // written where any desk finds it, should this desk stop before it is
-    // paid. (The single desk's Turn file says the same for itself.)
-    virtual void beginTurn(int bettor, const std::string& name) { (void)bettor, (void)name; }
     virtual void endTurn(int bettor) { (void)bettor; }
     // The bets of a turn that a desk of a shared night left unpaid (it
     // stopped mid-turn), less those taken back; none on the single desk.

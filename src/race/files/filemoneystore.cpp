@@ -44,7 +44,7 @@ FileRead<BetRecord> FileMoneyStore::readBets() const
     return readLedger(folder_.file("Bets"));
 }
 
-void FileMoneyStore::appendBets(const RaceIdentity&, const std::vector<BetRecord>& bets)
+void FileMoneyStore::appendBets(const RaceIdentity&, const std::vector<BetRecord>& bets, const TurnStart*)
 {
     writeBetRecords(folder_.files, bets);
 }

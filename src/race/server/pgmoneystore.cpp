@@ -153,7 +153,7 @@ FileRead<BetRecord> PgMoneyStore::readBetsOf(const RaceIdentity& race) const
     });
 }
 
-void PgMoneyStore::appendBets(const RaceIdentity& race, const std::vector<BetRecord>& bets)
+void PgMoneyStore::appendBets(const RaceIdentity& race, const std::vector<BetRecord>& bets, const TurnStart* turn)
 {
     if (bets.empty()) return;
     bool selling = false;
@@ -166,7 +166,13 @@ void PgMoneyStore::appendBets(const RaceIdentity& race, const std::vector<BetRec
         WITH r AS (UPDATE race_in_progress SET bet_records = bet_records + $9::integer
                    WHERE id = 1 AND stamp = $5 AND (phase = 'BETTING' OR NOT $8::boolean)
                      AND bet_records + $9::integer <= $10::integer
-                   RETURNING stamp)
+                   RETURNING stamp),
+             -- A turn's first bets: the turn is kept from the last bet before them.
+             t AS (INSERT INTO turns (bettor, name, race_stamp, from_bet, desk)
+                   SELECT $11::integer, $12, r.stamp, (SELECT coalesce(max(id), 0) FROM bets), $6 FROM r
+                   WHERE $11::integer > 0
+                   ON CONFLICT (bettor) DO UPDATE SET name = EXCLUDED.name, race_stamp = EXCLUDED.race_stamp,
+                       from_bet = EXCLUDED.from_bet, desk = EXCLUDED.desk)
         INSERT INTO bets (race_stamp, bettor, post, code, amount_cents, desk, batch)
         SELECT r.stamp, b.bettor, b.post, b.code, b.amount, $6, $7
         FROM r, unnest($1::integer[], $2::integer[], $3::integer[], $4::bigint[]) AS b(bettor, post, code, amount))sql";
@@ -180,7 +186,9 @@ void PgMoneyStore::appendBets(const RaceIdentity& race, const std::vector<BetRec
                         batch,
                         selling ? "true" : "false",
                         number(static_cast<int>(bets.size())),
-                        number(MaxBets)};
+                        number(MaxBets),
+                        number(turn ? turn->bettor : 0),
+                        turn ? turn->name : std::string()};
     long long written = 0;
     try {
         db_->connect();

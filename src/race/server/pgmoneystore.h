@@ -55,7 +55,10 @@ public:
     // Refused unless that race is still in progress and, for any bet of a
     // positive amount, taking bets (RaceOvertaken), and while the race has
     // room for the records (RaceFilled).
-    void appendBets(const RaceIdentity& race, const std::vector<BetRecord>& bets) override;
+    // A turn's first bets also write the turn, in the same statement.
+    void appendBets(const RaceIdentity& race, const std::vector<BetRecord>& bets,
+                    const TurnStart* turn = nullptr) override;
+    bool refusesBetsAfterTheOff() const override { return true; }
     ResultsRead readResult(Copy copy) const override;
     void keepResult(const RaceIdentity& race, const PayoffInput& input) override;
     PaymentsRead readPayments(Copy copy) const override;
@@ -87,9 +90,6 @@ public:
     // desk's connection ends; false when another desk holds it.
     bool holdTurn(int bettor) override;
     void releaseTurn(int bettor) override;
-    // The turn kept in a table of turns: the bettor, the race and the last
-    // bet of the ledger before the turn's first.
-    void beginTurn(int bettor, const std::string& name) override;
     void endTurn(int bettor) override;
     std::vector<BetRecord> unpaidTurnBets(int bettor) override;
 

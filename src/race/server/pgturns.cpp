@@ -23,18 +23,6 @@ bool PgMoneyStore::holdTurn(int bettor)
     return held;
 }
 
-void PgMoneyStore::beginTurn(int bettor, const std::string& name)
-{
-    talking(*this, "no bet was taken.", "the turn", [&] {
-        db_->connect();
-        db_->exec("INSERT INTO turns (bettor, name, race_stamp, from_bet, desk) "
-                  "SELECT $1, $2, r.stamp, (SELECT coalesce(max(id), 0) FROM bets), $3 FROM race_in_progress r "
-                  "WHERE r.id = 1 ON CONFLICT (bettor) DO UPDATE SET name = EXCLUDED.name, "
-                  "race_stamp = EXCLUDED.race_stamp, from_bet = EXCLUDED.from_bet, desk = EXCLUDED.desk",
-                  {number(bettor), name, desk_});
-    });
-}
-
 void PgMoneyStore::endTurn(int bettor)
 {
     talking(*this, "the turn is paid; the next desk that serves the bettor may offer it again.", "a change", [&] {
