@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -129,6 +130,10 @@ struct PgMoneyStore::Connection {
     bool schemaChecked = false;
     bool changed = false;
     std::set<int> turnsHeld;
+    // The statements this session has prepared, by their text: a statement
+    // is parsed and planned by the server once per connection, not at every
+    // bet.
+    std::map<std::string, std::string> prepared;
     std::chrono::steady_clock::time_point quietUntil{};
 
     struct Result {
@@ -178,6 +183,7 @@ struct PgMoneyStore::Connection {
         quietUntil = now + std::chrono::seconds(3);
         if (conn) {
             PQreset(conn);
+            prepared.clear(); // they went with the old session
         } else {
             // The desk's own address comes last and wins over these:
             // give up on a silent server within seconds, not minutes.
@@ -256,8 +262,16 @@ struct PgMoneyStore::Connection {
     // A null pointer among the values is SQL NULL.
     Result execValues(const std::string& sql, const std::vector<const char*>& values)
     {
-        return check(PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                                  nullptr, 0));
+        if (values.empty())
+            return check(PQexecParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+        auto statement = prepared.find(sql);
+        if (statement == prepared.end()) {
+            const std::string name = "stridemark_" + std::to_string(prepared.size() + 1);
+            check(PQprepare(conn, name.c_str(), sql.c_str(), 0, nullptr));
+            statement = prepared.emplace(sql, name).first;
+        }
+        return check(PQexecPrepared(conn, statement->second.c_str(), static_cast<int>(values.size()), values.data(),
+                                    nullptr, nullptr, 0));
     }
 
     // A read that may be sent again: once more on a new connection when the
