@@ -47,10 +47,15 @@ void MainWindow::start()
     if (!ended_ && QFile::exists(boardStateFile(session_))) toggleBoard();
     if (!ended_ && session_.sharedNight) {
         watchSharedNight();
-        // A connection made again after the server was lost is watched anew;
-        // this only looks at which socket the connection has.
+        // A connection made again after the server was lost is watched anew.
+        // Other desks' notices that the connection read while this desk ran
+        // a command of its own wait in the connection, not on the socket:
+        // they are taken here, so none waits longer than a second.
         auto* timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [this] { watchSharedNight(); });
+        connect(timer, &QTimer::timeout, this, [this] {
+            watchSharedNight();
+            followOtherDesks();
+        });
         timer->start(1000);
     }
 }
