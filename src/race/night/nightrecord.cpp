@@ -120,12 +120,14 @@ std::string NightRecord::refusal(Act act) const
     return {};
 }
 
-std::string NightRecord::closeBetting()
+std::string NightRecord::changePhase(Act act, Phase to, FileOp op)
 {
+    // Changed only from the phase this desk read: a Reopen Betting never
+    // undoes a result made official at another desk in the meantime.
     const RaceInProgress now = inProgress();
-    if (std::string refused = refusal(Act::CloseBetting); !refused.empty()) return refused;
+    if (std::string refused = refusal(act); !refused.empty()) return refused;
     try {
-        during(FileOp::CloseBetting, [&] { writeNight({now.race, Phase::Closed}, now); });
+        during(op, [&] { writeNight({now.race, to}, now); });
     } catch (const RaceOvertaken& e) {
         return e.description;
     }
@@ -133,19 +135,14 @@ std::string NightRecord::closeBetting()
     return {};
 }
 
+std::string NightRecord::closeBetting()
+{
+    return changePhase(Act::CloseBetting, Phase::Closed, FileOp::CloseBetting);
+}
+
 std::string NightRecord::reopenBetting()
 {
-    // Reopened only from the off this desk read: never over a result made
-    // official at another desk in the meantime.
-    const RaceInProgress now = inProgress();
-    if (std::string refused = refusal(Act::ReopenBetting); !refused.empty()) return refused;
-    try {
-        during(FileOp::ReopenBetting, [&] { writeNight({now.race, Phase::Betting}, now); });
-    } catch (const RaceOvertaken& e) {
-        return e.description;
-    }
-    folder_.notify(&RaceListener::phaseChanged);
-    return {};
+    return changePhase(Act::ReopenBetting, Phase::Betting, FileOp::ReopenBetting);
 }
 
 } // namespace stridemark

@@ -120,6 +120,8 @@ public:
     double raisedBefore() const;
 
 private:
+    // The off, or its undoing: refused with why, or done (empty).
+    std::string changePhase(Act act, Phase to, FileOp op);
     // A Transition file that names no transition: cut off (removed), or
     // damaged (kept aside and told).
     void forgetUnreadableTransition();

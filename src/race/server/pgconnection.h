@@ -262,8 +262,7 @@ struct PgMoneyStore::Connection {
     // A null pointer among the values is SQL NULL.
     Result execValues(const std::string& sql, const std::vector<const char*>& values)
     {
-        if (values.empty())
-            return check(PQexecParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+        if (values.empty()) return check(PQexecParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
         auto statement = prepared.find(sql);
         if (statement == prepared.end()) {
             const std::string name = "stridemark_" + std::to_string(prepared.size() + 1);

@@ -349,19 +349,9 @@ std::optional<FileError> PgMoneyStore::appendPayment(Payment& payment, const Pay
           AND (s.win_post, s.place_post, s.show_post, s.house) = ($8::integer, $9::integer, $10::integer, $11::text)
         ON CONFLICT (race_stamp, bettor) DO NOTHING
         RETURNING to_char(paid_at, 'YYYY-MM-DD HH24:MI'))sql";
-    const std::string batch = desk_ + ":" + std::to_string(++batch_);
-    const Params params{number(payment.race.number),
-                        payment.race.stamp,
-                        number(payment.bettor),
-                        payment.name,
-                        number(toCents(payment.amount)),
-                        desk_,
-                        batch,
-                        number(onResult.winPost),
-                        number(onResult.placePost),
-                        number(onResult.showPost),
+    const Params onThat{number(onResult.winPost), number(onResult.placePost), number(onResult.showPost),
                         onResult.housePercent};
-    keepPayment(payment, sql, params, batch, [&] {
+    keepPayment(payment, sql, onThat, [&] {
         std::optional<RaceInProgress> now;
         try {
             now = raceOnServer();
@@ -399,23 +389,25 @@ void PgMoneyStore::appendLatePayment(const std::string&, Payment& payment)
         WHERE NOT EXISTS (SELECT 1 FROM race_in_progress WHERE stamp = $2)
         ON CONFLICT (race_stamp, bettor) DO NOTHING
         RETURNING to_char(paid_at, 'YYYY-MM-DD HH24:MI'))sql";
-    const std::string batch = desk_ + ":" + std::to_string(++batch_);
-    const Params params{number(payment.race.number),
-                        payment.race.stamp,
-                        number(payment.bettor),
-                        payment.name,
-                        number(toCents(payment.amount)),
-                        desk_,
-                        batch};
-    keepPayment(payment, sql, params, batch, [&] {
+    keepPayment(payment, sql, {}, [&] {
         return RaceOvertaken("Race " + std::to_string(payment.race.number) +
                              " is the race in progress: its winners are paid from its own list.");
     });
 }
 
-void PgMoneyStore::keepPayment(Payment& payment, const char* sql, const std::vector<std::string>& params,
-                               const std::string& batch, const std::function<RaceOvertaken()>& whyNot)
+void PgMoneyStore::keepPayment(Payment& payment, const char* sql, const std::vector<std::string>& more,
+                               const std::function<RaceOvertaken()>& whyNot)
 {
+    // $1..$7: the payment, this desk and the batch that finds it again after a lost answer.
+    const std::string batch = desk_ + ":" + std::to_string(++batch_);
+    Params params{number(payment.race.number),
+                  payment.race.stamp,
+                  number(payment.bettor),
+                  payment.name,
+                  number(toCents(payment.amount)),
+                  desk_,
+                  batch};
+    params.insert(params.end(), more.begin(), more.end());
     try {
         db_->connect();
         std::optional<Connection::Result> written;

@@ -114,9 +114,10 @@ private:
     // Why a change for that race was not made, as the server stands now.
     RaceOvertaken overtaken(const RaceIdentity& race, const std::string& notDone) const;
     // The payment inserted by sql (its time read back into it), found
-    // again after a lost answer, or refused: paid already, or whyNot.
-    void keepPayment(Payment& payment, const char* sql, const std::vector<std::string>& params,
-                     const std::string& batch, const std::function<RaceOvertaken()>& whyNot);
+    // again after a lost answer, or refused: paid already, or whyNot. more:
+    // the statement's parameters after the payment's seven.
+    void keepPayment(Payment& payment, const char* sql, const std::vector<std::string>& more,
+                     const std::function<RaceOvertaken()>& whyNot);
 
     struct Connection;
     std::unique_ptr<Connection> db_;
