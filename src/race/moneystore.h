@@ -9,6 +9,7 @@
 #include "core/racestate.h"
 
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace stridemark {
@@ -95,10 +96,11 @@ public:
     virtual void mirrorToFolder(const std::string& dataDir) const { (void)dataDir; }
     // Where desks share the night: the socket that becomes readable when
     // another desk commits a change (-1 when none, or not connected now),
-    // and whether any change came since last asked; where the night is kept
-    // for the operator to read ("the hall's server HOST:PORT").
+    // and what changed since last asked (the names of what the store keeps:
+    // bets, payments, results, race_in_progress, shared_files, turns); where
+    // the night is kept for the operator to read ("the hall's server HOST:PORT").
     virtual int changesSocket() const { return -1; }
-    virtual bool takeChanges() { return false; }
+    virtual std::set<std::string> takeChanges() { return {}; }
     virtual std::string whereKept() const { return {}; }
     // The identity of the night the store keeps where desks share one;
     // empty where the data folder is the night.

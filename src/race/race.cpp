@@ -119,23 +119,37 @@ void Race::openForBetting()
     ledger_.load();
 }
 
-void Race::followOtherDesks()
+void Race::followOtherDesks(const std::set<std::string>& changed)
 {
     if (!folder_.shared) return;
+    const auto any = [&](std::initializer_list<const char*> tables) {
+        if (changed.empty()) return true;
+        for (const char* table : tables)
+            if (changed.count(table)) return true;
+        return false;
+    };
+    // A bet elsewhere is the ledger read again, nothing more; the card, the
+    // roster and the record only when the shared files changed.
+    const bool files = any({"shared_files"});
+    const bool race = any({"race_in_progress"});
     try {
-        const std::vector<std::string> names = folder_.shared->bringIn(folder_.state.dataDir);
-        const auto came = [&](const char* name) { return std::find(names.begin(), names.end(), name) != names.end(); };
-        if (came("Horses") || came("Scratched")) {
-            card_.load(FileOp::CardRead);
-            folder_.notify(&RaceListener::cardChanged);
+        if (files) {
+            const std::vector<std::string> names = folder_.shared->bringIn(folder_.state.dataDir);
+            const auto came = [&](const char* name) {
+                return std::find(names.begin(), names.end(), name) != names.end();
+            };
+            if (came("Horses") || came("Scratched")) {
+                card_.load(FileOp::CardRead);
+                folder_.notify(&RaceListener::cardChanged);
+            }
+            if (came("Bettors")) roster_.load(FileOp::RosterRead, RaceRoster::MissingRoster::Create);
         }
-        if (came("Bettors")) roster_.load(FileOp::RosterRead, RaceRoster::MissingRoster::Create);
-        ledger_.load();
+        if (files || race || any({"bets"})) ledger_.load();
     } catch (const FileError&) {
         // Told by the next action that reads or writes.
     }
-    folder_.notify(&RaceListener::resultsChanged);
-    folder_.notify(&RaceListener::phaseChanged);
+    if (files || race || any({"results", "payments"})) folder_.notify(&RaceListener::resultsChanged);
+    if (race) folder_.notify(&RaceListener::phaseChanged);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "settlement.h"
 
 #include <memory>
+#include <set>
 #include <string>
 
 namespace stridemark {
@@ -76,9 +77,11 @@ public:
     void openForBetting();
     // On a shared night: what the other desks changed (the card, the roster,
     // the night's record, the bets, the phase, the payments) read into this
-    // desk's tables, and the screens told. A server that cannot be reached
-    // is told by the next action, not here.
-    void followOtherDesks();
+    // desk's tables, and the screens told. changed: what the store said was
+    // changed (takeChanges), so that only that is read again; everything
+    // when empty. A server that cannot be reached is told by the next
+    // action, not here.
+    void followOtherDesks(const std::set<std::string>& changed = {});
     // Whether the race's money is shared with other desks.
     bool shared() const { return folder_.shared != nullptr; }
     // The shared night written into folder in the form of the files (Init,

@@ -91,7 +91,8 @@ void MainWindow::followOtherDesks()
         }
         return;
     }
-    if (night->takeChanges()) session_.race.followOtherDesks();
+    if (const std::set<std::string> changed = night->takeChanges(); !changed.empty())
+        session_.race.followOtherDesks(changed);
 }
 
 Screen* MainWindow::create(const QString& name)

@@ -340,10 +340,18 @@ TEST_F(SharedNight, OtherDesksHearOfABetOnItsCommitAndTheSellerDoesNot)
 {
     auto a = desk("a");
     auto b = desk("b");
-    EXPECT_FALSE(b->takeChanges());
+    EXPECT_TRUE(b->takeChanges().empty());
+    a->appendBets({1, "race-1"}, {{1, 1, 1, 5}});
+    // The notice names what changed, so the other desk reads only that.
+    std::set<std::string> told;
+    for (int tries = 0; tries < 100 && !told.count("bets"); ++tries) {
+        for (const std::string& table : b->takeChanges()) told.insert(table);
+        if (!told.count("bets")) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(told, (std::set<std::string>{"bets"}));
     a->appendBets({1, "race-1"}, {{1, 1, 1, 5}});
     EXPECT_TRUE(b->waitForChange(std::chrono::seconds(5)));
-    EXPECT_EQ(b->readBets().records.size(), 1u);
+    EXPECT_EQ(b->readBets().records.size(), 2u);
     EXPECT_FALSE(a->waitForChange(std::chrono::milliseconds(200)));
     b->writeRaceInProgress(raceOf(1, "race-1", Phase::Closed), raceOf(1, "race-1"));
     EXPECT_TRUE(a->waitForChange(std::chrono::seconds(5)));

@@ -128,7 +128,8 @@ struct PgMoneyStore::Connection {
     std::string conninfo;
     PGconn* conn = nullptr;
     bool schemaChecked = false;
-    bool changed = false;
+    // The tables other desks changed since last asked, as their notices name them.
+    std::set<std::string> changed;
     std::set<int> turnsHeld;
     // The statements this session has prepared, by their text: a statement
     // is parsed and planned by the server once per connection, not at every
@@ -292,7 +293,7 @@ struct PgMoneyStore::Connection {
         PQconsumeInput(conn);
         while (PGnotify* n = PQnotifies(conn)) {
             // A desk's own changes are already on its screens.
-            if (n->be_pid != PQbackendPID(conn)) changed = true;
+            if (n->be_pid != PQbackendPID(conn)) changed.insert(n->extra ? n->extra : "");
             PQfreemem(n);
         }
     }

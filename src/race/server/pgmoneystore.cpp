@@ -505,11 +505,11 @@ int PgMoneyStore::socket() const
     return db_->connected() ? PQsocket(db_->conn) : -1;
 }
 
-bool PgMoneyStore::takeChanges()
+std::set<std::string> PgMoneyStore::takeChanges()
 {
     db_->collect();
-    const bool changed = db_->changed;
-    db_->changed = false;
+    std::set<std::string> changed;
+    changed.swap(db_->changed);
     return changed;
 }
 
@@ -517,7 +517,7 @@ bool PgMoneyStore::waitForChange(std::chrono::milliseconds timeout)
 {
     const auto until = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        if (takeChanges()) return true;
+        if (!takeChanges().empty()) return true;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0 || socket() < 0) return false;

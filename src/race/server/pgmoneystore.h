@@ -96,9 +96,10 @@ public:
     // The socket to watch for changes made at other desks, -1 when not connected.
     int socket() const;
     int changesSocket() const override { return socket(); }
-    // True when a change (bets, payments, result, race) was committed since
-    // last asked; reads what the socket has without waiting.
-    bool takeChanges() override;
+    // The tables changed by other desks' commits since last asked (bets,
+    // payments, results, race_in_progress, shared_files, turns); reads what
+    // the socket has without waiting.
+    std::set<std::string> takeChanges() override;
     std::string whereKept() const override { return "the hall's server " + serverName(); }
     // Waits until a change is committed or the time is up.
     bool waitForChange(std::chrono::milliseconds timeout);
