@@ -29,7 +29,15 @@ std::string tornNotice(const std::string& name, const TornTail& torn)
 
 bool BetLedger::betsOnFile() const
 {
-    return fileHoldsRecords(folder_.file("Bets"));
+    if (!folder_.shared) return fileHoldsRecords(folder_.file("Bets"));
+    // On a shared night the race's bets are the server's, whatever this
+    // desk's copy still says; a server away counts as holding bets, so that
+    // nothing is cleared on a guess.
+    try {
+        return !store_.readBets().records.empty();
+    } catch (const FileError&) {
+        return true;
+    }
 }
 
 bool BetLedger::load()

@@ -49,8 +49,8 @@ public:
     // once (the file kept as Bets.damaged) and never copied into the backup.
     void openBackupChannel();
     void reopenForAppend();
-    // Judged from the file: right after start-up the ledger in memory is
-    // empty although the race may hold bets.
+    // Judged from the file (on a shared night, the server): right after
+    // start-up the ledger in memory is empty although the race may hold bets.
     bool betsOnFile() const;
 
     // The minus bets of a refund, each to both bet files, and into the ledger.
