@@ -7,7 +7,7 @@
 
 #include "platform/datafolder.h"
 #include "platform/serverpassword.h"
-#include "race/server/pgmoneystore.h"
+#include "race/server/sharednight.h"
 #include "platform/qtdialogs.h"
 #include "platform/qtlineprinter.h"
 
@@ -55,9 +55,10 @@ void endOnSignals(stridemark::MainWindow& window, QObject* owner)
 }
 
 // The options, for the command line and for --help.
-const QCommandLineOption dataDirOption(QStringLiteral("data-dir"),
-                                       QStringLiteral("Look for the Init file in DIR instead of the default data folder."),
-                                       QStringLiteral("DIR"));
+const QCommandLineOption
+    dataDirOption(QStringLiteral("data-dir"),
+                  QStringLiteral("Look for the Init file in DIR instead of the default data folder."),
+                  QStringLiteral("DIR"));
 
 const QCommandLineOption serverOption(
     QStringLiteral("server"),
@@ -106,7 +107,7 @@ int exportOrMove(const QCommandLineParser& parser, const QString& folder)
         return 2;
     }
     try {
-        auto night = std::make_unique<stridemark::PgMoneyStore>(parser.value(serverOption).toStdString());
+        auto night = stridemark::openSharedNight(parser.value(serverOption).toStdString());
         stridemark::Race race(
             folder.toStdString(), [](double v) { return std::to_string(v); }, std::move(night));
         race.readInit();
@@ -136,11 +137,11 @@ int exportOrMove(const QCommandLineParser& parser, const QString& folder)
 
 // The shared night's store, its password asked for when the server wants
 // one this desk does not have; none when the operator gives up.
-std::unique_ptr<stridemark::PgMoneyStore> connectToNight(const QString& url)
+std::unique_ptr<stridemark::MoneyStore> connectToNight(const QString& url)
 {
     for (;;) {
         try {
-            return std::make_unique<stridemark::PgMoneyStore>(url.toStdString());
+            return stridemark::openSharedNight(url.toStdString());
         } catch (const stridemark::FileError& e) {
             const QString why = QString::fromStdString(e.description);
             if (!why.contains(QLatin1String("password"))) {
@@ -174,8 +175,7 @@ bool onlyAnswers(int argc, char* argv[])
 {
     for (int i = 1; i < argc; ++i) {
         const std::string_view a(argv[i]);
-        if (a == "--help" || a == "-h" || a == "-?" || a == "--help-all" || a == "--version" || a == "-v")
-            return true;
+        if (a == "--help" || a == "-h" || a == "-?" || a == "--help-all" || a == "--version" || a == "-v") return true;
     }
     return false;
 }
@@ -212,7 +212,7 @@ int main(int argc, char* argv[])
     describe(parser);
     parser.process(app);
 
-    std::unique_ptr<stridemark::PgMoneyStore> night;
+    std::unique_ptr<stridemark::MoneyStore> night;
     if (parser.isSet(serverOption)) {
         night = connectToNight(parser.value(serverOption));
         if (!night) return 1;

@@ -1,6 +1,6 @@
 #include "scenariorunner.h"
 
-#include "race/server/pgmoneystore.h"
+#include "race/server/sharednight.h"
 #include "screens/board/frmboard.h"
 
 #include "screens/controls.h"
@@ -116,9 +116,9 @@ ScenarioRunner::ScenarioRunner(const QString& dataDir, Transcript::Sink sink, co
     : transcript_(std::move(sink)), dialogs_(transcript_), printer_(transcript_),
       tee_(printer_, dialogs_, [this] { return session_->race.dataDir(); })
 {
-    session_ = std::make_unique<Session>(
-        dialogs_, tee_, Currency(QLocale(QLocale::English, QLocale::UnitedStates)), dataDir,
-        server.isEmpty() ? nullptr : std::make_unique<PgMoneyStore>(server.toStdString(), "scenario"));
+    session_ =
+        std::make_unique<Session>(dialogs_, tee_, Currency(QLocale(QLocale::English, QLocale::UnitedStates)), dataDir,
+                                  server.isEmpty() ? nullptr : openSharedNight(server.toStdString(), "scenario"));
     session_->timersRun = false;
     // Transcripts do not depend on the day they are made.
     session_->race.setClock([] { return std::string("2026-12-15 20:00"); });
@@ -214,9 +214,12 @@ QObject* ScenarioRunner::control(const QString& qualified, QString& why) const
 bool ScenarioRunner::execute(const QString& command, const QString& rest, QString& why)
 {
     if (command == QLatin1String("answer")) {
-        if (rest == QLatin1String("OK")) dialogs_.answerOk();
-        else if (rest == QLatin1String("Cancel")) dialogs_.answerCancel();
-        else if (rest.startsWith(QLatin1String("OK "))) dialogs_.answerText(unescaped(rest.mid(3)));
+        if (rest == QLatin1String("OK"))
+            dialogs_.answerOk();
+        else if (rest == QLatin1String("Cancel"))
+            dialogs_.answerCancel();
+        else if (rest.startsWith(QLatin1String("OK ")))
+            dialogs_.answerText(unescaped(rest.mid(3)));
         else {
             why = QStringLiteral("unknown answer %1").arg(rest);
             return false;
@@ -282,7 +285,8 @@ bool ScenarioRunner::execute(const QString& command, const QString& rest, QStrin
         QMetaObject::invokeMethod(target, "doubleClicked");
     } else if (command == QLatin1String("type")) {
         const QString text = unescaped(argument);
-        if (auto* edit = qobject_cast<QLineEdit*>(target); edit && !edit->isReadOnly()) edit->setText(text);
+        if (auto* edit = qobject_cast<QLineEdit*>(target); edit && !edit->isReadOnly())
+            edit->setText(text);
         else if (auto* plain = qobject_cast<QPlainTextEdit*>(target); plain && !plain->isReadOnly())
             plain->setPlainText(text);
         else {

@@ -1,4 +1,5 @@
 #include "race/server/pgconnection.h"
+#include "race/server/sharednight.h"
 
 #include "race/ledger.h"
 #include "race/racebook.h"
@@ -36,6 +37,11 @@ PgMoneyStore::PgMoneyStore(std::string conninfo, std::string desk)
 }
 
 PgMoneyStore::~PgMoneyStore() = default;
+
+std::unique_ptr<MoneyStore> openSharedNight(const std::string& conninfo, const std::string& desk)
+{
+    return std::make_unique<PgMoneyStore>(conninfo, desk);
+}
 
 std::string PgMoneyStore::serverName() const
 {

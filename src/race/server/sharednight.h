@@ -1,0 +1,20 @@
+#pragma once
+
+// The night shared by several desks, as the program and its tools open it:
+// a store of the night's money and no more. What keeps it (the hall's
+// PostgreSQL server) stays behind this one call.
+
+#include "race/moneystore.h"
+
+#include <memory>
+#include <string>
+
+namespace stridemark {
+
+// Connects to the hall's server at conninfo (a libpq connection string or
+// URI; the password from the user's password file). desk names this desk in
+// what it writes; empty: the computer's name. Throws FileError when the
+// server cannot be reached, refuses the desk or has no night's tables.
+std::unique_ptr<MoneyStore> openSharedNight(const std::string& conninfo, const std::string& desk = {});
+
+} // namespace stridemark
