@@ -33,7 +33,7 @@ const char* server()
 
 void emptyNight()
 {
-    emptyServer(server());
+    emptyServer();
 }
 
 std::string card()

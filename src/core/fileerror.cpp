@@ -11,6 +11,7 @@ std::string errorDescription(int code)
     case errc::BadFileNumber: return "Bad file name or number";
     case errc::FileNotFound: return "File not found";
     case errc::ServerLost: return "Device I/O error";
+    case errc::ServerPassword: return "Password needed";
     case errc::FileAlreadyOpen: return "File already open";
     case errc::FileAlreadyExists: return "File already exists";
     case errc::DiskFull: return "Disk full";

@@ -84,6 +84,7 @@ inline constexpr int TypeMismatch = 13;
 inline constexpr int BadFileNumber = 52;
 inline constexpr int FileNotFound = 53;
 inline constexpr int ServerLost = 57; // the shared database cannot be reached
+inline constexpr int ServerPassword = 357; // the shared database wants a password this desk does not have right
 inline constexpr int FileAlreadyOpen = 55;
 inline constexpr int FileAlreadyExists = 58;
 inline constexpr int DiskFull = 61;

@@ -110,9 +110,12 @@ PlacedBet BettingDesk::placeBet(int post, int position, double amount)
     // never shows a bet that the files do not hold, and a refused bet leaves
     // nothing behind.
     try {
-        if (!turn_.unpaid() && !store_.holdTurn(turn_.bettor)) {
+        // Asked at every bet, not only the turn's first: a desk away from
+        // its server may have lost the turn to another desk meanwhile.
+        if (!store_.holdTurn(turn_.bettor)) {
             placed.outcome = PlacedBet::Outcome::Refused;
-            placed.refusal = turn_.name + " is being served at another desk: the bet was not taken.";
+            placed.refusal = turn_.unpaid() ? turnGone() + " The bet was not taken."
+                                            : turn_.name + " is being served at another desk: the bet was not taken.";
             return placed;
         }
         during(FileOp::BetsAppend, [&] {
@@ -219,20 +222,34 @@ ClearedBet BettingDesk::clearPriorBet(int line)
     return cleared;
 }
 
+std::string BettingDesk::turnGone() const
+{
+    return turn_.name + " is being served at another desk now: this desk's turn went to it while the hall's server "
+                        "was not answering. The bets of the turn stay in the race and are paid for there.";
+}
+
 TurnPayment BettingDesk::payTurn()
 {
     TurnPayment payment;
+    // Receipts are numbered through the night, across restarts (and across
+    // the desks of a shared night, from their one count: none is numbered
+    // without it, so none repeats).
+    std::optional<int> shared;
+    try {
+        if (turn_.bettor != 0 && !store_.holdTurn(turn_.bettor)) {
+            payment.refusal = turnGone();
+            payment.turnGone = true;
+            turn_ = BettingTurn{};
+            return payment;
+        }
+        shared = store_.nextReceiptNumber();
+    } catch (const FileError& e) {
+        payment.refusal = e.description;
+        return payment;
+    }
     payment.collect = turn_.newTotal;
     std::vector<std::string> list;
     for (const SlipLine& l : turn_.lines) list.push_back(l.text);
-    // Receipts are numbered through the night, across restarts (and across
-    // the desks of a shared night, from their one count).
-    std::optional<int> shared;
-    try {
-        shared = store_.nextReceiptNumber();
-    } catch (const FileError&) {
-        // The server is gone for the moment: this desk's own count numbers it.
-    }
     const int number = shared ? *shared : lastReceiptNumber() + 1;
     try {
         // Beside and renamed: a kill part-way leaves the last count, never

@@ -51,6 +51,10 @@ inline constexpr int MaxReceiptNumber = 999999;
 struct TurnPayment {
     double collect = 0;
     Document receipt;
+    // Why nothing was collected (a shared night's server away, or the
+    // bettor's turn taken by another desk meanwhile); empty when paid.
+    std::string refusal;
+    bool turnGone = false; // the turn is no longer this desk's: it ended here
 };
 
 // A betting turn whose money was never collected: the program stopped between
@@ -108,6 +112,8 @@ public:
     int lastReceiptNumber();
 
 private:
+    // Said when the bettor's turn went to another desk while this desk's server was away.
+    std::string turnGone() const;
     void beginTurnFile();
     void keepTurnAside(const std::string& problem);
 

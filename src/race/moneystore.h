@@ -102,6 +102,14 @@ public:
     virtual int changesSocket() const { return -1; }
     virtual std::set<std::string> takeChanges() { return {}; }
     virtual std::string whereKept() const { return {}; }
+    // Where the desk stands, for the operator, where desks share the night:
+    // the server and its night, or since when it has not answered (empty on
+    // the single desk).
+    virtual std::string deskState() const { return {}; }
+    // What the store found out for the operator since last asked (a bet
+    // whose answer was lost found kept after all, a turn another desk took
+    // while the server was away).
+    virtual std::vector<std::string> takeNotices() { return {}; }
     // The identity of the night the store keeps where desks share one;
     // empty where the data folder is the night.
     virtual std::string nightIdentity() const { return {}; }

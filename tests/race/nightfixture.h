@@ -45,7 +45,7 @@ inline std::unique_ptr<MoneyStore> testStore()
 }
 inline void emptyTestStore()
 {
-    if (const std::string failure = emptyServer(testServer()); !failure.empty()) throw std::runtime_error(failure);
+    if (const std::string failure = emptyServer(); !failure.empty()) throw std::runtime_error(failure);
 }
 #else
 inline constexpr bool OnServer = false;

@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         if (!server()) GTEST_SKIP() << "no test server (run through tests/server/with-server)";
-        ASSERT_EQ(emptyServer(server()), "");
+        ASSERT_EQ(emptyServer(), "");
     }
     // SMITH-JOHN backs the winner at desk a, JONES-MARY the second at desk
     // b; the off, and the result official at both desks' pay screens.
@@ -88,7 +88,7 @@ TEST_F(InterleavedDesks, APaymentRacingNextRaceAtAnyOfItsStepsIsPaidOnceAndEvery
     }
     ASSERT_GE(steps.size(), 4u);
     for (const std::string& step : steps) {
-        ASSERT_EQ(emptyServer(server()), "");
+        ASSERT_EQ(emptyServer(), "");
         Desk a, b, c;
         officialRace(a, b);
         const RaceIdentity race1 = a.race->night().inProgress().race;
@@ -330,7 +330,7 @@ TEST_F(InterleavedDesks, ADeskFolderOfAnotherNightNeverFeedsTheServer)
     };
     const Case cases[] = {{"last week's shared night", "last-week"}, {"a folder from before desks marked it", nullptr}};
     for (const Case& c : cases) {
-        ASSERT_EQ(emptyServer(server()), "");
+        ASSERT_EQ(emptyServer(), "");
         Desk d([&](TempFolder& f) {
             if (c.mark) f.write("Shared night", c.mark);
             f.write("Night", formatRecord(nightFields({{3, "old-race-3"}, Phase::Official})));

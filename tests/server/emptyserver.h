@@ -6,14 +6,18 @@
 
 #include <libpq-fe.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace stridemark {
 
-// Empty when done; otherwise what the server said.
-inline std::string emptyServer(const char* conninfo)
+// Empty when done; otherwise what the server said. As the organiser: a
+// desk may not empty the night.
+inline std::string emptyServer()
 {
-    PGconn* conn = PQconnectdb(conninfo);
+    const char* owner = std::getenv("STRIDEMARK_TEST_SERVER_OWNER");
+    if (!owner) return "no STRIDEMARK_TEST_SERVER_OWNER";
+    PGconn* conn = PQconnectdb(owner);
     std::string failure;
     if (PQstatus(conn) != CONNECTION_OK)
         failure = PQerrorMessage(conn);

@@ -36,7 +36,7 @@ using servertest::server;
 // The night's tables gone: each test begins a night of its own.
 void wipeServer()
 {
-    ASSERT_EQ(emptyServer(server()), "");
+    ASSERT_EQ(emptyServer(), "");
 }
 
 Payment paymentOf(const RaceIdentity& race, int bettor, const std::string& name, double amount, const std::string& when)

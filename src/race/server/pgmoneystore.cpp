@@ -10,22 +10,53 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <ctime>
 
 namespace stridemark {
 
-PgMoneyStore::PgMoneyStore(std::string conninfo, std::string desk)
+namespace {
+
+std::string betDescription(const std::vector<BetRecord>& bets)
+{
+    const std::time_t now = std::time(nullptr);
+    char at[16] = "";
+    std::tm local{};
+    if (localtime_r(&now, &local)) std::strftime(at, sizeof at, "%H:%M", &local);
+    char money[32];
+    std::snprintf(money, sizeof money, "$%.2f", bets.front().amount);
+    return "The bet of bettor " + std::to_string(bets.front().bettor) + " on post " +
+           std::to_string(bets.front().post) + " (" + money + ") sent at " + at;
+}
+
+} // namespace
+
+PgMoneyStore::PgMoneyStore(std::string conninfo, std::string desk, std::string trustFile)
     : db_(std::make_unique<Connection>()), desk_(desk.empty() ? hostName() : std::move(desk))
 {
     desk_ += ":" + std::to_string(getpid()) + ":" + randomToken();
     db_->conninfo = std::move(conninfo);
+    db_->trustFile = std::move(trustFile);
     try {
         db_->connect();
     } catch (const Lost& e) {
+        if (e.password == Lost::Password::Missing)
+            throw FileError(errc::ServerPassword,
+                            "The hall's server (" + serverName() +
+                                ") asks for the desks' password, and this desk has none yet. The organiser has it "
+                                "in the server's folder, in the file desk-password.");
+        if (e.password == Lost::Password::Wrong)
+            throw FileError(errc::ServerPassword, "The hall's server (" + serverName() +
+                                                      ") did not take the password this desk has: it is not the "
+                                                      "desks' password (the file desk-password in the server's "
+                                                      "folder), or the server was made again. (" +
+                                                      e.message + ")");
         throw FileError(errc::ServerLost, "The server of the night (" + serverName() +
                                               ") cannot be reached: check the address, the network cable and that "
                                               "the hall's server is running (stridemark-server status FOLDER on its "
                                               "computer), then start Stridemark again. (" +
                                               e.message + ")");
+    } catch (const Untrusted& e) {
+        throw FileError(errc::PermissionDenied, "This desk does not trust the hall's server: " + e.message);
     } catch (const Refused& e) {
         throw FileError(errc::PermissionDenied, "The server of the night refused this desk: " + e.message);
     } catch (const NotReady& e) {
@@ -38,9 +69,15 @@ PgMoneyStore::PgMoneyStore(std::string conninfo, std::string desk)
 
 PgMoneyStore::~PgMoneyStore() = default;
 
-std::unique_ptr<MoneyStore> openSharedNight(const std::string& conninfo, const std::string& desk)
+std::unique_ptr<MoneyStore> openSharedNight(const std::string& conninfo, const std::string& desk,
+                                            const std::string& trustFile)
 {
-    return std::make_unique<PgMoneyStore>(conninfo, desk);
+    return std::make_unique<PgMoneyStore>(conninfo, desk, trustFile);
+}
+
+std::string PgMoneyStore::fingerprint() const
+{
+    return db_->fingerprint();
 }
 
 std::string PgMoneyStore::serverName() const
@@ -196,20 +233,29 @@ void PgMoneyStore::appendBets(const RaceIdentity& race, const std::vector<BetRec
                         number(turn ? turn->bettor : 0),
                         turn ? turn->name : std::string()};
     long long written = 0;
+    bool sent = false;
     try {
         db_->connect();
         try {
+            sent = true;
             written = db_->exec(sql, params).affected();
         } catch (const Lost&) {
             // The commit may have reached the server before the line went:
-            // on a new connection the batch tells which.
-            db_->connect();
+            // on a new connection the batch tells which; with none, the
+            // next connection finds it and says.
+            try {
+                db_->connect();
+            } catch (const Lost&) {
+                db_->unanswered.emplace_back(batch, betDescription(bets));
+                throw;
+            }
             written = std::stoll(db_->exec("SELECT count(*) FROM bets WHERE batch = $1", {batch}).at(0, 0));
             if (written == 0) written = db_->exec(sql, params).affected();
         }
     } catch (const Lost& e) {
-        lostServer("the bet was not acknowledged. If the bettor's bets list shows it once the server is back, it "
-                   "was taken.",
+        lostServer(sent ? "the answer to the bet was lost, so it is not shown as taken; this desk says whether the "
+                          "server kept it once it answers again."
+                        : "the bet was not taken.",
                    serverName(), e.message);
     } catch (const Refused& e) {
         throw FileError(errc::PermissionDenied, "The server of the night refused the bet: " + e.message);
@@ -506,6 +552,27 @@ void PgMoneyStore::mirrorToFolder(const std::string& dataDir) const
     }
 }
 
+std::string PgMoneyStore::deskState() const
+{
+    if (db_->away || !db_->connected()) {
+        const std::time_t at = std::chrono::system_clock::to_time_t(db_->lostAt);
+        char since[16] = "";
+        std::tm local{};
+        if (localtime_r(&at, &local)) std::strftime(since, sizeof since, "%H:%M", &local);
+        return "The hall's server is not answering since " + std::string(since) + ": trying again every few seconds.";
+    }
+    const std::string print = db_->fingerprint();
+    return "Shared night " + db_->night.substr(0, 6) + " on the hall's server " + serverName() +
+           (print.empty() ? std::string() : ", certificate SHA256 " + print.substr(0, 23) + "...");
+}
+
+std::vector<std::string> PgMoneyStore::takeNotices()
+{
+    std::vector<std::string> notices;
+    notices.swap(db_->notices);
+    return notices;
+}
+
 int PgMoneyStore::socket() const
 {
     return db_->connected() ? PQsocket(db_->conn) : -1;
@@ -513,6 +580,22 @@ int PgMoneyStore::socket() const
 
 std::set<std::string> PgMoneyStore::takeChanges()
 {
+    // Asked every second by a desk's screens: a desk whose server went away
+    // connects again here, without waiting for the operator's next action,
+    // and a desk with nothing to send still shows the server it is alive
+    // (a desk that stops showing it, power or cable gone, has its session
+    // ended by the server, and its bettor's turn let go).
+    try {
+        if (!db_->connected()) {
+            db_->connect();
+        } else if (db_->depth == 0 && std::chrono::steady_clock::now() - db_->lastSent > std::chrono::seconds(4)) {
+            db_->lastSent = std::chrono::steady_clock::now();
+            db_->simple("SELECT 1");
+        }
+    } catch (const Lost&) {
+    } catch (const Refused&) {
+    } catch (const NotReady&) {
+    }
     db_->collect();
     std::set<std::string> changed;
     changed.swap(db_->changed);

@@ -40,8 +40,10 @@ public:
     // conninfo: a libpq connection string or URI
     // (postgresql://stridemark@HOST:PORT/stridemark); the password comes
     // from the user's password file (~/.pgpass, or passfile=), which libpq
-    // refuses when others can read it. The tables are made when missing.
-    explicit PgMoneyStore(std::string conninfo, std::string desk = {});
+    // refuses when others can read it. Always encrypted; trustFile keeps the
+    // certificate's fingerprint of each server at the desk's first
+    // connection, and a server showing another is refused.
+    explicit PgMoneyStore(std::string conninfo, std::string desk = {}, std::string trustFile = {});
     ~PgMoneyStore() override;
     PgMoneyStore(const PgMoneyStore&) = delete;
     PgMoneyStore& operator=(const PgMoneyStore&) = delete;
@@ -101,11 +103,15 @@ public:
     // the socket has without waiting.
     std::set<std::string> takeChanges() override;
     std::string whereKept() const override { return "the hall's server " + serverName(); }
+    std::string deskState() const override;
+    std::vector<std::string> takeNotices() override;
     // Waits until a change is committed or the time is up.
     bool waitForChange(std::chrono::milliseconds timeout);
 
     // Where the desk sells: the server's address without the password.
     std::string serverName() const;
+    // The SHA-256 fingerprint of the server's certificate (AB:CD:...), empty when not connected.
+    std::string fingerprint() const;
     // The night the server keeps, made with its tables: a desk's folder of
     // another night is never taken for this one.
     std::string nightIdentity() const override;

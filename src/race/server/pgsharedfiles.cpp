@@ -104,6 +104,7 @@ void PgMoneyStore::change(const std::string& dataDir, const std::vector<std::str
     try {
         db_->connect();
         db_->exec("BEGIN");
+        ++db_->depth;
         try {
             db_->exec("SELECT pg_advisory_xact_lock($1)", {number(FilesLock)});
             // The race's row next, as every change of the race takes it: a
@@ -132,8 +133,9 @@ void PgMoneyStore::change(const std::string& dataDir, const std::vector<std::str
                 fileVersions_[name] = std::stoll(written.at(0, 0));
             }
             db_->exec("COMMIT");
+            db_->depth = 0;
         } catch (...) {
-            if (db_->connected()) PQclear(PQexec(db_->conn, "ROLLBACK"));
+            db_->rollback();
             throw;
         }
     } catch (const Lost& e) {

@@ -8,7 +8,8 @@ namespace stridemark {
 std::optional<int> PgMoneyStore::nextReceiptNumber()
 {
     // A number taken and never printed is a gap, never a receipt twice.
-    return reading(*this, [&] { return toInt(db_->read("SELECT nextval('receipt_numbers')").at(0, 0)); });
+    return talking(*this, "the bets are taken but not paid for yet: take the money once it answers.",
+                   "a receipt number", [&] { return toInt(db_->read("SELECT nextval('receipt_numbers')").at(0, 0)); });
 }
 
 bool PgMoneyStore::holdTurn(int bettor)

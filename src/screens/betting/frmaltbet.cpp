@@ -688,6 +688,17 @@ void FrmAltBet::payForNewBets()
     cmdpay_->hide();
     cmddone_->hide();
     const TurnPayment payment = race().desk().payTurn();
+    if (!payment.refusal.empty()) {
+        tell(qs(payment.refusal));
+        if (payment.turnGone) {
+            endTurn();
+            return;
+        }
+        cmdpay_->show();
+        cmddone_->show();
+        cmdpay_->setFocus();
+        return;
+    }
     tell(QStringLiteral("PAY CASHIER ") + moneyText(payment.collect, DollarsPlain));
     if (ask(QStringLiteral("Print Receipt?"), QStringLiteral("Print")))
         guarded([&] { printDocument(payment.receipt, FileOp::BetsAppend); });
