@@ -63,7 +63,7 @@ const QCommandLineOption
 const QCommandLineOption serverOption(
     QStringLiteral("server"),
     QStringLiteral("Sell on a night shared with other desks, kept by the hall's server at URL "
-                   "(postgresql://stridemark@HOST:PORT/stridemark, as stridemark-server prints it). The password "
+                   "(postgresql://stridemark_desk@HOST:PORT/stridemark, as stridemark-server prints it). The password "
                    "is asked once and kept in ~/.pgpass, which only you can read."),
     QStringLiteral("URL"));
 
@@ -100,6 +100,8 @@ bool onTerminal(int argc, char* argv[])
     return false;
 }
 
+std::unique_ptr<stridemark::MoneyStore> connectOnTerminal(const QString& url);
+
 int exportOrMove(const QCommandLineParser& parser, const QString& folder)
 {
     if (!parser.isSet(serverOption)) {
@@ -107,7 +109,7 @@ int exportOrMove(const QCommandLineParser& parser, const QString& folder)
         return 2;
     }
     try {
-        auto night = stridemark::openSharedNight(parser.value(serverOption).toStdString());
+        auto night = connectOnTerminal(parser.value(serverOption));
         stridemark::Race race(
             folder.toStdString(), [](double v) { return std::to_string(v); }, std::move(night));
         race.readInit();
@@ -135,26 +137,53 @@ int exportOrMove(const QCommandLineParser& parser, const QString& folder)
     }
 }
 
+std::unique_ptr<stridemark::MoneyStore> openNight(const QString& url)
+{
+    return stridemark::openSharedNight(url.toStdString(), {}, stridemark::trustedServersPath().toStdString());
+}
+
+// --export-night and --move-night: the password asked on the terminal when
+// the server wants one this user does not have right.
+std::unique_ptr<stridemark::MoneyStore> connectOnTerminal(const QString& url)
+{
+    for (;;) {
+        try {
+            return openNight(url);
+        } catch (const stridemark::FileError& e) {
+            if (e.code != stridemark::errc::ServerPassword) throw;
+            std::fprintf(stderr, "%s\n", e.description.c_str());
+            const QString password = stridemark::askPasswordOnTerminal(QStringLiteral("The desks' password: "));
+            if (password.isEmpty()) throw;
+            if (!stridemark::keepServerPassword(stridemark::passwordFilePath(), url, password))
+                throw stridemark::FileError(stridemark::errc::ServerPassword,
+                                            "The password could not be kept in " +
+                                                stridemark::passwordFilePath().toStdString() + ".");
+        }
+    }
+}
+
 // The shared night's store, its password asked for when the server wants
 // one this desk does not have; none when the operator gives up.
 std::unique_ptr<stridemark::MoneyStore> connectToNight(const QString& url)
 {
     for (;;) {
         try {
-            return stridemark::openSharedNight(url.toStdString());
+            return openNight(url);
         } catch (const stridemark::FileError& e) {
             const QString why = QString::fromStdString(e.description);
-            if (!why.contains(QLatin1String("password"))) {
+            if (e.code != stridemark::errc::ServerPassword) {
                 QMessageBox::critical(nullptr, QStringLiteral("Stridemark - Shared Night"), why);
                 return nullptr;
             }
-            bool ok = false;
-            const QString password = QInputDialog::getText(
-                nullptr, QStringLiteral("Stridemark - Shared Night"),
-                QStringLiteral("The hall's server asks for its password (the organiser has it in the server's "
-                               "folder, in the file password). It is kept on this computer for you only."),
-                QLineEdit::Password, QString(), &ok);
-            if (!ok || password.isEmpty()) return nullptr;
+            QInputDialog ask;
+            ask.setWindowTitle(QStringLiteral("Stridemark - Shared Night"));
+            ask.setLabelText(why +
+                             QStringLiteral("\n\nType the desks' password. It is kept on this computer for you only."));
+            ask.setTextEchoMode(QLineEdit::Password);
+            stridemark::wrapToScreen(ask);
+            if (ask.exec() != QDialog::Accepted) return nullptr;
+            const QString password = ask.textValue();
+            if (password.isEmpty()) return nullptr;
             if (!stridemark::keepServerPassword(stridemark::passwordFilePath(), url, password)) {
                 QMessageBox::critical(nullptr, QStringLiteral("Stridemark - Shared Night"),
                                       QStringLiteral("The password could not be kept in ~/.pgpass."));
@@ -163,6 +192,34 @@ std::unique_ptr<stridemark::MoneyStore> connectToNight(const QString& url)
         }
     }
 }
+
+// The last guard of a desk in the middle of a night: a failure that no
+// screen caught (the hall's server gone in the middle of an action) is told,
+// and the program goes on; it never ends the desk.
+class DeskApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const stridemark::FileError& e) {
+            tellLater(QString::fromStdString(stridemark::errorReportText(e)));
+        } catch (const std::exception& e) {
+            tellLater(QString::fromStdString(e.what()));
+        }
+        return false;
+    }
+
+private:
+    static void tellLater(const QString& text)
+    {
+        QTimer::singleShot(0, [text] {
+            QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Stridemark"),
+                                 text + QStringLiteral("\n\nNothing more was done; the desk goes on."));
+        });
+    }
+};
 
 void nameApplication()
 {
@@ -204,7 +261,7 @@ int main(int argc, char* argv[])
                 : stridemark::normalizedFolder(stridemark::defaultDataFolder() + QStringLiteral("Shared night"));
         return exportOrMove(parser, folder);
     }
-    QApplication app(argc, argv);
+    DeskApplication app(argc, argv);
     nameApplication();
     stridemark::useProgramStyle();
 

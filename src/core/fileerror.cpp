@@ -54,10 +54,16 @@ const char* fileOpTitle(FileOp op)
     return "";
 }
 
-void throwFileError(int code) { throw FileError(code, errorDescription(code)); }
+void throwFileError(int code)
+{
+    throw FileError(code, errorDescription(code));
+}
 
 std::string errorReportText(const FileError& e)
 {
+    // The hall's server's messages say what happened in words: a number
+    // before them tells the operator nothing.
+    if (e.code == errc::ServerLost || e.code == errc::ServerPassword) return e.description;
     std::string text(1, ' ');
     text.append(std::to_string(e.code));
     text.push_back(' ');

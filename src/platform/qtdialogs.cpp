@@ -7,6 +7,9 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace stridemark {
 
@@ -35,25 +38,37 @@ void showColumnsAsATable(QMessageBox& box, const QString& text)
 
 } // namespace
 
+void wrapToScreen(QInputDialog& dialog)
+{
+    // A long question is wrapped, never a box wider than a small laptop's
+    // screen with its OK and Cancel off the edge.
+    if (auto* label = dialog.findChild<QLabel*>()) {
+        label->setWordWrap(true);
+        label->setMinimumWidth(420);
+    }
+    int widest = 900;
+    if (const QScreen* screen = dialog.screen()) widest = std::min(widest, screen->availableGeometry().width() - 40);
+    dialog.setMaximumWidth(widest);
+}
+
 bool QtDialogs::message(const QString& text, const QString& title, Buttons buttons)
 {
     QMessageBox box(QMessageBox::NoIcon, title.isEmpty() ? ProgramName : title, text,
-                    buttons == Buttons::Ok ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel,
-                    parent_);
+                    buttons == Buttons::Ok ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel, parent_);
     box.setDefaultButton(QMessageBox::Ok);
     enlarge(box);
     showColumnsAsATable(box, text);
     return box.exec() == QMessageBox::Ok;
 }
 
-std::optional<QString> QtDialogs::input(const QString& prompt, const QString& title,
-                                        const QString& defaultAnswer)
+std::optional<QString> QtDialogs::input(const QString& prompt, const QString& title, const QString& defaultAnswer)
 {
     QInputDialog dialog(parent_);
     dialog.setWindowTitle(title.isEmpty() ? ProgramName : title);
     dialog.setLabelText(prompt);
     dialog.setTextValue(defaultAnswer);
     enlarge(dialog);
+    wrapToScreen(dialog);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.textValue();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+class QInputDialog;
+
 #include "dialogs.h"
 
 class QWidget;
@@ -15,11 +17,13 @@ public:
     bool message(const QString& text, const QString& title, Buttons buttons) override;
     std::optional<QString> chooseFolder(const QString& prompt, const QString& title,
                                         const QString& defaultFolder) override;
-    std::optional<QString> input(const QString& prompt, const QString& title,
-                                 const QString& defaultAnswer) override;
+    std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultAnswer) override;
 
 private:
     QWidget* parent_;
 };
+
+// A question box whose long question wraps within the screen's width.
+void wrapToScreen(QInputDialog& dialog);
 
 } // namespace stridemark

@@ -3,7 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QUrl>
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
 
 namespace stridemark {
 
@@ -45,6 +53,33 @@ bool keepServerPassword(const QString& path, const QString& address, const QStri
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return out.write(kept) == kept.size() && out.commit() &&
            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QString trustedServersPath()
+{
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/stridemark");
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/hall-servers");
+}
+
+QString askPasswordOnTerminal(const QString& question)
+{
+    if (!isatty(STDIN_FILENO)) return {};
+    std::fprintf(stderr, "%s", qPrintable(question));
+    std::fflush(stderr);
+    termios before{};
+    const bool quiet = tcgetattr(STDIN_FILENO, &before) == 0;
+    if (quiet) {
+        termios hidden = before;
+        hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
+    }
+    std::string typed;
+    std::getline(std::cin, typed);
+    if (quiet) tcsetattr(STDIN_FILENO, TCSAFLUSH, &before);
+    std::fprintf(stderr, "\n");
+    return QString::fromStdString(typed);
 }
 
 } // namespace stridemark

@@ -14,4 +14,13 @@ QString passwordFilePath();
 // The file is written whole. False when it could not be written.
 bool keepServerPassword(const QString& path, const QString& address, const QString& password);
 
+// Where this user's desks keep the certificates of the hall's servers they
+// trust, as ssh keeps its known hosts: $XDG_CONFIG_HOME/stridemark/hall-servers
+// (~/.config/...), its folder made when missing.
+QString trustedServersPath();
+
+// The password asked on the terminal without showing it, when standard input
+// is one; none otherwise (or when nothing was typed).
+QString askPasswordOnTerminal(const QString& question);
+
 } // namespace stridemark

@@ -348,6 +348,15 @@ std::optional<UnpaidTurn> BettingDesk::unpaidTurn()
         keepTurnAside(std::to_string(e.code) + " " + e.description);
         return std::nullopt;
     }
+    if (store_.sharedFiles()) {
+        // On a shared night the server keeps the turn, and other desks'
+        // bets come between this desk's: the file cannot count them. The
+        // turn is offered at whichever desk picks the bettor next.
+        folder_.notices.push_back(turn.name + "'s new bets were not paid for when this desk stopped. Pick " +
+                                  turn.name + " at Place a Bet, at this desk or another, to collect them.");
+        during(FileOp::BetsAppend, [&] { endTurnFile(); });
+        return std::nullopt;
+    }
     ledger_.mendBetFiles();
     const FileRead<BetRecord> ledger = store_.readBets();
     // The turn's first bet is the record right after the count, and every bet

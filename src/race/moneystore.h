@@ -81,6 +81,10 @@ public:
     // to date; returns the payments that only the main copy held (written
     // just before the program stopped, perhaps never shown as paid).
     virtual std::vector<Payment> catchUpBackups(const RaceIdentity& race) = 0;
+    // Whether the backup copy is a copy of its own (the files) or the main
+    // one read again (a database): two reads of one copy may differ only by
+    // what another desk added between them, never by a loss.
+    virtual bool keepsBackups() const { return true; }
     // The result and the payments brought back from their backups.
     virtual void restoreFromBackups() = 0;
     // The result and the payments end, once the race is kept in the night's record.
@@ -119,6 +123,11 @@ public:
     // The next receipt number where the desks share one count; none where
     // the data folder's Receipts file counts them.
     virtual std::optional<int> nextReceiptNumber() { return std::nullopt; }
+    // The last receipt number the shared count gave (0: none yet), and the
+    // count carried on from a night's last number (a night moved in): a
+    // receipt number never repeats within a night, wherever it is kept.
+    virtual std::optional<int> lastReceiptNumber() const { return std::nullopt; }
+    virtual void continueReceiptsFrom(int last) { (void)last; }
 
     // A bettor's turn at this desk, held against the other desks of a shared
     // night (false: another desk is serving that bettor); on the single desk

@@ -180,6 +180,19 @@ std::vector<std::string> nightFilesIn(const std::string& folder)
     return names;
 }
 
+// The last receipt number a night kept on files gave (0: none, or unreadable).
+int receiptCountIn(const std::string& folder)
+{
+    try {
+        if (!fileExists(folder + "Receipts")) return 0;
+        RecordReader reader(readWholeFile(folder + "Receipts"));
+        const double last = reader.readNumber();
+        return last >= 0 && last <= MaxReceiptNumber ? static_cast<int>(last) : 0;
+    } catch (const FileError&) {
+        return 0;
+    }
+}
+
 void copyInto(const std::string& from, const std::string& to, const std::string& name)
 {
     const auto slash = name.find('/');
@@ -209,6 +222,12 @@ int Race::exportNight(const std::string& folder)
             if (fileExists(into + name)) deleteFile(into + name);
             if (!text.empty()) appendToFile(into + name, text);
         }
+    }
+    // The night's count of receipts, not this desk's last: the single desk
+    // numbers on from the last receipt of any desk.
+    if (const std::optional<int> last = store_->lastReceiptNumber()) {
+        if (fileExists(to + "Receipts")) deleteFile(to + "Receipts");
+        appendToFile(to + "Receipts", formatRecord({Field::numberField(*last)}));
     }
     // Init naming the folder itself, as a single desk started on it expects.
     RaceFolder exported(to, folder_.currency);
@@ -273,6 +292,7 @@ std::string Race::moveNightFrom(const std::string& folder)
         for (Payment p : readPaymentsFile(r.folder + "Payments").payments)
             if (belongsTo(p.race, r.race)) store_->appendLatePayment(r.folder, p);
     }
+    store_->continueReceiptsFrom(receiptCountIn(from));
     followOtherDesks();
     return {};
 }

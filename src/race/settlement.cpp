@@ -76,7 +76,7 @@ std::string Settlement::settlementProblem() const
         if (!belongsTo(p.race, race))
             return "The Payments file holds payments of race " + std::to_string(p.race.number) + ", not of race " +
                    number + "." + UseBackup;
-    const PaymentsRead backup = store_.readPayments(MoneyStore::Copy::Backup);
+    const PaymentsRead backup = store_.keepsBackups() ? store_.readPayments(MoneyStore::Copy::Backup) : PaymentsRead{};
     if (backup.payments.size() > payments.payments.size())
         return "The Payments file holds fewer payments (" + std::to_string(payments.payments.size()) +
                ") than its backup (" + std::to_string(backup.payments.size()) + ")." + UseBackup;

@@ -7,8 +7,11 @@
 #include "menu/frmmenu.h"
 #include "payoffs/frmpaywinners.h"
 #include "summary/frmsummary.h"
+#include "controls.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -25,7 +28,23 @@ MainWindow::MainWindow(Session& session, ExitHandler onExit, QWidget* parent)
     setObjectName(QStringLiteral("mainwindow"));
     setWindowTitle(ProgramName);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    stack_ = new QStackedLayout(this);
+    if (session_.sharedNight) {
+        // A desk of a shared night says on every screen where it sells, or
+        // since when its server has not answered.
+        auto* outer = new QVBoxLayout(this);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->setSpacing(0);
+        auto* screens = new QWidget(this);
+        stack_ = new QStackedLayout(screens);
+        outer->addWidget(screens, 1);
+        deskState_ = new QLabel(this);
+        deskState_->setObjectName(QStringLiteral("lbldeskstate"));
+        deskState_->setContentsMargins(8, 2, 8, 2);
+        deskState_->setAutoFillBackground(true);
+        outer->addWidget(deskState_);
+    } else {
+        stack_ = new QStackedLayout(this);
+    }
     stack_->setContentsMargins(0, 0, 0, 0);
     session_.navigator = this;
 }
@@ -55,8 +74,10 @@ void MainWindow::start()
         connect(timer, &QTimer::timeout, this, [this] {
             watchSharedNight();
             followOtherDesks();
+            showDeskState();
         });
         timer->start(1000);
+        showDeskState();
     }
 }
 
@@ -93,6 +114,29 @@ void MainWindow::followOtherDesks()
     }
     if (const std::set<std::string> changed = night->takeChanges(); !changed.empty())
         session_.race.followOtherDesks(changed);
+    for (const std::string& notice : night->takeNotices())
+        session_.dialogs.message(qs(notice), QStringLiteral("The hall's server"));
+}
+
+void MainWindow::showDeskState()
+{
+    MoneyStore* night = session_.sharedNight;
+    if (!night || ended_) return;
+    const std::string state = night->deskState();
+    const bool answering = state.rfind("The hall's server is not answering", 0) != 0;
+    const QString text = qs(state);
+    QList<QLabel*> labels;
+    if (deskState_) labels.push_back(deskState_);
+    if (board_) labels += board_->findChildren<QLabel*>(QStringLiteral("lbldeskstate"));
+    for (QLabel* label : labels) {
+        if (label->text() == text) continue;
+        label->setText(text);
+        if (label != deskState_) continue;
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::Window, answering ? colours::Blue : colours::Red);
+        pal.setColor(QPalette::WindowText, colours::White);
+        label->setPalette(pal);
+    }
 }
 
 Screen* MainWindow::create(const QString& name)

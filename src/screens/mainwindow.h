@@ -12,6 +12,7 @@
 class QStackedLayout;
 
 class QSocketNotifier;
+class QLabel;
 
 namespace stridemark {
 
@@ -52,6 +53,9 @@ private:
     // The connection to the hall's server watched for the other desks'
     // changes; watched anew once it has connected again.
     void watchSharedNight();
+    // Where this desk sells, or since when its server has not answered, on
+    // every screen and the room's board.
+    void showDeskState();
 
     Session& session_;
     ExitHandler onExit_;
@@ -63,6 +67,7 @@ private:
     QSocketNotifier* notifier_ = nullptr;
     int watchedSocket_ = -1;
     bool followPending_ = false;
+    QLabel* deskState_ = nullptr;
 };
 
 } // namespace stridemark

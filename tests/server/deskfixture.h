@@ -11,8 +11,15 @@
 #include "race/server/pgmoneystore.h"
 #include "race/race.h"
 
+#include <gtest/gtest.h>
+
 #include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <thread>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,9 +32,43 @@ inline const char* server()
     return std::getenv("STRIDEMARK_TEST_SERVER");
 }
 
+// The test server killed like a power cut (SIGKILL to it and its processes).
+inline void killServer()
+{
+    const std::string pidPath = std::getenv("STRIDEMARK_TEST_SERVER_PID");
+    std::ifstream pidFile(pidPath);
+    pid_t pid = 0;
+    pidFile >> pid;
+    ASSERT_GT(pid, 0);
+    std::system(("pkill -KILL -P " + std::to_string(pid)).c_str());
+    ::kill(pid, SIGKILL);
+    // Where nothing reaps the dead server (a container's first process
+    // may not), it stays a zombie that its pid file still names: the
+    // file goes once it is dead, as an administrator would remove it.
+    for (int tries = 0; tries < 100; ++tries) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string self, name, state;
+        if (!(stat >> self >> name >> state) || state == "Z") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::remove(pidPath.c_str());
+}
+
+// Started again by the organiser's command, as after a power cut.
+inline void startServer()
+{
+    const std::string start = std::string(std::getenv("STRIDEMARK_TEST_SERVER_START")) + " >/dev/null 2>&1";
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (std::system(start.c_str()) == 0) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    FAIL() << "the server did not start again";
+}
+
 struct Desk {
     TempFolder folder;
     std::unique_ptr<Race> race;
+    PgMoneyStore* store = nullptr; // the race's, as the desk's screens ask it every second
     // What the desk's last start told the operator.
     std::vector<std::string> told;
 
@@ -46,9 +87,10 @@ struct Desk {
     void start()
     {
         race.reset();
+        auto night = std::make_unique<PgMoneyStore>(server());
+        store = night.get();
         race = std::make_unique<Race>(
-            folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); },
-            std::make_unique<PgMoneyStore>(server()));
+            folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); }, std::move(night));
         race->setDataDir(folder.path());
         race->setClock([] { return std::string("2026-12-15 21:00"); });
         told = race->recovery().recover();

@@ -553,35 +553,8 @@ TEST_F(DesksOfOneNight, ANightOnFilesMovesOntoTheServerAndComesBackAsFiles)
 // was told was taken is in the ledger, and no bet is there twice.
 class ServerKilled : public SharedNight {
 protected:
-    static void killServer()
-    {
-        const std::string pidPath = std::getenv("STRIDEMARK_TEST_SERVER_PID");
-        std::ifstream pidFile(pidPath);
-        pid_t pid = 0;
-        pidFile >> pid;
-        ASSERT_GT(pid, 0);
-        std::system(("pkill -KILL -P " + std::to_string(pid)).c_str());
-        ::kill(pid, SIGKILL);
-        // Where nothing reaps the dead server (a container's first process
-        // may not), it stays a zombie that its pid file still names: the
-        // file goes once it is dead, as an administrator would remove it.
-        for (int tries = 0; tries < 100; ++tries) {
-            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-            std::string self, name, state;
-            if (!(stat >> self >> name >> state) || state == "Z") break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        std::remove(pidPath.c_str());
-    }
-    static void startServer()
-    {
-        const std::string start = std::string(std::getenv("STRIDEMARK_TEST_SERVER_START")) + " >/dev/null 2>&1";
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            if (std::system(start.c_str()) == 0) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-        FAIL() << "the server did not start again";
-    }
+    static void killServer() { servertest::killServer(); }
+    static void startServer() { servertest::startServer(); }
 };
 
 TEST_F(ServerKilled, NoAcknowledgedBetIsLostOrDoubled)

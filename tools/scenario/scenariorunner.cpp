@@ -1,5 +1,7 @@
 #include "scenariorunner.h"
 
+#include "platform/serverpassword.h"
+
 #include "race/server/sharednight.h"
 #include "screens/board/frmboard.h"
 
@@ -116,9 +118,10 @@ ScenarioRunner::ScenarioRunner(const QString& dataDir, Transcript::Sink sink, co
     : transcript_(std::move(sink)), dialogs_(transcript_), printer_(transcript_),
       tee_(printer_, dialogs_, [this] { return session_->race.dataDir(); })
 {
-    session_ =
-        std::make_unique<Session>(dialogs_, tee_, Currency(QLocale(QLocale::English, QLocale::UnitedStates)), dataDir,
-                                  server.isEmpty() ? nullptr : openSharedNight(server.toStdString(), "scenario"));
+    session_ = std::make_unique<Session>(
+        dialogs_, tee_, Currency(QLocale(QLocale::English, QLocale::UnitedStates)), dataDir,
+        server.isEmpty() ? nullptr
+                         : openSharedNight(server.toStdString(), "scenario", trustedServersPath().toStdString()));
     session_->timersRun = false;
     // Transcripts do not depend on the day they are made.
     session_->race.setClock([] { return std::string("2026-12-15 20:00"); });

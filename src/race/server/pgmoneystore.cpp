@@ -243,6 +243,7 @@ void PgMoneyStore::appendBets(const RaceIdentity& race, const std::vector<BetRec
             // The commit may have reached the server before the line went:
             // on a new connection the batch tells which; with none, the
             // next connection finds it and says.
+            const bool heldTurn = db_->turnsHeld.count(bets.front().bettor) != 0;
             try {
                 db_->connect();
             } catch (const Lost&) {
@@ -250,6 +251,12 @@ void PgMoneyStore::appendBets(const RaceIdentity& race, const std::vector<BetRec
                 throw;
             }
             written = std::stoll(db_->exec("SELECT count(*) FROM bets WHERE batch = $1", {batch}).at(0, 0));
+            // Sent again only while the bettor's turn is still this desk's:
+            // another desk may have taken it while the server was away.
+            if (written == 0 && heldTurn && !db_->turnsHeld.count(bets.front().bettor))
+                throw FileError(errc::PermissionDenied,
+                                "The bettor is being served at another desk now: this desk's turn went while the "
+                                "hall's server was not answering. The bet was not taken.");
             if (written == 0) written = db_->exec(sql, params).affected();
         }
     } catch (const Lost& e) {

@@ -70,6 +70,7 @@ public:
     void appendLatePayment(const std::string& recordFolder, Payment& payment) override;
     std::optional<std::vector<Payment>> recordedPayments(const RaceIdentity& race) const override;
     std::vector<Payment> catchUpBackups(const RaceIdentity&) override { return {}; }
+    bool keepsBackups() const override { return false; }
     void restoreFromBackups() override {}
     void removeSettlement() override;
     bool holdsSettlement() const override;
@@ -87,6 +88,8 @@ public:
 
     // The next receipt number of the night, unique across the desks (1..999999, then 1 again).
     std::optional<int> nextReceiptNumber() override;
+    std::optional<int> lastReceiptNumber() const override;
+    void continueReceiptsFrom(int last) override;
 
     // The turn of that bettor held by this desk until released or until this
     // desk's connection ends; false when another desk holds it.

@@ -3,6 +3,8 @@
 #include "race/ledger.h"
 #include "race/racebook.h"
 
+#include <algorithm>
+
 namespace stridemark {
 
 std::optional<int> PgMoneyStore::nextReceiptNumber()
@@ -10,6 +12,24 @@ std::optional<int> PgMoneyStore::nextReceiptNumber()
     // A number taken and never printed is a gap, never a receipt twice.
     return talking(*this, "the bets are taken but not paid for yet: take the money once it answers.",
                    "a receipt number", [&] { return toInt(db_->read("SELECT nextval('receipt_numbers')").at(0, 0)); });
+}
+
+std::optional<int> PgMoneyStore::lastReceiptNumber() const
+{
+    return reading(*this, [&] {
+        return toInt(db_->read("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM receipt_numbers").at(0, 0));
+    });
+}
+
+void PgMoneyStore::continueReceiptsFrom(int last)
+{
+    if (last < 1) return;
+    talking(*this, "the receipts' count was not carried on.", "a change", [&] {
+        // Never back: a count already past it stays where it is.
+        db_->read("SELECT setval('receipt_numbers', greatest($1::bigint, CASE WHEN is_called THEN last_value ELSE 0 "
+                  "END), true) FROM receipt_numbers",
+                  {number(std::min(last, 999999))});
+    });
 }
 
 bool PgMoneyStore::holdTurn(int bettor)

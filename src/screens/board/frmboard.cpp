@@ -97,6 +97,15 @@ FrmBoard::FrmBoard(Session& session, QWidget* operatorWindow)
     outer->addWidget(lblbanner_);
     pages_ = new QStackedLayout;
     outer->addLayout(pages_, 1);
+    if (session_.sharedNight) {
+        // Where the board's figures come from: the room sees when they stop following.
+        auto* state = new QLabel(this);
+        state->setObjectName(QStringLiteral("lbldeskstate"));
+        QPalette statePalette = state->palette();
+        statePalette.setColor(QPalette::WindowText, colours::Cyan);
+        state->setPalette(statePalette);
+        outer->addWidget(state);
+    }
 
     oddsPage_ = new QWidget(this);
     auto* grid = new QGridLayout(oddsPage_);
