@@ -41,6 +41,10 @@ MainWindow::MainWindow(Session& session, ExitHandler onExit, QWidget* parent)
         deskState_->setObjectName(QStringLiteral("lbldeskstate"));
         deskState_->setContentsMargins(8, 2, 8, 2);
         deskState_->setAutoFillBackground(true);
+        QFont stateFont = deskState_->font();
+        stateFont.setPointSize(12);
+        stateFont.setBold(true);
+        deskState_->setFont(stateFont);
         outer->addWidget(deskState_);
     } else {
         stack_ = new QStackedLayout(this);

@@ -4,6 +4,8 @@
 // server (no polling), and the time it took is recorded. Run through
 // tests/server/with-server; skipped without a server.
 
+#include "deskfixture.h"
+
 #include "platform/datafolder.h"
 #include "scenario/scenariorunner.h"
 #include "screens/controls.h"
@@ -84,6 +86,50 @@ TEST_F(FollowingDesks, ABetAtOneDeskShowsOnTheOthersSummaryAndBoardWithinASecond
     EXPECT_TRUE(watching.show(QStringLiteral("frmboard.lbltotal")).contains(QLatin1String("5.00")))
         << qPrintable(watching.show(QStringLiteral("frmboard.lbltotal")));
     std::printf("a bet at one desk seen on the other's summary after %lld ms\n", static_cast<long long>(took));
+}
+
+// The hall's server killed while a desk is in the middle of a turn: every
+// action at its screens is told in one plain message (never a number, never
+// the end of the program), the money is not collected without the server,
+// and once the server is back the desk's foot line says so by itself.
+TEST_F(FollowingDesks, NoActionEndsADeskWhileTheServerIsAway)
+{
+    if (!std::getenv("STRIDEMARK_TEST_SERVER_START")) GTEST_SKIP() << "no way to restart the test server";
+    Desk desk(server());
+    desk.run({"click cmdenterhorses", "type txtnumber(1) 1", "type txthorse(1) RED ROVER", "answer OK",
+              "click cmdupdatehorses", "click cmdmainmenu", "click cmdenterbettors", "type txtbettorname SMITH-JOHN",
+              "key txtbettorname Enter", "click cmdreturn", "click cmdbet", "key 1", "key Enter", "key 1", "key W",
+              "key 5", "key Enter"});
+    ASSERT_TRUE(desk.show("lbldeskstate").contains(QLatin1String("Shared night ")))
+        << qPrintable(desk.show("lbldeskstate"));
+    servertest::killServer();
+    desk.told.clear();
+    const QStringList actions[] = {
+        {"key 1", "key W", "key 5", "key Enter"}, // another bet of the turn
+        {"key F9"},                               // paying for the turn
+        {"click cmdsummary", "click cmdreturn"},
+        {"answer OK", "click Command1"}, // refused: the turn is not paid for
+        {"answer OK", "click cmdclosebetting"},
+    };
+    for (const QStringList& lines : actions)
+        for (const QString& line : lines) desk.runner->runLine(line); // a refusal is no failure of the script
+    const QString told = desk.told.join(QLatin1Char('\n'));
+    EXPECT_EQ(desk.runner->transcript().failure(), QString());
+    EXPECT_TRUE(told.contains(QLatin1String("The hall's server is not answering: "))) << qPrintable(told);
+    EXPECT_FALSE(told.contains(QLatin1String(" 57 "))) << qPrintable(told);
+    EXPECT_FALSE(told.contains(QLatin1String("PAY CASHIER"))) << "money collected without the server";
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1500) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    EXPECT_TRUE(desk.show("lbldeskstate").contains(QLatin1String("is not answering since")))
+        << qPrintable(desk.show("lbldeskstate"));
+
+    servertest::startServer();
+    clock.restart();
+    while (!desk.show("lbldeskstate").contains(QLatin1String("Shared night ")) && clock.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    EXPECT_TRUE(desk.show("lbldeskstate").contains(QLatin1String("Shared night ")))
+        << qPrintable(desk.show("lbldeskstate"));
 }
 
 } // namespace

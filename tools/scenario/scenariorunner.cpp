@@ -210,6 +210,8 @@ QObject* ScenarioRunner::control(const QString& qualified, QString& why) const
     }
     QObject* found = screen->findChild<QWidget*>(name);
     if (!found) found = screen->findChild<QTimer*>(name);
+    // The window's own line under every screen (a shared desk's state).
+    if (!found) found = window_->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
     if (!found) why = QStringLiteral("no control %1 on %2").arg(name, screen->objectName());
     return found;
 }

@@ -220,6 +220,9 @@ struct PgMoneyStore::Connection {
     // turn locks went with the old session: they are taken again.
     void connect()
     {
+        // A server that went away is found before anything is sent: a
+        // connection it closed reads as closed without waiting.
+        if (connected() && depth == 0) PQconsumeInput(conn);
         if (connected()) return;
         if (depth > 0) throw Lost{"the connection went in the middle of a change, so none of it was kept"};
         if (conn) markLost();

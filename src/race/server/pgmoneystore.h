@@ -38,7 +38,7 @@ namespace stridemark {
 class PgMoneyStore : public MoneyStore, public SharedFiles {
 public:
     // conninfo: a libpq connection string or URI
-    // (postgresql://stridemark@HOST:PORT/stridemark); the password comes
+    // (postgresql://stridemark_desk@HOST:PORT/stridemark); the password comes
     // from the user's password file (~/.pgpass, or passfile=), which libpq
     // refuses when others can read it. Always encrypted; trustFile keeps the
     // certificate's fingerprint of each server at the desk's first

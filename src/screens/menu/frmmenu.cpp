@@ -359,7 +359,7 @@ void FrmMenu::sharedNight()
     const QString address =
         dialogs()
             .input(QStringLiteral("Enter the address of the hall's server, as stridemark-server printed it "
-                                  "(postgresql://stridemark@HOST:PORT/stridemark). Stridemark starts again on the "
+                                  "(postgresql://stridemark_desk@HOST:PORT/stridemark). Stridemark starts again on the "
                                   "shared night; the night in this desk's files stays where it is."),
                    title, QString())
             .value_or(QString())

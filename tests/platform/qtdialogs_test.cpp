@@ -1,0 +1,51 @@
+// The program's question boxes fit on the screen: a long question wraps
+// instead of pushing OK and Cancel off the edge of a small laptop's display.
+
+#include "platform/qtdialogs.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QScreen>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace stridemark {
+namespace {
+
+QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "platform_tests";
+    static char* argv[] = {name, nullptr};
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QApplication app(argc, argv);
+    return app;
+}
+
+TEST(QtDialogs, ALongQuestionWrapsWithinTheScreen)
+{
+    application();
+    const QString address =
+        QStringLiteral("Enter the address of the hall's server, as stridemark-server printed it "
+                       "(postgresql://stridemark_desk@HOST:PORT/stridemark). Stridemark starts again on the shared "
+                       "night; the night in this desk's files stays where it is.");
+    QtDialogs dialogs;
+    int width = 0;
+    int screenWidth = 0;
+    QTimer::singleShot(0, [&] {
+        auto* open = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(open, nullptr);
+        width = open->frameGeometry().width();
+        screenWidth = open->screen()->availableGeometry().width();
+        open->reject();
+    });
+    EXPECT_EQ(dialogs.input(address, QStringLiteral("Shared Night"), QString()), std::nullopt);
+    EXPECT_GT(width, 0);
+    EXPECT_LE(width, screenWidth) << "the box is wider than the screen";
+}
+
+} // namespace
+} // namespace stridemark
