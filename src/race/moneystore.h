@@ -105,6 +105,9 @@ public:
     // the night is kept for the operator to read ("the hall's server HOST:PORT").
     virtual int changesSocket() const { return -1; }
     virtual std::set<std::string> takeChanges() { return {}; }
+    // The connection kept (made again when lost) without taking what
+    // changed: asked while a question is open on the desk's screen.
+    virtual void keepAlive() {}
     virtual std::string whereKept() const { return {}; }
     // Where the desk stands, for the operator, where desks share the night:
     // the server and its night, or since when it has not answered (empty on

@@ -106,6 +106,9 @@ void MainWindow::followOtherDesks()
     MoneyStore* night = session_.sharedNight;
     if (!night || ended_) return;
     if (QApplication::activeModalWidget()) {
+        // The desk stays known to the server (and keeps its bettor's turn)
+        // while a question waits for the operator.
+        night->keepAlive();
         // The handler that asked goes on with the race as it read it.
         if (!followPending_) {
             followPending_ = true;

@@ -54,6 +54,16 @@ inline void killServer()
     std::remove(pidPath.c_str());
 }
 
+// Stopped by the organiser's command (its sessions ended by the server).
+inline void stopServer()
+{
+    std::string stop = std::getenv("STRIDEMARK_TEST_SERVER_START");
+    const auto at = stop.find(" start ");
+    ASSERT_NE(at, std::string::npos);
+    stop.replace(at, 7, " stop ");
+    ASSERT_EQ(std::system((stop + " >/dev/null 2>&1").c_str()), 0);
+}
+
 // Started again by the organiser's command, as after a power cut.
 inline void startServer()
 {

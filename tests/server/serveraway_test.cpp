@@ -19,7 +19,6 @@
 
 #include <chrono>
 #include <functional>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -80,7 +79,10 @@ void expectToldPlainly(const std::string& what, const std::function<std::string(
     EXPECT_EQ(told.find("Connection refused"), std::string::npos) << what << ": " << told;
 }
 
-TEST_F(ServerAway, EveryActionIsRefusedPlainlyAndTheDeskIsBackByItself)
+// The server killed like a power cut, or stopped by the organiser.
+class ServerGone : public ServerAway, public ::testing::WithParamInterface<void (*)()> {};
+
+TEST_P(ServerGone, EveryActionIsRefusedPlainlyAndTheDeskIsBackByItself)
 {
     Desk a, b;
     ASSERT_TRUE(a.turn("SMITH-JOHN", {{3, Win, 10}}));
@@ -88,7 +90,7 @@ TEST_F(ServerAway, EveryActionIsRefusedPlainlyAndTheDeskIsBackByItself)
     ASSERT_EQ(b.race->desk().placeBet(4, Win, 5).outcome, PlacedBet::Outcome::Placed);
     const long long before = betsOnServer();
 
-    servertest::killServer();
+    GetParam()();
     const struct {
         const char* what;
         std::function<std::string()> action;
@@ -106,6 +108,16 @@ TEST_F(ServerAway, EveryActionIsRefusedPlainlyAndTheDeskIsBackByItself)
         {"the result",
          [&] {
              a.race->settlement().settle({3, 4, 5, "10"});
+             return std::string();
+         }},
+        {"Next Race",
+         [&] {
+             a.race->night().commitNextRace();
+             return std::string();
+         }},
+        {"the night report",
+         [&] {
+             a.race->night().nightReport();
              return std::string();
          }},
         {"following the other desks",
@@ -129,6 +141,13 @@ TEST_F(ServerAway, EveryActionIsRefusedPlainlyAndTheDeskIsBackByItself)
     EXPECT_EQ(paid.collect, 5);
     EXPECT_EQ(a.race->desk().startTurn("JONES-MARY"), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(KilledOrStopped, ServerGone,
+                         ::testing::Values(&servertest::killServer, &servertest::stopServer),
+                         [](const ::testing::TestParamInfo<void (*)()>& info) {
+                             return info.param == &servertest::killServer ? std::string("Killed")
+                                                                          : std::string("Stopped");
+                         });
 
 TEST_F(ServerAway, ATurnTakenWhileItsDeskWasAwayIsToldThereAndCollectedOnce)
 {
@@ -187,7 +206,16 @@ TEST_F(ServerAway, ASilentDeskLetsItsBettorGoWithinThirtySeconds)
 // the server's own at its first connection.
 std::string withoutCertificate()
 {
-    return std::regex_replace(server(), std::regex("&sslmode=verify-ca&sslrootcert=[^&]*"), "");
+    std::string address = server();
+    address.erase(address.find("&sslmode=verify-ca"));
+    return address;
+}
+
+// The address with one of its parameters (name=...) given another value.
+std::string withParameter(std::string address, const std::string& name, const std::string& value)
+{
+    const auto at = address.find(name + "=") + name.size() + 1;
+    return address.replace(at, address.find('&', at) - at, value);
 }
 
 TEST_F(ServerAway, ADeskTrustsTheCertificateItKeptAndNoOther)
@@ -220,24 +248,18 @@ TEST_F(ServerAway, ADeskIsNeverLetInWithoutEncryptionOrTheDesksPassword)
     desk.write("wrong", "*:*:*:stridemark_desk:not-the-password\n");
     ::chmod((desk.path() + "wrong").c_str(), 0600);
     const std::string address = server();
-    const std::string passfile =
-        address.substr(address.find("passfile=") + 9, address.find('&') - address.find("passfile=") - 9);
     const struct {
         const char* what;
         std::string address;
         int code;
         const char* said;
     } cases[] = {
-        {"in clear", std::regex_replace(address, std::regex("sslmode=verify-ca"), "sslmode=disable"), errc::ServerLost,
-         "cannot be reached"},
-        {"without a password",
-         std::regex_replace(address, std::regex("passfile=[^&]*"), "passfile=" + desk.path() + "none"),
-         errc::ServerPassword, "asks for the desks' password"},
-        {"with a wrong password",
-         std::regex_replace(address, std::regex("passfile=[^&]*"), "passfile=" + desk.path() + "wrong"),
-         errc::ServerPassword, "did not take the password"},
+        {"in clear", withParameter(address, "sslmode", "disable"), errc::ServerLost, "cannot be reached"},
+        {"without a password", withParameter(address, "passfile", desk.path() + "none"), errc::ServerPassword,
+         "asks for the desks' password"},
+        {"with a wrong password", withParameter(address, "passfile", desk.path() + "wrong"), errc::ServerPassword,
+         "did not take the password"},
     };
-    ASSERT_FALSE(passfile.empty());
     for (const auto& c : cases) {
         try {
             PgMoneyStore store(c.address, "desk");

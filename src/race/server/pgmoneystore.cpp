@@ -585,7 +585,7 @@ int PgMoneyStore::socket() const
     return db_->connected() ? PQsocket(db_->conn) : -1;
 }
 
-std::set<std::string> PgMoneyStore::takeChanges()
+void PgMoneyStore::keepAlive()
 {
     // Asked every second by a desk's screens: a desk whose server went away
     // connects again here, without waiting for the operator's next action,
@@ -603,6 +603,11 @@ std::set<std::string> PgMoneyStore::takeChanges()
     } catch (const Refused&) {
     } catch (const NotReady&) {
     }
+}
+
+std::set<std::string> PgMoneyStore::takeChanges()
+{
+    keepAlive();
     db_->collect();
     std::set<std::string> changed;
     changed.swap(db_->changed);

@@ -105,6 +105,7 @@ public:
     // payments, results, race_in_progress, shared_files, turns); reads what
     // the socket has without waiting.
     std::set<std::string> takeChanges() override;
+    void keepAlive() override;
     std::string whereKept() const override { return "the hall's server " + serverName(); }
     std::string deskState() const override;
     std::vector<std::string> takeNotices() override;
