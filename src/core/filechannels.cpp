@@ -29,6 +29,11 @@ std::string parentOf(const std::string& path)
     return path.substr(0, slash);
 }
 
+// What a locked USB stick or a medium mounted read-only says to every write.
+const char* const ReadOnlyMedium =
+    "The data folder is on a read-only medium (a locked USB stick, or one mounted read-only): nothing could be "
+    "written to it";
+
 [[noreturn]] void throwForOpen(int err, const std::string& path, bool input)
 {
     switch (err) {
@@ -37,7 +42,9 @@ std::string parentOf(const std::string& path)
         throwFileError(errc::PathNotFound);
     case ENOTDIR:
     case ENAMETOOLONG: throwFileError(errc::PathNotFound);
-    case ENOSPC: throwFileError(errc::DiskFull);
+    case ENOSPC:
+    case EDQUOT: throwFileError(errc::DiskFull);
+    case EROFS: throw FileError(errc::PathFileAccess, ReadOnlyMedium);
     default: throwFileError(errc::PathFileAccess);
     }
 }
@@ -45,6 +52,7 @@ std::string parentOf(const std::string& path)
 [[noreturn]] void throwForWrite(int err)
 {
     if (err == ENOSPC || err == EDQUOT) throwFileError(errc::DiskFull);
+    if (err == EROFS) throw FileError(errc::PathFileAccess, ReadOnlyMedium);
     throwFileError(57);
 }
 
@@ -72,18 +80,33 @@ void syncFolderOf(const std::string& path)
 
 } // namespace
 
-long FileSystemCalls::write(int fd, const char* data, std::size_t size) { return ::write(fd, data, size); }
-int FileSystemCalls::sync(int fd, bool dataOnly) { return dataOnly ? ::fdatasync(fd) : ::fsync(fd); }
-int FileSystemCalls::rename(const char* from, const char* to) { return ::rename(from, to); }
+long FileSystemCalls::write(int fd, const char* data, std::size_t size)
+{
+    return ::write(fd, data, size);
+}
+int FileSystemCalls::sync(int fd, bool dataOnly)
+{
+    return dataOnly ? ::fdatasync(fd) : ::fsync(fd);
+}
+int FileSystemCalls::rename(const char* from, const char* to)
+{
+    return ::rename(from, to);
+}
 
-void FileChannels::writeAll(int fd, const std::string& text) { writeAllTo(*calls_, fd, text); }
+void FileChannels::writeAll(int fd, const std::string& text)
+{
+    writeAllTo(*calls_, fd, text);
+}
 
 FileChannels::FileChannels()
 {
     for (auto& c : channels_) c = std::make_unique<Channel>();
 }
 
-FileChannels::~FileChannels() { closeAll(); }
+FileChannels::~FileChannels()
+{
+    closeAll();
+}
 
 FileChannels::Channel& FileChannels::at(int channel)
 {
@@ -131,15 +154,17 @@ void FileChannels::openWrite(int channel, const std::string& path, bool append)
         const mode_t mode = ::fstat(fd, &st) == 0 ? (st.st_mode & 07777) : 0644;
         const std::string newPath = path + ".new";
         const int newFd = ::open(newPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-        if (newFd >= 0) {
-            ::close(fd);
-            fd = newFd;
-            c.newPath = newPath;
-        } else if (::ftruncate(fd, 0) != 0) {
+        // No room for the new file (a full disk, no inode left, a full
+        // folder): the old file stays as it is and the write is refused;
+        // it is never cut and written again in place.
+        if (newFd < 0) {
             const int err = errno;
             ::close(fd);
-            throwForOpen(err, path, false);
+            throwForOpen(err == EISDIR || err == EEXIST ? EACCES : err, path, false);
         }
+        ::close(fd);
+        fd = newFd;
+        c.newPath = newPath;
     }
     c.fd = fd;
     c.path = path;
@@ -263,13 +288,31 @@ RecordReader& FileChannels::reader(int channel)
     return *c.reader;
 }
 
-bool FileChannels::eof(int channel) { return reader(channel).atEnd(); }
-std::string FileChannels::readText(int channel) { return reader(channel).readText(); }
-double FileChannels::readNumber(int channel) { return reader(channel).readNumber(); }
-int FileChannels::readWhole(int channel) { return reader(channel).readWhole(); }
+bool FileChannels::eof(int channel)
+{
+    return reader(channel).atEnd();
+}
+std::string FileChannels::readText(int channel)
+{
+    return reader(channel).readText();
+}
+double FileChannels::readNumber(int channel)
+{
+    return reader(channel).readNumber();
+}
+int FileChannels::readWhole(int channel)
+{
+    return reader(channel).readWhole();
+}
 
-FileChannels::Mode FileChannels::mode(int channel) const { return at(channel).mode; }
-std::string FileChannels::path(int channel) const { return at(channel).path; }
+FileChannels::Mode FileChannels::mode(int channel) const
+{
+    return at(channel).mode;
+}
+std::string FileChannels::path(int channel) const
+{
+    return at(channel).path;
+}
 
 std::string readWholeFile(const std::string& path)
 {
@@ -344,7 +387,10 @@ void writeSynced(const std::string& path, const std::string& text, int flags)
 
 } // namespace
 
-void copyFile(const std::string& from, const std::string& to) { writeSynced(to, readWholeFile(from), O_TRUNC); }
+void copyFile(const std::string& from, const std::string& to)
+{
+    writeSynced(to, readWholeFile(from), O_TRUNC);
+}
 
 void deleteFile(const std::string& path)
 {
@@ -369,7 +415,10 @@ void renameFile(const std::string& from, const std::string& to)
     syncFolderOf(to);
 }
 
-void appendToFile(const std::string& path, const std::string& text) { writeSynced(path, text, O_APPEND); }
+void appendToFile(const std::string& path, const std::string& text)
+{
+    writeSynced(path, text, O_APPEND);
+}
 
 void truncateFile(const std::string& path, long long size)
 {
@@ -403,8 +452,7 @@ void createDirectory(const std::string& path)
         if (::mkdir(part.c_str(), 0755) == 0) {
             syncFolderOf(part); // the new folder's entry in its parent
         } else if (errno != EEXIST) {
-            if (errno == EACCES || errno == EPERM || errno == EROFS)
-                throwFileError(errc::PermissionDenied);
+            if (errno == EACCES || errno == EPERM || errno == EROFS) throwFileError(errc::PermissionDenied);
             throwFileError(errc::PathNotFound);
         }
     }

@@ -44,10 +44,12 @@ TEST(FileChannels, AppendOutputAndInputRoundTrip)
     FileChannels files;
     const std::string bets = folder.path() + "Bets";
     files.openOutput(1, bets);
-    files.writeRecord(1, {Field::numberField(1), Field::numberField(3), Field::numberField(1), Field::singleField(2.5)});
+    files.writeRecord(1,
+                      {Field::numberField(1), Field::numberField(3), Field::numberField(1), Field::singleField(2.5)});
     files.close(1);
     files.openAppend(1, bets);
-    files.writeRecord(1, {Field::numberField(1), Field::numberField(3), Field::numberField(1), Field::singleField(-2.5)});
+    files.writeRecord(1,
+                      {Field::numberField(1), Field::numberField(3), Field::numberField(1), Field::singleField(-2.5)});
     // Appended records are on disk before the write returns, channel still open.
     EXPECT_EQ(folder.read("Bets"), "1,3,1,2.5\r\n1,3,1,-2.5\r\n");
     files.openInput(1, bets); // opening an open channel closes it first
@@ -70,7 +72,8 @@ TEST(FileChannels, RewriteReplacesTheFileWhenClosed)
     folder.write("Horses", "\"1\",\"0\",\"1\",\"OLD\"\r\n");
     ::chmod((folder.path() + "Horses").c_str(), 0640);
     files.openOutput(2, folder.path() + "Horses");
-    files.writeRecord(2, {Field::textField("1"), Field::textField("0"), Field::textField("1"), Field::textField("NEW")});
+    files.writeRecord(2,
+                      {Field::textField("1"), Field::textField("0"), Field::textField("1"), Field::textField("NEW")});
     EXPECT_EQ(folder.read("Horses"), "\"1\",\"0\",\"1\",\"OLD\"\r\n");
     files.close(2);
     EXPECT_EQ(folder.read("Horses"), "\"1\",\"0\",\"1\",\"NEW\"\r\n");
@@ -84,6 +87,20 @@ TEST(FileChannels, RewriteReplacesTheFileWhenClosed)
     EXPECT_EQ(folder.read("Bettors"), "");
     files.close(2);
     EXPECT_EQ(folder.read("Bettors"), "");
+}
+
+// No room for the new file (here its name is taken by a folder, as a full
+// disk or a folder out of inodes refuses it): the rewrite is refused and the
+// old file is not touched, never cut and written again in place.
+TEST(FileChannels, ARewriteWithNoRoomForItsNewFileLeavesTheOldWhole)
+{
+    TempFolder folder;
+    FileChannels files;
+    folder.write("Horses", "\"1\",\"0\",\"1\",\"OLD\"\r\n");
+    ASSERT_EQ(::mkdir((folder.path() + "Horses.new").c_str(), 0755), 0);
+    EXPECT_EQ(failureOf([&] { files.openOutput(2, folder.path() + "Horses"); }), errc::PathFileAccess);
+    EXPECT_EQ(failureOf([&] { files.writeRecord(2, {Field::textField("NEW")}); }), errc::BadFileNumber);
+    EXPECT_EQ(folder.read("Horses"), "\"1\",\"0\",\"1\",\"OLD\"\r\n");
 }
 
 TEST(FileChannels, ReadOnlyFolderRefusesWrites)

@@ -193,13 +193,22 @@ void FrmHorses::returnToMenu()
 
 void FrmHorses::scratchHorse()
 {
+    // Refused before any question: after the off a scratch refunds nothing.
+    bool refused = true;
+    guarded([&] {
+        const std::string refusal = race().night().refusal(NightRecord::Act::Scratch);
+        if (!refusal.empty()) tell(qs(refusal), QStringLiteral("Horses"));
+        refused = !refusal.empty();
+    });
+    if (refused) return;
     if (!ask(QStringLiteral("Scratch a horse?"), QStringLiteral("Horses"))) return;
     guarded([this] { scratch(); });
 }
 
 void FrmHorses::scratch()
 {
-    // Refused before any question: after the off a scratch refunds nothing.
+    // Asked again: on a shared night another desk may have closed the
+    // betting while the question was open.
     if (const std::string refused = race().night().refusal(NightRecord::Act::Scratch); !refused.empty()) {
         tell(qs(refused), QStringLiteral("Horses"));
         return;
