@@ -113,6 +113,8 @@ public:
     // the server and its night, or since when it has not answered (empty on
     // the single desk).
     virtual std::string deskState() const { return {}; }
+    // Whether that server answers now (always, on the single desk).
+    virtual bool serverAnswering() const { return true; }
     // What the store found out for the operator since last asked (a bet
     // whose answer was lost found kept after all, a turn another desk took
     // while the server was away).

@@ -11,7 +11,7 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QVBoxLayout>
+#include <QResizeEvent>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -28,15 +28,11 @@ MainWindow::MainWindow(Session& session, ExitHandler onExit, QWidget* parent)
     setObjectName(QStringLiteral("mainwindow"));
     setWindowTitle(ProgramName);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    stack_ = new QStackedLayout(this);
     if (session_.sharedNight) {
         // A desk of a shared night says on every screen where it sells, or
-        // since when its server has not answered.
-        auto* outer = new QVBoxLayout(this);
-        outer->setContentsMargins(0, 0, 0, 0);
-        outer->setSpacing(0);
-        auto* screens = new QWidget(this);
-        stack_ = new QStackedLayout(screens);
-        outer->addWidget(screens, 1);
+        // since when its server has not answered: a strip over the foot of
+        // the screens, so that they keep all of a 768-pixel-high display.
         deskState_ = new QLabel(this);
         deskState_->setObjectName(QStringLiteral("lbldeskstate"));
         deskState_->setContentsMargins(8, 2, 8, 2);
@@ -45,9 +41,6 @@ MainWindow::MainWindow(Session& session, ExitHandler onExit, QWidget* parent)
         stateFont.setPointSize(12);
         stateFont.setBold(true);
         deskState_->setFont(stateFont);
-        outer->addWidget(deskState_);
-    } else {
-        stack_ = new QStackedLayout(this);
     }
     stack_->setContentsMargins(0, 0, 0, 0);
     session_.navigator = this;
@@ -129,9 +122,8 @@ void MainWindow::showDeskState()
 {
     MoneyStore* night = session_.sharedNight;
     if (!night || ended_) return;
-    const std::string state = night->deskState();
-    const bool answering = state.rfind("The hall's server is not answering", 0) != 0;
-    const QString text = qs(state);
+    const bool answering = night->serverAnswering();
+    const QString text = qs(night->deskState());
     QList<QLabel*> labels;
     if (deskState_) labels.push_back(deskState_);
     if (board_) labels += board_->findChildren<QLabel*>(QStringLiteral("lbldeskstate"));
@@ -171,6 +163,7 @@ Screen* MainWindow::showScreen(const QString& name)
         order_.erase(std::find(order_.begin(), order_.end(), loaded));
         order_.push_back(loaded);
         stack_->setCurrentWidget(loaded);
+        if (deskState_) deskState_->raise();
         return loaded;
     }
     // A screen is built once and kept; each opening puts its controls back as
@@ -189,6 +182,7 @@ Screen* MainWindow::showScreen(const QString& name)
     order_.push_back(screen);
     session_.race.addListener(screen);
     stack_->setCurrentWidget(screen);
+    if (deskState_) deskState_->raise();
     screen->load();
     return screen;
 }
@@ -248,6 +242,15 @@ void MainWindow::exitProgram()
     if (board_) board_->hide();
     session_.race.closeFiles();
     if (onExit_) onExit_();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!deskState_) return;
+    const int height = deskState_->sizeHint().height();
+    deskState_->setGeometry(0, this->height() - height, width(), height);
+    deskState_->raise();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

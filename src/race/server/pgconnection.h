@@ -21,6 +21,7 @@
 #include <array>
 #include <charconv>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <random>
 #include <map>
@@ -126,14 +127,22 @@ inline std::string hostName()
 }
 
 // What the operator is told when the server does not answer: what was not
-// done, and that the desk keeps trying by itself. (The library's own words
-// are for nobody at the desk: the state line says since when.)
-[[noreturn]] inline void lostServer(const std::string& what, const std::string& server, const std::string& why)
+// done, and that the desk keeps trying by itself (the state line says since
+// when; the library's own words tell the operator nothing).
+[[noreturn]] inline void lostServer(const std::string& what)
 {
-    (void)server;
-    (void)why;
     throw FileError(errc::ServerLost,
                     "The hall's server is not answering: " + what + " Trying again every few seconds.");
+}
+
+// The time of day of a moment, as the operator reads it (21:04).
+inline std::string clockTime(std::chrono::system_clock::time_point at)
+{
+    const std::time_t t = std::chrono::system_clock::to_time_t(at);
+    std::tm local{};
+    char text[16] = "";
+    if (localtime_r(&t, &local)) std::strftime(text, sizeof text, "%H:%M", &local);
+    return text;
 }
 
 // The file written beside and renamed over the old one.
@@ -515,21 +524,21 @@ template <typename Rows> BetRecord betOf(const Rows& r, int i)
 
 // A step of talking to the server: a lost server and a refusal become the
 // failure the operator is shown (what was not done, what was refused).
-template <typename Step> auto talking(const PgMoneyStore& store, const char* notDone, const char* refused, Step&& step)
+template <typename Step> auto talking(const char* notDone, const char* refused, Step&& step)
 {
     try {
         return step();
-    } catch (const Lost& e) {
-        lostServer(notDone, store.serverName(), e.message);
+    } catch (const Lost&) {
+        lostServer(notDone);
     } catch (const Refused& e) {
         throw FileError(errc::PermissionDenied,
                         std::string("The server of the night refused ") + refused + ": " + e.message);
     }
 }
 
-template <typename Step> auto reading(const PgMoneyStore& store, Step&& step)
+template <typename Step> auto reading(Step&& step)
 {
-    return talking(store, "nothing could be read.", "a read", std::forward<Step>(step));
+    return talking("nothing could be read.", "a read", std::forward<Step>(step));
 }
 
 } // namespace pg

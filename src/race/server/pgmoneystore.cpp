@@ -5,6 +5,7 @@
 #include "race/racebook.h"
 
 #include "core/datafiles.h"
+#include "core/money.h"
 #include "core/filechannels.h"
 
 #include <poll.h>
@@ -18,14 +19,9 @@ namespace {
 
 std::string betDescription(const std::vector<BetRecord>& bets)
 {
-    const std::time_t now = std::time(nullptr);
-    char at[16] = "";
-    std::tm local{};
-    if (localtime_r(&now, &local)) std::strftime(at, sizeof at, "%H:%M", &local);
-    char money[32];
-    std::snprintf(money, sizeof money, "$%.2f", bets.front().amount);
     return "The bet of bettor " + std::to_string(bets.front().bettor) + " on post " +
-           std::to_string(bets.front().post) + " (" + money + ") sent at " + at;
+           std::to_string(bets.front().post) + " (" + formatMoney(bets.front().amount, DollarsPlain) + ") sent at " +
+           clockTime(std::chrono::system_clock::now());
 }
 
 } // namespace
@@ -90,7 +86,7 @@ std::string PgMoneyStore::serverName() const
 
 std::optional<RaceInProgress> PgMoneyStore::raceOnServer() const
 {
-    return reading(*this, [&]() -> std::optional<RaceInProgress> {
+    return reading([&]() -> std::optional<RaceInProgress> {
         const Connection::Result r = db_->read("SELECT number, stamp, phase FROM race_in_progress WHERE id = 1");
         if (r.rows() == 0) return std::nullopt;
         RaceInProgress race;
@@ -108,7 +104,7 @@ std::optional<RaceInProgress> PgMoneyStore::readRaceInProgress() const
 
 std::string PgMoneyStore::nightIdentity() const
 {
-    return reading(*this, [&] {
+    return reading([&] {
         const Connection::Result r = db_->read("SELECT identity FROM night");
         return r.rows() == 1 ? std::string(r.at(0, 0)) : std::string();
     });
@@ -163,7 +159,7 @@ void PgMoneyStore::writeRaceInProgress(const RaceInProgress& race, const std::op
         db_->connect();
         written = db_->execValues(sql, values).rows();
     } catch (const Lost& e) {
-        lostServer("the race was not changed.", serverName(), e.message);
+        lostServer("the race was not changed.");
     } catch (const Refused& e) {
         throw FileError(errc::PermissionDenied, "The server of the night refused the change of race: " + e.message);
     }
@@ -173,7 +169,7 @@ void PgMoneyStore::writeRaceInProgress(const RaceInProgress& race, const std::op
 
 FileRead<BetRecord> PgMoneyStore::readBets() const
 {
-    return reading(*this, [&] {
+    return reading([&] {
         const Connection::Result r =
             db_->read("SELECT b.bettor, b.post, b.code, b.amount_cents FROM bets b JOIN race_in_progress r "
                       "ON r.id = 1 AND b.race_stamp = r.stamp ORDER BY b.id");
@@ -186,7 +182,7 @@ FileRead<BetRecord> PgMoneyStore::readBets() const
 
 FileRead<BetRecord> PgMoneyStore::readBetsOf(const RaceIdentity& race) const
 {
-    return reading(*this, [&] {
+    return reading([&] {
         const Connection::Result r = db_->read(
             "SELECT bettor, post, code, amount_cents FROM bets WHERE race_stamp = $1 ORDER BY id", {race.stamp});
         FileRead<BetRecord> read;
@@ -262,8 +258,7 @@ void PgMoneyStore::appendBets(const RaceIdentity& race, const std::vector<BetRec
     } catch (const Lost& e) {
         lostServer(sent ? "the answer to the bet was lost, so it is not shown as taken; this desk says whether the "
                           "server kept it once it answers again."
-                        : "the bet was not taken.",
-                   serverName(), e.message);
+                        : "the bet was not taken.");
     } catch (const Refused& e) {
         throw FileError(errc::PermissionDenied, "The server of the night refused the bet: " + e.message);
     }
@@ -282,7 +277,7 @@ void PgMoneyStore::appendBets(const RaceIdentity& race, const std::vector<BetRec
 
 ResultsRead PgMoneyStore::readResult(Copy) const
 {
-    return reading(*this, [&] {
+    return reading([&] {
         const Connection::Result r = db_->read(
             "SELECT s.race_number, s.race_stamp, s.win_post, s.place_post, s.show_post, s.house FROM results s "
             "JOIN race_in_progress r ON r.id = 1 AND s.race_stamp = r.stamp WHERE NOT s.recorded");
@@ -344,7 +339,7 @@ void PgMoneyStore::keepResult(const RaceIdentity& race, const PayoffInput& input
                                 "now.",
                             FileOp::ResultsWrite);
     } catch (const Lost& e) {
-        lostServer("the result was not kept.", serverName(), e.message);
+        lostServer("the result was not kept.");
     } catch (const Refused& e) {
         throw FileError(errc::PermissionDenied, "The server of the night refused the result: " + e.message,
                         FileOp::ResultsWrite);
@@ -372,7 +367,7 @@ template <typename Rows> std::vector<Payment> paymentsOf(const Rows& r)
 
 PaymentsRead PgMoneyStore::readPayments(Copy) const
 {
-    return reading(*this, [&] {
+    return reading([&] {
         const Connection::Result r = db_->read(
             std::string("SELECT ") + PaymentColumns +
             " FROM payments p JOIN race_in_progress r ON r.id = 1 AND p.race_stamp = r.stamp WHERE NOT p.recorded "
@@ -387,7 +382,7 @@ PaymentsRead PgMoneyStore::readPayments(Copy) const
 
 std::optional<std::vector<Payment>> PgMoneyStore::recordedPayments(const RaceIdentity& race) const
 {
-    return reading(*this, [&] {
+    return reading([&] {
         return paymentsOf(
             db_->read(std::string("SELECT ") + PaymentColumns + " FROM payments WHERE race_stamp = $1 ORDER BY id",
                       {race.stamp}));
@@ -502,7 +497,7 @@ void PgMoneyStore::keepPayment(Payment& payment, const char* sql, const std::vec
                                 FileOp::PaymentsWrite);
         }
     } catch (const Lost& e) {
-        lostServer("the payment was not kept, so do not hand the money over yet.", serverName(), e.message);
+        lostServer("the payment was not kept, so do not hand the money over yet.");
     } catch (const Refused& e) {
         throw FileError(errc::PermissionDenied, "The server of the night refused the payment: " + e.message,
                         FileOp::PaymentsWrite);
@@ -513,7 +508,7 @@ void PgMoneyStore::keepPayment(Payment& payment, const char* sql, const std::vec
 void PgMoneyStore::removeSettlement()
 {
     // Kept in the database as part of the night, no longer the race's own.
-    talking(*this, "the race's result and payments stay where they are.", "a change", [&] {
+    talking("the race's result and payments stay where they are.", "a change", [&] {
         db_->connect();
         db_->exec("UPDATE results SET recorded = true WHERE race_stamp = "
                   "(SELECT stamp FROM race_in_progress WHERE id = 1)");
@@ -524,7 +519,7 @@ void PgMoneyStore::removeSettlement()
 
 bool PgMoneyStore::holdsSettlement() const
 {
-    return reading(*this, [&] {
+    return reading([&] {
         const Connection::Result r = db_->read(
             "SELECT EXISTS (SELECT 1 FROM results s JOIN race_in_progress r ON r.id = 1 AND s.race_stamp = r.stamp "
             "WHERE NOT s.recorded) OR EXISTS (SELECT 1 FROM payments p JOIN race_in_progress r ON r.id = 1 "
@@ -559,15 +554,16 @@ void PgMoneyStore::mirrorToFolder(const std::string& dataDir) const
     }
 }
 
+bool PgMoneyStore::serverAnswering() const
+{
+    return !db_->away && db_->connected();
+}
+
 std::string PgMoneyStore::deskState() const
 {
-    if (db_->away || !db_->connected()) {
-        const std::time_t at = std::chrono::system_clock::to_time_t(db_->lostAt);
-        char since[16] = "";
-        std::tm local{};
-        if (localtime_r(&at, &local)) std::strftime(since, sizeof since, "%H:%M", &local);
-        return "The hall's server is not answering since " + std::string(since) + ": trying again every few seconds.";
-    }
+    if (!serverAnswering())
+        return "The hall's server is not answering since " + clockTime(db_->lostAt) +
+               ": trying again every few seconds.";
     const std::string print = db_->fingerprint();
     return "Shared night " + db_->night.substr(0, 6) + " on the hall's server " + serverName() +
            (print.empty() ? std::string() : ", certificate SHA256 " + print.substr(0, 23) + "...");

@@ -108,6 +108,7 @@ public:
     void keepAlive() override;
     std::string whereKept() const override { return "the hall's server " + serverName(); }
     std::string deskState() const override;
+    bool serverAnswering() const override;
     std::vector<std::string> takeNotices() override;
     // Waits until a change is committed or the time is up.
     bool waitForChange(std::chrono::milliseconds timeout);

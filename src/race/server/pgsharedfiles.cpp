@@ -91,7 +91,7 @@ std::vector<std::string> PgMoneyStore::bringInLocked(const std::string& dataDir)
 
 std::vector<std::string> PgMoneyStore::bringIn(const std::string& dataDir)
 {
-    return talking(*this, "the card and the roster may not show the other desks' changes yet.", "a read", [&] {
+    return talking("the card and the roster may not show the other desks' changes yet.", "a read", [&] {
         db_->connect();
         return bringInLocked(dataDir);
     });
@@ -144,8 +144,7 @@ void PgMoneyStore::change(const std::string& dataDir, const std::vector<std::str
         for (const std::string& name : names) fileVersions_.erase(name);
         lostServer(ran ? "the change was made on this desk only and will be undone; make it again once the server "
                          "is back."
-                       : "nothing was changed.",
-                   serverName(), e.message);
+                       : "nothing was changed.");
     } catch (const Refused& e) {
         for (const std::string& name : names) fileVersions_.erase(name);
         throw FileError(errc::PermissionDenied, "The server of the night refused a change: " + e.message);

@@ -10,13 +10,13 @@ namespace stridemark {
 std::optional<int> PgMoneyStore::nextReceiptNumber()
 {
     // A number taken and never printed is a gap, never a receipt twice.
-    return talking(*this, "the bets are taken but not paid for yet: take the money once it answers.",
-                   "a receipt number", [&] { return toInt(db_->read("SELECT nextval('receipt_numbers')").at(0, 0)); });
+    return talking("the bets are taken but not paid for yet: take the money once it answers.", "a receipt number",
+                   [&] { return toInt(db_->read("SELECT nextval('receipt_numbers')").at(0, 0)); });
 }
 
 std::optional<int> PgMoneyStore::lastReceiptNumber() const
 {
-    return reading(*this, [&] {
+    return reading([&] {
         return toInt(db_->read("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM receipt_numbers").at(0, 0));
     });
 }
@@ -24,7 +24,7 @@ std::optional<int> PgMoneyStore::lastReceiptNumber() const
 void PgMoneyStore::continueReceiptsFrom(int last)
 {
     if (last < 1) return;
-    talking(*this, "the receipts' count was not carried on.", "a change", [&] {
+    talking("the receipts' count was not carried on.", "a change", [&] {
         // Never back: a count already past it stays where it is.
         db_->read("SELECT setval('receipt_numbers', greatest($1::bigint, CASE WHEN is_called THEN last_value ELSE 0 "
                   "END), true) FROM receipt_numbers",
@@ -35,7 +35,7 @@ void PgMoneyStore::continueReceiptsFrom(int last)
 bool PgMoneyStore::holdTurn(int bettor)
 {
     if (db_->turnsHeld.count(bettor)) return true;
-    const bool held = reading(*this, [&] {
+    const bool held = reading([&] {
         return std::string(
                    db_->read("SELECT pg_try_advisory_lock($1, $2)", {number(TurnLocks), number(bettor)}).at(0, 0)) ==
                "t";
@@ -46,7 +46,7 @@ bool PgMoneyStore::holdTurn(int bettor)
 
 void PgMoneyStore::endTurn(int bettor)
 {
-    talking(*this, "the turn is paid; the next desk that serves the bettor may offer it again.", "a change", [&] {
+    talking("the turn is paid; the next desk that serves the bettor may offer it again.", "a change", [&] {
         db_->connect();
         db_->exec("DELETE FROM turns WHERE bettor = $1", {number(bettor)});
     });
@@ -54,7 +54,7 @@ void PgMoneyStore::endTurn(int bettor)
 
 std::vector<BetRecord> PgMoneyStore::unpaidTurnBets(int bettor)
 {
-    return reading(*this, [&] {
+    return reading([&] {
         const Connection::Result r =
             db_->read("SELECT b.bettor, b.post, b.code, b.amount_cents FROM turns t "
                       "JOIN race_in_progress r ON r.id = 1 AND t.race_stamp = r.stamp "
