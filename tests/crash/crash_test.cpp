@@ -46,11 +46,15 @@ namespace {
 
 constexpr int Bettors = 12;
 constexpr int LedgerLimit = 800; // a new race night before the ledger fills
+constexpr std::size_t RaceRecordLimit = 1000;
 
 std::string runner;
 std::mt19937 rng;
 
-int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+int pick(int lo, int hi)
+{
+    return std::uniform_int_distribution<int>(lo, hi)(rng);
+}
 
 [[noreturn]] void fail(const std::string& why)
 {
@@ -78,7 +82,10 @@ std::string bettorName(int number)
     return name;
 }
 
-std::string recordText(const BetRecord& r) { return formatRecord(betRecordFields(r)); }
+std::string recordText(const BetRecord& r)
+{
+    return formatRecord(betRecordFields(r));
+}
 
 // The whole records of a bet file, and whether half a record ends it.
 struct BetFile {
@@ -135,7 +142,7 @@ struct Step {
 
 struct Plan {
     std::vector<Step> steps;
-    int killStep = 0;       // the step in flight when the kill comes
+    int killStep = 0;          // the step in flight when the kill comes
     int killAfterRecords = -1; // kill once Bets holds this many of its records; -1: after a delay
     int delayMicros = 0;
     const char* what = "";
@@ -168,8 +175,8 @@ const char* positionButton(int code)
 // One bet of a turn: horse, position, an amount from the keypad, PLACE.
 Step betStep(int bettor, int post, int code)
 {
-    static const std::pair<const char*, double> keys[] = {{"cmd100", 1}, {"cmd200", 2}, {"cmd500", 5},
-                                                          {"cmd1000", 10}, {"cmd025", .25}};
+    static const std::pair<const char*, double> keys[] = {
+        {"cmd100", 1}, {"cmd200", 2}, {"cmd500", 5}, {"cmd1000", 10}, {"cmd025", .25}};
     const auto& key = keys[pick(0, 4)];
     Step s;
     s.kind = code == Board ? "BOARD bet" : "bet";
@@ -228,7 +235,7 @@ Plan makePlan(const Model& model, int run)
         Step scratch;
         scratch.kind = "scratch";
         scratch.lines = {"click Command1", "click cmdenterhorses", "answer OK", "answer OK " + std::to_string(post),
-                         "answer OK", "click cmdscratch", "screen"};
+                         "answer OK",      "click cmdscratch",     "screen"};
         scratch.records = minusBetsFor(model.raceWith(planned), 0, post);
         const int minus = static_cast<int>(scratch.records.size());
         plan.steps.push_back(std::move(scratch));
@@ -425,7 +432,8 @@ void checkRestart(const fs::path& dir, const fs::path& work, int cuts, const std
     if (offered != (unpaid.empty() ? 0 : 1)) fail("the unpaid turn was not offered once:\n" + out);
     if (messages > cuts) fail("restart after the kill reported:\n" + out);
     if (cut && messages == 0) fail("half a record at the end of Bets went unreported");
-    if (fs::exists(dir / "Turn") && !readFile(dir / "Turn").empty()) fail("the turn stayed open after the restart's answer");
+    if (fs::exists(dir / "Turn") && !readFile(dir / "Turn").empty())
+        fail("the turn stayed open after the restart's answer");
 }
 
 bool startsWith(const std::vector<BetRecord>& file, const std::vector<BetRecord>& prefix)
@@ -467,7 +475,17 @@ int main(int argc, char* argv[])
         }
         // The card is entered again after a scratch, as between races.
         writeFile(dir / "Horses", readFile(dir / "Horsesbackup"));
-        const Plan plan = makePlan(model, run);
+        Plan plan = makePlan(model, run);
+        // A scratch's refunds can be hundreds of records: a plan that would
+        // take the race past the program's limit of bet records (which the
+        // program rightly refuses) is run on a new race night instead.
+        std::size_t planned = model.ledger.size();
+        for (const Step& step : plan.steps) planned += step.records.size();
+        if (planned > RaceRecordLimit) {
+            newRace(dir);
+            model.ledger.clear();
+            plan = makePlan(model, run);
+        }
         writeScript(work / "run.scn", plan.steps);
 
         std::vector<BetRecord> expected = model.ledger;
@@ -489,8 +507,10 @@ int main(int argc, char* argv[])
         int done = 0; // steps whose clicks have all returned
         std::string line;
         while (done < plan.killStep && nextLine(child, line)) {
-            if (line.rfind("SCREEN ", 0) == 0) ++done;
-            else if (line.rfind("ERROR", 0) == 0) fail("script failed: " + line);
+            if (line.rfind("SCREEN ", 0) == 0)
+                ++done;
+            else if (line.rfind("ERROR", 0) == 0)
+                fail("script failed: " + line);
         }
         if (done < plan.killStep) fail("the run ended before the kill point:\n" + drain(child));
         if (target >= 0) {
@@ -512,7 +532,10 @@ int main(int argc, char* argv[])
             std::vector<BetRecord> all = model.ledger;
             for (const Step& step : plan.steps) all.insert(all.end(), step.records.begin(), step.records.end());
             if (readBetFile(dir / "Bets").records != all || readBetFile(dir / "Betsbackup").records != all)
-                fail("a run that finished left other records than it wrote");
+                fail(std::string("a run that finished (") + plan.what + ") left other records than it wrote: Bets " +
+                     std::to_string(readBetFile(dir / "Bets").records.size()) + " records, Betsbackup " +
+                     std::to_string(readBetFile(dir / "Betsbackup").records.size()) + ", written " +
+                     std::to_string(all.size()) + "\ntranscript:\n" + rest);
             model.ledger = all;
             continue;
         }
@@ -544,7 +567,8 @@ int main(int argc, char* argv[])
         if (killCut) ++tornByKill;
         for (const BetFile* f : {&bets, &backup}) {
             if (!startsWith(f->records, expected)) fail(where.str() + ": a finished bet is missing");
-            if (f->records.size() > possible.size() || !std::equal(f->records.begin(), f->records.end(), possible.begin()))
+            if (f->records.size() > possible.size() ||
+                !std::equal(f->records.begin(), f->records.end(), possible.begin()))
                 fail(where.str() + ": a record no operation wrote");
         }
         const std::size_t inFlight = possible.size() - expected.size();
@@ -569,7 +593,8 @@ int main(int argc, char* argv[])
         const std::vector<BetRecord> unpaid = unpaidBets(dir, bets.records);
         if (!unpaid.empty()) ++unpaidTurns;
         checkRestart(dir, work, cuts, unpaid);
-        if (readFile(dir / "Bets") != wholeBets) fail(where.str() + ": the restart left Bets other than its whole records");
+        if (readFile(dir / "Bets") != wholeBets)
+            fail(where.str() + ": the restart left Bets other than its whole records");
         if (cut && readFile(dir / "Bets.torn") != tornBefore + half)
             fail(where.str() + ": the torn end of Bets was not kept in Bets.torn");
         if (readBetFile(dir / "Betsbackup").records != bets.records)
