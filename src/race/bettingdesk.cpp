@@ -54,8 +54,9 @@ std::string BettingDesk::startTurn(const std::string& name)
         const HorseRow horse = onCard ? folder_.state.horseTable(bet.post) : HorseRow{};
         return SlipLine{bet, betListLine(horse.saddle, horse.name, bet.amount, positionWord(bet.code))};
     };
-    for (int r = 1; r < folder_.state.betCount && r <= MaxBets; ++r) {
-        const BetRecord& bet = folder_.state.betLedger(r);
+    // The bets that stand: one taken back or refunded is gone from the list,
+    // so that it can never be cleared (and its money handed back) again.
+    for (const BetRecord& bet : standingBets(ledgerRecords(folder_.state))) {
         if (bet.bettor != turn_.bettor) continue;
         turn_.lines.push_back(lineOf(bet));
         turn_.priorTotal += bet.amount;
@@ -161,8 +162,10 @@ PlacedBet BettingDesk::placeBet(int post, int position, double amount)
 ClearedBet BettingDesk::clearPriorBet(int line)
 {
     ClearedBet cleared;
+    // A minus line left from a damaged or hand-made file has nothing to clear.
     if (line < 0 || line >= static_cast<int>(turn_.lines.size()) ||
-        turn_.lines[static_cast<std::size_t>(line)].bet == BetRecord{}) {
+        turn_.lines[static_cast<std::size_t>(line)].bet == BetRecord{} ||
+        turn_.lines[static_cast<std::size_t>(line)].bet.amount <= 0) {
         cleared.outcome = ClearedBet::Outcome::NotABet;
         return cleared;
     }

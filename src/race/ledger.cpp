@@ -59,6 +59,38 @@ std::vector<BetRecord> turnBetsLeft(const std::vector<BetRecord>& records, int b
     return bets;
 }
 
+std::vector<BetRecord> standingBets(const std::vector<BetRecord>& records)
+{
+    std::vector<BetRecord> standing;
+    std::vector<BetRecord> unmatched;
+    for (const BetRecord& bet : records) {
+        if (bet.amount == 0) continue;
+        const BetRecord mirror{bet.bettor, bet.post, bet.code, -bet.amount};
+        if (bet.amount > 0) {
+            const auto it = std::find(unmatched.begin(), unmatched.end(), mirror);
+            if (it != unmatched.end())
+                unmatched.erase(it);
+            else
+                standing.push_back(bet);
+            continue;
+        }
+        const auto it = std::find(standing.rbegin(), standing.rend(), mirror);
+        if (it != standing.rend())
+            standing.erase(std::next(it).base());
+        else
+            unmatched.push_back(bet);
+    }
+    standing.insert(standing.end(), unmatched.begin(), unmatched.end());
+    return standing;
+}
+
+std::vector<BetRecord> ledgerRecords(const RaceState& race)
+{
+    std::vector<BetRecord> records;
+    for (int r = 1; r < race.betCount && r <= MaxBets; ++r) records.push_back(race.betLedger(r));
+    return records;
+}
+
 std::string oddsText(double money, double raceTotal)
 {
     // The steps work on whole numbers held in doubles, so that no race total

@@ -26,6 +26,17 @@ void fillLedger(RaceState& race, const std::vector<BetRecord>& records);
 // its money handed back then).
 std::vector<BetRecord> turnBetsLeft(const std::vector<BetRecord>& records, int bettor);
 
+// The bets that stand in a race, in the order they were placed: each minus
+// record takes back the latest bet it matches (a bet taken back in its turn,
+// a prior bet cleared, a refund). A minus record that matches no earlier bet
+// cancels the next record that mirrors it: refunds written by earlier
+// versions mirrored every record of their scope, minus records included. One
+// still unmatched at the end stays in the list, so that its sum is the net.
+std::vector<BetRecord> standingBets(const std::vector<BetRecord>& records);
+
+// The race's ledger rows 1..BetCount-1 as a list.
+std::vector<BetRecord> ledgerRecords(const RaceState& race);
+
 // Turns the money in HorseTotals into the odds text of every post.
 void ComputeOdds(RaceState& race);
 

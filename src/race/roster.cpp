@@ -1,5 +1,6 @@
 #include "roster.h"
 
+#include "ledger.h"
 #include "readers.h"
 
 namespace stridemark {
@@ -46,12 +47,12 @@ double netStake(const RaceState& race, int bettorNumber, int post)
 
 std::vector<BetRecord> minusBetsFor(const RaceState& race, int bettorNumber, int post)
 {
+    // One minus bet for each bet that stands: a bet already taken back or
+    // refunded is never refunded again.
     std::vector<BetRecord> minus;
-    for (const BetRecord& bet : race.betLedger) {
-        const bool inScope = post ? bet.post == post : bet.bettor == bettorNumber;
-        if (inScope && (bet.bettor != 0 || bet.post != 0 || bet.code != 0 || bet.amount != 0))
+    for (const BetRecord& bet : standingBets(ledgerRecords(race)))
+        if (post ? bet.post == post : bet.bettor == bettorNumber)
             minus.push_back({bet.bettor, bet.post, bet.code, -bet.amount});
-    }
     return minus;
 }
 

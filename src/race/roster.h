@@ -25,8 +25,9 @@ int newBettorNumber(const RaceState& race, const std::set<int>& numbersInBets);
 // post, only that post's records count.
 double netStake(const RaceState& race, int bettorNumber, int post = 0);
 
-// Records that a refund of this scope appends: the minus bet of every ledger
-// row of the bettor (post 0) or of the post (bettor 0), in ledger order.
+// Records that a refund of this scope appends: the minus bet of every bet
+// that stands for the bettor (post 0) or on the post (bettor 0), in ledger
+// order.
 std::vector<BetRecord> minusBetsFor(const RaceState& race, int bettorNumber, int post);
 
 } // namespace stridemark

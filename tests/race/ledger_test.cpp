@@ -165,3 +165,32 @@ TEST_F(Ledger, BackupShortOfBetsIsBroughtLevelWhenOpened)
     EXPECT_EQ(folder.read("Betsbackup"), a + b);
     EXPECT_EQ(folder.read("Bets.torn"), "3,4");
 }
+
+// What a bettor's list shows as prior bets and what a refund hands back.
+TEST(StandingBets, EachMinusRecordTakesBackOneBetOnce)
+{
+    struct Case {
+        const char* what;
+        std::vector<BetRecord> records;
+        std::vector<BetRecord> standing;
+    };
+    const std::vector<Case> cases{
+        {"a bet taken back in its turn is gone, never to be cleared again",
+         {{1, 3, 1, 50}, {1, 3, 1, -50}, {1, 4, 1, 5}},
+         {{1, 4, 1, 5}}},
+        {"of two equal bets, one cleared leaves the other",
+         {{1, 3, 1, 5}, {1, 3, 1, 5}, {1, 3, 1, -5}},
+         {{1, 3, 1, 5}}},
+        {"a minus record matches only its own bettor, post and position",
+         {{1, 3, 1, 5}, {2, 3, 1, 5}, {1, 3, 2, 5}, {2, 3, 1, -5}},
+         {{1, 3, 1, 5}, {1, 3, 2, 5}}},
+        {"a refund that mirrored a take-back's pair leaves nothing standing",
+         {{1, 3, 1, 50}, {1, 3, 1, -50}, {1, 3, 1, -50}, {1, 3, 1, 50}},
+         {}},
+        {"a bet placed again after a clear stands", {{1, 3, 1, 5}, {1, 3, 1, -5}, {1, 3, 1, 5}}, {{1, 3, 1, 5}}},
+        {"a minus record that matches nothing stays, so the list adds up to the net",
+         {{1, 3, 1, 5}, {1, 6, 1, -2}},
+         {{1, 3, 1, 5}, {1, 6, 1, -2}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(standingBets(c.records), c.standing) << c.what;
+}

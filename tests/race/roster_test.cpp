@@ -46,15 +46,18 @@ TEST_F(Roster, LookupByNameSkipsDeletedRows)
     EXPECT_EQ(findBettorRow(race, "smith-john"), 0);
 }
 
-TEST_F(Roster, MinusBetsNegateEveryRecordInScopeInLedgerOrder)
+TEST_F(Roster, MinusBetsRefundOnlyTheBetsThatStandInLedgerOrder)
 {
+    // Bettor 1's $4 PLACE on post 9 was taken back: refunding it again would
+    // hand back money never paid.
     const BetRecord ledger[] = {{1, 2, 1, 5}, {1, 7, 3, 3}, {2, 2, 1, 9}, {1, 9, 2, 4}, {1, 9, 2, -4}};
     int r = 1;
     for (const BetRecord& b : ledger) race.betLedger(r++) = b;
+    race.betCount = r;
     EXPECT_EQ(netStake(race, 1), 8);
     EXPECT_EQ(netStake(race, 1, 2), 5);
     const std::vector<BetRecord> bettor = minusBetsFor(race, 1, 0);
-    const std::vector<BetRecord> expected{{1, 2, 1, -5}, {1, 7, 3, -3}, {1, 9, 2, -4}, {1, 9, 2, 4}};
+    const std::vector<BetRecord> expected{{1, 2, 1, -5}, {1, 7, 3, -3}};
     EXPECT_EQ(bettor, expected);
     const std::vector<BetRecord> post = minusBetsFor(race, 0, 2);
     EXPECT_EQ(post, (std::vector<BetRecord>{{1, 2, 1, -5}, {2, 2, 1, -9}}));
