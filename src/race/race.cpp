@@ -59,8 +59,22 @@ void Race::useNewFolder(const std::string& folder)
     });
 }
 
-void Race::restoreFromBackup(Backup which)
+std::string Race::restoreFromBackup(Backup which)
 {
+    if (which == Backup::Horses) {
+        const FileRead<HorseRow> backup = readCard(folder_.file("Horsesbackup"), FileOp::Restore);
+        if (backup.missing) return "There is no Horsesbackup file: Horses was left as it was.";
+        if (!backup.whole())
+            return "Horsesbackup cannot be read whole: Horses was left as it was, rather than replaced by part of a "
+                   "card.";
+        // Against the card as it stands; a damaged or missing Horses is
+        // what the backup is for.
+        const FileRead<HorseRow> now = readCard(folder_.file("Horses"), FileOp::HorsesRead);
+        if (!now.missing && now.whole()) card_.load(FileOp::HorsesRead);
+        if (std::string refusal = now.missing || !now.whole() ? std::string() : card_.changeRefusal(backup.records);
+            !refusal.empty())
+            return refusal + " Horses was left as it was.";
+    }
     during(FileOp::Restore, [&] {
         switch (which) {
         case Backup::Bets:
@@ -92,6 +106,8 @@ void Race::restoreFromBackup(Backup which)
             break;
         }
     });
+    if (which == Backup::Horses) card_.load(FileOp::HorsesRead);
+    return {};
 }
 
 void Race::readForDisplay()

@@ -68,7 +68,10 @@ public:
     // A new race in folder: the folder created and used from now on.
     void useNewFolder(const std::string& folder);
     enum class Backup { Bets, Horses, Bettors, Settlement };
-    void restoreFromBackup(Backup which);
+    // The file replaced by its backup; the refusal (nothing replaced) when
+    // the backup may not replace it now (a card that would change after
+    // the off, a backup that is missing).
+    std::string restoreFromBackup(Backup which);
     void closeFiles() { folder_.files.closeAll(); }
 
     // Card, roster and ledger for the betting and results screens. Missing

@@ -89,9 +89,51 @@ std::string RaceCard::openCard()
     return notice;
 }
 
-int RaceCard::updateCard(const std::vector<HorseRow>& card)
+namespace {
+
+std::string trimmed(const std::string& text)
 {
-    if (const int bad = firstBadPool(card); bad != 0) return bad;
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool runs(const HorseRow& horse)
+{
+    return !trimmed(horse.name).empty();
+}
+
+} // namespace
+
+std::string RaceCard::changeRefusal(const std::vector<HorseRow>& card) const
+{
+    const std::string refusal = night_.refusal(NightRecord::Act::ChangeCard);
+    if (refusal.empty()) return {};
+    std::vector<std::string> changes;
+    for (int post = 1; post <= PostCount && post <= static_cast<int>(card.size()); ++post) {
+        const HorseRow& now = folder_.state.horseTable(post);
+        const HorseRow& to = card[static_cast<std::size_t>(post - 1)];
+        const std::string at = "post " + std::to_string(post);
+        if (runs(now) != runs(to))
+            changes.push_back(at + (runs(to) ? " (a horse added)" : " (its horse taken off)"));
+        else if (!runs(to))
+            continue;
+        else if (trimmed(now.pool) != trimmed(to.pool))
+            changes.push_back(at + "'s pool");
+        else if (trimmed(now.saddle) != trimmed(to.saddle))
+            changes.push_back(at + "'s saddle number");
+    }
+    if (changes.empty()) return {};
+    std::string list;
+    for (std::size_t i = 0; i < changes.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == changes.size() ? " and " : ", ") + changes[i];
+    return refusal + " Nothing was saved: " + list + " would change.";
+}
+
+RaceCard::Update RaceCard::updateCard(const std::vector<HorseRow>& card)
+{
+    if (const int bad = firstBadPool(card); bad != 0) return {bad, {}};
+    if (std::string refusal = changeRefusal(card); !refusal.empty()) return {0, refusal};
     // The card as this operator entered it is the card of every desk.
     folder_.sharing(CardFiles, [&](bool) {
         checkCardUnchanged("nothing was saved");
@@ -113,7 +155,7 @@ int RaceCard::updateCard(const std::vector<HorseRow>& card)
         row.name = h.name;
     }
     folder_.notify(&RaceListener::cardChanged);
-    return 0;
+    return {};
 }
 
 void RaceCard::clearCard()
@@ -261,6 +303,10 @@ void RaceCard::writeScratch(const RefundPlan& plan, const HorseRow& scratched, C
         try {
             writeCardFile("Horses", FileOp::HorsesWrite, plan.card, false);
             cardShown_ = cardOnFile();
+            // The backup follows, so that Use Backup Files never brings the
+            // scratched horse (and bets on it) back; a card read from a
+            // damaged Horses leaves the backup that can restore it.
+            if (!cardFromDamagedFile_) writeCardFile("Horsesbackup", FileOp::HorsesbackupWrite, plan.card, false);
             for (int p = 1; p <= PostCount; ++p)
                 folder_.state.horseTable(p) = plan.card[static_cast<std::size_t>(p - 1)];
         } catch (const FileError& e) {

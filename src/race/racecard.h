@@ -24,9 +24,18 @@ public:
     // kept beside it as Horses.damaged and the card recovered from what could
     // be read; the text returned tells the operator (empty otherwise).
     std::string openCard();
-    // The first post whose pool is not one digit (nothing written), or 0 once
-    // Horses and Horsesbackup hold the card.
-    int updateCard(const std::vector<HorseRow>& card);
+    struct Update {
+        int badPool = 0;     // the first post whose pool is not one digit
+        std::string refusal; // after the off: what the card may no longer change
+    };
+    // Nothing written when a pool is not one digit, or when after the off the
+    // card would change anything but a name's spelling; otherwise Horses and
+    // Horsesbackup hold the card.
+    Update updateCard(const std::vector<HorseRow>& card);
+    // Why the card cannot become this one now (after the off, a change to a
+    // pool, a saddle number or the horses that run), naming each change;
+    // empty when it may.
+    std::string changeRefusal(const std::vector<HorseRow>& card) const;
     void clearCard();
     // The post can be scratched: 1..21 with a horse's name on the card.
     static bool canScratch(const std::vector<HorseRow>& card, int post);

@@ -112,15 +112,23 @@ BetFile readBetFile(const fs::path& p)
     return f;
 }
 
+// The card of every race: 21 horses.
+std::string fullCard()
+{
+    std::string horses;
+    for (int p = 1; p <= PostCount; ++p)
+        horses += formatRecord({Field::textField(std::to_string(p)), Field::textField("0"),
+                                Field::textField(std::to_string(p)), Field::textField("HORSE " + std::to_string(p))});
+    return horses;
+}
+
 // A new race night: the card, the roster, empty bet files and Init.
 void newRace(const fs::path& dir)
 {
     fs::remove_all(dir);
     fs::create_directories(dir);
-    std::string horses, bettors;
-    for (int p = 1; p <= PostCount; ++p)
-        horses += formatRecord({Field::textField(std::to_string(p)), Field::textField("0"),
-                                Field::textField(std::to_string(p)), Field::textField("HORSE " + std::to_string(p))});
+    const std::string horses = fullCard();
+    std::string bettors;
     for (int b = 1; b <= Bettors; ++b)
         bettors += formatRecord({Field::numberField(b), Field::textField(bettorName(b))});
     writeFile(dir / "Horses", horses);
@@ -202,6 +210,26 @@ void addTurn(Plan& plan, std::vector<BetRecord>& planned, int bettor, int post, 
     plan.steps.push_back({{"answer OK", "answer Cancel", "click cmdpay", "screen"}, {}, "pay"});
 }
 
+// The bettor's list of prior bets: what stands once each minus record has
+// taken back the latest bet it matches.
+std::vector<BetRecord> priorBets(const std::vector<BetRecord>& records, int bettor)
+{
+    std::vector<BetRecord> list;
+    for (const BetRecord& r : records) {
+        if (r.bettor != bettor) continue;
+        if (r.amount > 0) {
+            list.push_back(r);
+            continue;
+        }
+        for (auto it = list.rbegin(); it != list.rend(); ++it)
+            if (it->post == r.post && it->code == r.code && it->amount == -r.amount) {
+                list.erase(std::next(it).base());
+                break;
+            }
+    }
+    return list;
+}
+
 Plan makePlan(const Model& model, int run)
 {
     Plan plan;
@@ -253,20 +281,15 @@ Plan makePlan(const Model& model, int run)
     default: { // a prior bet cleared; killed once its minus bet reached Bets
         std::vector<int> withBets;
         for (int b = 1; b <= Bettors; ++b)
-            for (const BetRecord& r : model.ledger)
-                if (r.bettor == b) {
-                    withBets.push_back(b);
-                    break;
-                }
+            if (!priorBets(model.ledger, b).empty()) withBets.push_back(b);
         if (withBets.empty()) {
             addTurn(plan, planned, 1, -1, false);
             withBets.push_back(1);
         }
         const int bettor = withBets[static_cast<std::size_t>(pick(0, static_cast<int>(withBets.size()) - 1))];
-        std::vector<BetRecord> prior;
-        for (const std::vector<BetRecord>* list : {&model.ledger, static_cast<const std::vector<BetRecord>*>(&planned)})
-            for (const BetRecord& r : *list)
-                if (r.bettor == bettor) prior.push_back(r);
+        std::vector<BetRecord> all = model.ledger;
+        all.insert(all.end(), planned.begin(), planned.end());
+        const std::vector<BetRecord> prior = priorBets(all, bettor);
         const int index = pick(0, static_cast<int>(prior.size()) - 1);
         const BetRecord& bet = prior[static_cast<std::size_t>(index)];
         plan.steps.push_back({{"pick cbobettor " + bettorName(bettor), "screen"}, {}, "pick"});
@@ -474,7 +497,8 @@ int main(int argc, char* argv[])
             model.ledger.clear();
         }
         // The card is entered again after a scratch, as between races.
-        writeFile(dir / "Horses", readFile(dir / "Horsesbackup"));
+        writeFile(dir / "Horses", fullCard());
+        writeFile(dir / "Horsesbackup", fullCard());
         Plan plan = makePlan(model, run);
         // A scratch's refunds can be hundreds of records: a plan that would
         // take the race past the program's limit of bet records (which the

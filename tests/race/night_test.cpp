@@ -99,6 +99,66 @@ TEST_F(Night, EachPhaseAllowsWhatItShouldAndSaysWhyNot)
     }
 }
 
+// After the off the money on the card is settled by it: a coupling, a saddle
+// number or a horse added or taken off would change the payoffs of bets
+// already taken (or paid). A name's spelling moves no money.
+TEST_F(Night, TheCardIsFrozenAtTheOffButANameMayBeCorrected)
+{
+    struct Change {
+        const char* what;
+        std::function<void(std::vector<HorseRow>&)> edit;
+        const char* named; // what the refusal names
+    };
+    const Change changes[] = {
+        {"a name's spelling", [](auto& rows) { rows[2].name = "HORSE THREE"; }, nullptr},
+        {"coupling two horses", [](auto& rows) { rows[2].pool = rows[3].pool = "1"; }, "post 3's pool"},
+        {"a saddle number", [](auto& rows) { rows[4].saddle = "5A"; }, "post 5's saddle number"},
+        {"a horse taken off", [](auto& rows) { rows[5].name = " "; }, "post 6 (its horse taken off)"},
+    };
+    const Stage stages[] = {Stage::Betting, Stage::Closed, Stage::Official, Stage::Paid};
+    for (const Change& change : changes) {
+        for (const Stage stage : stages) {
+            fresh();
+            reach(stage);
+            race->card().openCard();
+            std::vector<HorseRow> rows;
+            for (int p = 1; p <= PostCount; ++p) rows.push_back(race->state().horseTable(p));
+            change.edit(rows);
+            const std::string before = folder->read("Horses");
+            const RaceCard::Update update = race->card().updateCard(rows);
+            const bool refused = change.named && stage != Stage::Betting;
+            EXPECT_EQ(update.refusal.empty(), !refused) << change.what << " at stage " << int(stage);
+            if (refused) {
+                EXPECT_NE(update.refusal.find(change.named), std::string::npos) << update.refusal;
+                EXPECT_EQ(folder->read("Horses"), before) << change.what;
+            } else {
+                EXPECT_NE(folder->read("Horses"), before) << change.what << " at stage " << int(stage);
+                EXPECT_EQ(folder->read("Horsesbackup"), folder->read("Horses")) << change.what;
+            }
+        }
+    }
+}
+
+// A scratch keeps the backup in step: Use Backup Files never brings the
+// horse back, nor, after the off, changes the card at all.
+TEST_F(Night, UseBackupFilesNeverBringsAScratchedHorseBackAfterTheOff)
+{
+    reach(Stage::Betting);
+    race->card().openCard();
+    std::vector<HorseRow> rows;
+    for (int p = 1; p <= PostCount; ++p) rows.push_back(race->state().horseTable(p));
+    const RefundPlan plan = race->card().planScratch(rows, 4);
+    ASSERT_EQ(plan.refusal, "");
+    ASSERT_FALSE(race->card().commitScratch(plan).failure);
+    EXPECT_EQ(folder->read("Horsesbackup"), folder->read("Horses"));
+    ASSERT_EQ(race->night().closeBetting(), "");
+    // An older backup, as a scratch used to leave it.
+    folder->write("Horsesbackup", racetest::card());
+    const std::string scratched = folder->read("Horses");
+    EXPECT_NE(race->restoreFromBackup(Race::Backup::Horses).find("post 4 (a horse added)"), std::string::npos);
+    EXPECT_EQ(folder->read("Horses"), scratched);
+}
+
 TEST_F(Night, TheOffIsReopenedOnlyBeforeTheResultAndNeverOverAnUnpaidTurn)
 {
     betOnTheRace();

@@ -183,7 +183,7 @@ TEST_F(Operations, DamagedCardIsKeptAndRecoveredWithANotice)
         // Saving the card read from a damaged file leaves the backup that
         // could bring it back as it was.
         folder.write("Horsesbackup", card());
-        ASSERT_EQ(race.card().updateCard(cardRows()), 0) << c.what;
+        ASSERT_EQ(race.card().updateCard(cardRows()).badPool, 0) << c.what;
         EXPECT_EQ(folder.read("Horsesbackup") == card(), c.notice || c.what == std::string("whole")) << c.what;
         EXPECT_EQ(race.recovery().takeNotices().size(), c.notice ? 1u : 0u) << c.what;
     }

@@ -137,7 +137,7 @@ TEST_F(StartFiles, ACardCutOffOrDamagedNeverReachesHorsesbackup)
         EXPECT_TRUE(holds("Horses.damaged", d.text));
         std::vector<HorseRow> rows;
         for (int post = 1; post <= PostCount; ++post) rows.push_back(race->state().horseTable(post));
-        EXPECT_EQ(race->card().updateCard(rows), 0);
+        EXPECT_EQ(race->card().updateCard(rows).badPool, 0);
         EXPECT_EQ(folder->read("Horsesbackup"), card);
     }
 }

@@ -311,12 +311,12 @@ TEST_F(InterleavedDesks, TwoCardSavesFromScreensOpenedTogetherLoseNoEdit)
         card[static_cast<std::size_t>(post - 1)].name = name;
         return card;
     };
-    EXPECT_EQ(a.race->card().updateCard(edited(a, 1, "ALPHA")), 0);
+    EXPECT_EQ(a.race->card().updateCard(edited(a, 1, "ALPHA")).badPool, 0);
     EXPECT_THROW(b.race->card().updateCard(edited(b, 2, "BRAVO")), RaceOvertaken);
     // Shown the card again, the second operator makes the edit again.
     b.race->followOtherDesks();
     b.race->card().openCard();
-    EXPECT_EQ(b.race->card().updateCard(edited(b, 2, "BRAVO")), 0);
+    EXPECT_EQ(b.race->card().updateCard(edited(b, 2, "BRAVO")).badPool, 0);
     Desk c;
     EXPECT_EQ(c.race->state().horseTable(1).name, "ALPHA");
     EXPECT_EQ(c.race->state().horseTable(2).name, "BRAVO");

@@ -67,6 +67,11 @@ std::string NightRecord::refusal(Act act) const
     case Act::Scratch:
         if (now.phase == Phase::Betting) return {};
         return closed + "a horse cannot be scratched now; its bets stay in the pools.";
+    case Act::ChangeCard:
+        if (now.phase == Phase::Betting) return {};
+        return closed + "the card is frozen. The pools, couplings, saddle numbers and the horses that run "
+                        "cannot change now, because the money on them is settled by them; a name's spelling may "
+                        "still be corrected.";
     case Act::DeleteBettorWithBets:
         if (now.phase == Phase::Betting) return {};
         return closed + "a bettor who holds bets on it cannot be deleted until the next race.";

@@ -58,6 +58,7 @@ public:
         PlaceBet,
         ClearPriorBet,
         Scratch,
+        ChangeCard,
         DeleteBettorWithBets,
         CloseBetting,
         ReopenBetting,

@@ -166,9 +166,13 @@ void FrmHorses::updateHorses()
 {
     if (!ask(QStringLiteral("Update Horses?"), QStringLiteral("Horses"))) return;
     guarded([this] {
-        if (const int bad = race().card().updateCard(cardOnScreen()); bad != 0) {
+        const RaceCard::Update update = race().card().updateCard(cardOnScreen());
+        if (update.badPool != 0) {
             tell(QStringLiteral("Pool number must be between 0 and 9"), QStringLiteral("Horses"));
-            rows_[static_cast<std::size_t>(bad - 1)].pool->setText(QStringLiteral("0"));
+            rows_[static_cast<std::size_t>(update.badPool - 1)].pool->setText(QStringLiteral("0"));
+        } else if (!update.refusal.empty()) {
+            tell(qs(update.refusal), QStringLiteral("Horses"));
+            cardChanged(); // the card as it stands
         }
     });
 }

@@ -536,8 +536,10 @@ void FrmMenu::useBackupFiles()
             tell(QStringLiteral("Bet file replaced with Betsbackup file"), title);
         }
         if (ask(QStringLiteral("Replace Horses with Horsesbackup?"), title)) {
-            race().restoreFromBackup(Race::Backup::Horses);
-            tell(QStringLiteral("Horses file replaced with Horsesbackup file"), title);
+            if (const std::string refusal = race().restoreFromBackup(Race::Backup::Horses); !refusal.empty())
+                tell(qs(refusal), title);
+            else
+                tell(QStringLiteral("Horses file replaced with Horsesbackup file"), title);
         }
         if (ask(QStringLiteral("Replace Bettors with Bettorsbackup?"), title)) {
             race().restoreFromBackup(Race::Backup::Bettors);
