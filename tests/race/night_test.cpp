@@ -60,6 +60,12 @@ TEST_F(Night, EachPhaseAllowsWhatItShouldAndSaysWhyNot)
          [](Race& r) {
              return r.settlement().settleRefusal({3, 4, 5, "10"});
          }},
+        {"initialize",
+         [](Race& r) {
+             NightRecord::FilesToClear clear;
+             clear.bets = true;
+             return r.night().initializeRefusal(clear);
+         }},
         {"pay",
          [](Race& r) {
              r.openForBetting();
@@ -81,6 +87,9 @@ TEST_F(Night, EachPhaseAllowsWhatItShouldAndSaysWhyNot)
         {"clear all", {ok, ok, ok, "Winners of race 1 have been paid"}},
         {"next race", {noPayoff, noPayoff, ok, ok}},
         {"calculate", {ok, ok, ok, ok}},
+        {"initialize",
+         {"holds $30.00 of bets", "holds $30.00 of bets", "holds $30.00 of bets, an official result",
+          "holds $30.00 of bets, an official result and winners paid"}},
         {"pay", {noResult, noResult, ok, ok}},
     };
     const Stage stages[] = {Stage::Betting, Stage::Closed, Stage::Official, Stage::Paid};
@@ -244,6 +253,9 @@ struct Transitioned {
     const char* name;
     Stage before;
     std::function<void(Race&)> run;
+    // After reaching the stage: Initialize Files is refused over a race that
+    // holds money, so its race 2 is recorded first.
+    std::function<void(Race&)> prepare = nullptr;
 };
 
 const Transitioned transitions[] = {
@@ -270,19 +282,21 @@ const Transitioned transitions[] = {
          NightRecord::FilesToClear clear;
          clear.bets = clear.night = true;
          r.night().initializeFiles(clear);
-     }},
+     },
+     [](Race& r) { r.night().commitNextRace(); }},
 };
 
 // A night of two races: race 1 recorded with a winner still owed, race 2 at
 // the stage the transition starts from.
 class NightCutOff : public Night {
 protected:
-    void twoRaces(Stage stage)
+    void twoRaces(const Transitioned& t)
     {
         fresh();
         reach(Stage::Paid);
         race->night().commitNextRace();
-        reach(stage);
+        reach(t.before);
+        if (t.prepare) t.prepare(*race);
     }
     // Runs the transition with a step that throws at step number stop;
     // false when it stopped there.
@@ -312,10 +326,8 @@ protected:
         expectTheNightAddsUp(where);
         const int number = race->night().raceNumber();
         if (std::string(t.name) == "initialize") {
-            EXPECT_TRUE(number == 1 || number == 2) << where;
-            if (number == 1) {
-                EXPECT_TRUE(race->night().recordedRaces().empty()) << where;
-            }
+            EXPECT_TRUE(number == 1 || number == 3) << where;
+            EXPECT_EQ(race->night().recordedRaces().size(), number == 1 ? 0u : 2u) << where;
             return;
         }
         EXPECT_TRUE(number == 2 || number == 3) << where;
@@ -334,7 +346,7 @@ TEST_F(NightCutOff, AKillAtAnyStepLeavesTheOldStateOrTheNew)
 {
     for (const Transitioned& t : transitions) {
         for (int stop = 0;; ++stop) {
-            twoRaces(t.before);
+            twoRaces(t);
             const bool finished = runStoppingAt(t, stop, [] { throw Killed{}; });
             restart();
             const std::string where = std::string(t.name) + " killed at step " + std::to_string(stop);
@@ -362,7 +374,7 @@ TEST_F(NightCutOff, AFullDiskAtAnyStepThenARetryRecordsTheRaceOnce)
 {
     for (const Transitioned& t : transitions) {
         for (int stop = 0;; ++stop) {
-            twoRaces(t.before);
+            twoRaces(t);
             const bool finished =
                 runStoppingAt(t, stop, [] { throw FileError(errc::DiskFull, errorDescription(errc::DiskFull)); });
             const std::string where = std::string(t.name) + " disk full at step " + std::to_string(stop);

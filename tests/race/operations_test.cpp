@@ -434,6 +434,13 @@ TEST_F(Operations, InitializeKeepsWhatItClears)
     EXPECT_EQ(before.recordedRaces, 1);
     NightRecord::FilesToClear clear;
     clear.bets = clear.bettors = clear.night = true;
+    // Race 2 holds $7: clearing would take it out of the books.
+    EXPECT_NE(race.night().initializeRefusal(clear).find("Race 2 holds $7.00 of bets"), std::string::npos);
+    EXPECT_THROW(race.night().initializeFiles(clear), FileError);
+    EXPECT_EQ(folder.read("Bets"), "1,4,1,7\r\n");
+    EXPECT_EQ(race.night().recordedRaces().size(), 1u);
+    // Refunded, it holds nothing: the files are kept, then cleared.
+    bets("1,4,1,7\r\n1,4,1,-7\r\n");
     race.night().initializeFiles(clear);
     EXPECT_EQ(folder.read("Bets"), "");
     EXPECT_EQ(race.night().raceNumber(), 1);
@@ -442,7 +449,7 @@ TEST_F(Operations, InitializeKeepsWhatItClears)
     for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
         if (entry.path().filename().string().rfind("Kept ", 0) == 0) kept = entry.path().string() + "/";
     ASSERT_NE(kept, "");
-    EXPECT_EQ(TempFolder::readPath(kept + "Bets"), "1,4,1,7\r\n");
+    EXPECT_EQ(TempFolder::readPath(kept + "Bets"), "1,4,1,7\r\n1,4,1,-7\r\n");
     EXPECT_EQ(TempFolder::readPath(kept + "Bettors"), "1,\"SMITH-JOHN\"\r\n2,\"JONES-MARY\"\r\n");
     bool raceKept = false;
     for (const auto& entry : std::filesystem::directory_iterator(kept))

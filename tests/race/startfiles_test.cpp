@@ -333,11 +333,10 @@ TEST_F(StartFiles, ABetTakenBackInTheTurnIsNeverOfferedAgainAfterARestart)
 
 TEST_F(StartFiles, TwoInitializeFilesInOneSecondKeepTwoFolders)
 {
-    betOnTheRace();
     NightRecord::FilesToClear clear;
-    clear.bets = true;
+    clear.horses = true;
     race->night().initializeFiles(clear);
-    turn("JONES-MARY", {{2, Win, 5}});
+    folder->write("Horses", racetest::card());
     race->night().initializeFiles(clear);
     int kept = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder->path()))

@@ -95,6 +95,11 @@ public:
         bool holdsRace() const { return horses + bettors + bets + recordedRaces > 0; }
     };
     FolderContents folderContents();
+    // Why these files may not be cleared now: the race in progress holds
+    // money (bets that stand, a result, payments) that clearing would take
+    // out of the night's books. Empty when they may.
+    std::string initializeRefusal(const FilesToClear& clear);
+    // Throws the refusal above, with nothing cleared.
     void initializeFiles(const FilesToClear& clear);
 
     // At start-up: a record or Kept folder cut off while it was made goes, a

@@ -9,6 +9,7 @@
 #include "race/night/nightfiles.h"
 #include "race/racecard.h"
 #include "race/raceroster.h"
+#include "race/racebook.h"
 #include "race/readers.h"
 #include "race/settlement.h"
 
@@ -189,10 +190,30 @@ std::string NightRecord::keepBeforeClearing(const FilesToClear& clear)
     return kept.substr(folder_.state.dataDir.size());
 }
 
+std::string NightRecord::initializeRefusal(const FilesToClear& clear)
+{
+    if (!clear.horses && !clear.bettors && !clear.bets && !clear.night) return {};
+    const RaceIdentity race = inProgress().race;
+    long long cents = 0;
+    for (const BetRecord& bet : store_.readBetsOf(race).records) cents += toCents(bet.amount);
+    const bool result = store_.readResult(MoneyStore::Copy::Main).result.has_value();
+    const bool paid = !settlement_.paymentsOfRace(race).empty();
+    if (cents == 0 && !result && !paid) return {};
+    std::string holds;
+    if (cents != 0) holds = folder_.currency(fromCents(cents)) + " of bets";
+    if (result) holds += std::string(holds.empty() ? "" : ", ") + "an official result";
+    if (paid) holds += std::string(holds.empty() ? "" : " and ") + "winners paid";
+    return "Race " + std::to_string(race.number) + " holds " + holds +
+           ": clearing files now would take that money out of the night's books, and its winners could no longer "
+           "be paid. Finish the race first: Next Race once its result is official, or Clear/Refund All Bets to "
+           "call it off and refund every bet. Nothing was cleared.";
+}
+
 void NightRecord::initializeFiles(const FilesToClear& clear)
 {
     during(FileOp::Initialize, [&] {
         finishInterrupted();
+        if (std::string refused = initializeRefusal(clear); !refused.empty()) throw FileError(0, refused);
         const RaceInProgress now = inProgress();
         Transition t = Transition::between(Transition::Kind::Initialize, now.race, now.race);
         t.clearHorses = clear.horses;

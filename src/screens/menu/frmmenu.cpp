@@ -521,6 +521,10 @@ void FrmMenu::initializeFiles()
                                              "Cancel keeps it.")
                                   .arg(races),
                               title);
+        if (const std::string refused = race().night().initializeRefusal(clear); !refused.empty()) {
+            tell(qs(refused), title);
+            return;
+        }
         race().night().initializeFiles(clear);
         showPhase();
         tell(QStringLiteral("Selected files cleared and initialized"), title);
