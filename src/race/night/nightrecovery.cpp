@@ -120,6 +120,25 @@ std::string NightRecord::finishInterrupted()
         forgetUnreadableTransition();
         return {};
     }
+    // An intent belongs to the race it began from (or, done but for its
+    // removal, the race it made): one copied in from another folder or
+    // night, or left from a race already past, would empty and record this
+    // race's files under another race. On a shared night the night has
+    // moved past it at another desk: nothing is left to do.
+    const RaceIdentity now = inProgress().race;
+    if (folder_.shared && !(now == t->from) && !(now == t->to)) {
+        during(transitionOp(t->kind), [&] { deleteFileSynced(folder_.file(TransitionFile)); });
+        return {};
+    }
+    if (!(now == t->from) && !(now == t->to)) {
+        const std::string kept = keptAsidePath(folder_.file(TransitionFile), ".other");
+        during(transitionOp(t->kind), [&] { renameFile(folder_.file(TransitionFile), kept); });
+        return "A Transition file names " + transitionName(t->kind) + " for race " + std::to_string(t->from.number) +
+               ", but it is not this night's race in progress (race " + std::to_string(now.number) +
+               "): it came from another data folder or night, or is left from a race already past. Nothing was "
+               "done from it, and it is kept as " +
+               kept.substr(folder_.state.dataDir.size()) + " in the data folder.";
+    }
     during(transitionOp(t->kind), [&] { runTransition(*t); });
     return transitionName(t->kind) + " for race " + std::to_string(t->from.number) +
            " was cut off before it was finished (the program stopped, or a file could not be "
