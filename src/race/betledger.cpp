@@ -141,6 +141,7 @@ Committed BetLedger::appendMinusBets(const std::vector<BetRecord>& minusBets)
     // The refund's records go in one write per file: all of them or none, so
     // a refused refund has nothing on file to stand behind.
     reopenForAppend();
+    folder_.passStep("refund bets");
     during(FileOp::BetsAppend, [&] { store_.appendBets(folder_.ledgerRace, minusBets); });
     folder_.files.close(BetsChannel);
     RaceState& state = folder_.state;
@@ -151,6 +152,23 @@ Committed BetLedger::appendMinusBets(const std::vector<BetRecord>& minusBets)
     }
     ComputeOdds(state);
     return {};
+}
+
+void BetLedger::beginRefund(const RefundIntent& intent)
+{
+    folder_.passStep("refund intent");
+    during(FileOp::BetsAppend,
+           [&] { folder_.files.writeSmallFile(folder_.file(RefundFile), refundIntentText(intent)); });
+}
+
+std::vector<BetRecord> BetLedger::betsOfRace(const RaceIdentity& race) const
+{
+    return store_.readBetsOf(race).records;
+}
+
+void BetLedger::endRefund()
+{
+    if (fileExists(folder_.file(RefundFile))) deleteFileSynced(folder_.file(RefundFile));
 }
 
 Document BetLedger::refundDocument(const std::string& title, int post) const

@@ -2,6 +2,7 @@
 
 #include "moneystore.h"
 #include "racefolder.h"
+#include "refundintent.h"
 
 #include <optional>
 #include <vector>
@@ -56,6 +57,13 @@ public:
     // The minus bets of a refund, each to both bet files, and into the ledger.
     // Throws when none could be written; a failure after the first is returned.
     Committed appendMinusBets(const std::vector<BetRecord>& minusBets);
+    // The refund's intent written down (synced) before its first record, and
+    // removed once its list has gone out.
+    void beginRefund(const RefundIntent& intent);
+    // The race's bet records as the store holds them (the server's on a
+    // shared night); what could be read when the file is damaged.
+    std::vector<BetRecord> betsOfRace(const RaceIdentity& race) const;
+    void endRefund();
     // The refund list of every bettor's net stake (on the post, or on the race).
     Document refundDocument(const std::string& title, int post) const;
 

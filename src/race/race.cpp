@@ -16,7 +16,7 @@ Race::Race(std::string defaultFolder, CurrencyFormat currency, std::unique_ptr<M
       card_(folder_, ledger_, roster_, night_), roster_(folder_, ledger_, night_),
       desk_(folder_, *store_, ledger_, card_, roster_, night_), settlement_(folder_, *store_, roster_, night_),
       night_(folder_, *store_, ledger_, card_, roster_, desk_, settlement_),
-      recovery_(folder_, ledger_, desk_, settlement_, night_)
+      recovery_(folder_, ledger_, card_, roster_, desk_, settlement_, night_)
 {
     folder_.shared = store_->sharedFiles();
 }

@@ -284,6 +284,9 @@ Committed RaceCard::commitScratch(const RefundPlan& plan)
     try {
         folder_.sharing(CardFiles, [&](bool) {
             checkCardUnchanged("the horse was not scratched and nothing was refunded");
+            if (!plan.document.empty() || !plan.minusBets.empty())
+                ledger_.beginRefund({RefundIntent::Kind::Scratch, folder_.ledgerRace, folder_.state.betCount - 1,
+                                     plan.post, plan.name, plan.minusBets, plan.document});
             done = ledger_.appendMinusBets(plan.minusBets);
             refunded = true;
             if (!done.failure) writeScratch(plan, scratched, done);
@@ -297,10 +300,29 @@ Committed RaceCard::commitScratch(const RefundPlan& plan)
     return done;
 }
 
+void RaceCard::finishScratch(int post)
+{
+    load(FileOp::HorsesRead);
+    if (post < 1 || post > PostCount || !runs(folder_.state.horseTable(post))) return;
+    RefundPlan plan;
+    plan.post = post;
+    plan.name = folder_.state.horseTable(post).name;
+    for (int p = 1; p <= PostCount; ++p) plan.card.push_back(folder_.state.horseTable(p));
+    HorseRow& scratched = plan.card[static_cast<std::size_t>(post - 1)];
+    scratched.pool = "0";
+    scratched.saddle.clear();
+    scratched.name.clear();
+    Committed done;
+    writeScratch(plan, folder_.state.horseTable(post), done);
+    if (done.failure) throw *done.failure;
+    folder_.notify(&RaceListener::cardChanged);
+}
+
 void RaceCard::writeScratch(const RefundPlan& plan, const HorseRow& scratched, Committed& done)
 {
     {
         try {
+            folder_.passStep("scratched card");
             writeCardFile("Horses", FileOp::HorsesWrite, plan.card, false);
             cardShown_ = cardOnFile();
             // The backup follows, so that Use Backup Files never brings the

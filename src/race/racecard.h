@@ -50,6 +50,9 @@ public:
     // "6 - DUST DEVIL", as the operator sees the horse everywhere.
     static std::string horseTitle(const HorseRow& horse);
     Committed commitScratch(const RefundPlan& plan);
+    // A scratch whose refunds are on file, cut off before the card was
+    // written: the post emptied now (nothing when it is empty already).
+    void finishScratch(int post);
 
     // The card into the tables; a missing Horses file leaves the posts as they are.
     void load(FileOp op);

@@ -1,8 +1,15 @@
 #include "racerecovery.h"
 
 #include "bettingdesk.h"
+#include "racecard.h"
+#include "raceroster.h"
 #include "race/night/nightrecord.h"
 #include "settlement.h"
+
+#include "core/datafiles.h"
+
+#include <algorithm>
+#include <cctype>
 
 namespace stridemark {
 
@@ -28,7 +35,94 @@ std::vector<std::string> RaceRecovery::recover()
         // Reported by the first bet that cannot be written.
     }
     desk_.lastReceiptNumber(); // a damaged count is told now, not at a payment
+    try {
+        for (std::string& t : finishRefund()) told.push_back(std::move(t));
+    } catch (const FileError& e) {
+        told.push_back("A refund cut off when the program stopped could not be finished yet (" +
+                       std::to_string(e.code) + " " + e.description +
+                       "): no bet can be placed or refunded until it is. It is tried again at the next refund "
+                       "and at the next start.");
+    }
     return told;
+}
+
+std::vector<std::string> RaceRecovery::finishRefund()
+{
+    const std::string path = folder_.file(RefundFile);
+    std::optional<RefundIntent> intent;
+    try {
+        intent = readRefundIntent(path);
+    } catch (const FileError& e) {
+        const std::string kept = folder_.keepAside(RefundFile);
+        return {"The Refund file, which holds a refund under way and its list, cannot be read (" +
+                std::to_string(e.code) + " " + e.description + "). It is kept as " + kept +
+                " in the data folder and nothing was done from it: check the bettors' lists before any more "
+                "refunds."};
+    }
+    if (!intent) {
+        // Cut off while it was written: no step of the refund began.
+        if (fileExists(path)) deleteFileSynced(path);
+        return {};
+    }
+    const RaceIdentity now = night_.inProgress().race;
+    double total = 0;
+    for (const BetRecord& bet : intent->minusBets) total -= bet.amount;
+    bool made = false;
+    if (intent->kind == RefundIntent::Kind::ClearAll) {
+        // The call-off's own intent is finished before this: the race it
+        // called off is no longer in progress once it is done.
+        made = !(now == intent->race);
+    } else if (now == intent->race) {
+        // The refund's records as far as they reached the bets, from where
+        // it began: all of them, the first part of them, or none.
+        const std::vector<BetRecord> records = ledger_.betsOfRace(now);
+        std::size_t reached = 0;
+        for (std::size_t at = static_cast<std::size_t>(intent->recordsBefore); at < records.size(); ++at) {
+            std::size_t k = 0;
+            while (k < intent->minusBets.size() && at + k < records.size() && records[at + k] == intent->minusBets[k])
+                ++k;
+            reached = std::max(reached, k);
+        }
+        made = reached > 0 || intent->minusBets.empty();
+        if (reached > 0 && reached < intent->minusBets.size()) {
+            ledger_.load();
+            ledger_.appendMinusBets(
+                {intent->minusBets.begin() + static_cast<std::ptrdiff_t>(reached), intent->minusBets.end()});
+        }
+        if (made && intent->kind == RefundIntent::Kind::Scratch) card_.finishScratch(intent->post);
+        if (made && intent->kind == RefundIntent::Kind::DeleteBettor) roster_.finishBettorDelete(intent->name);
+    }
+    const std::string what = refundTitle(*intent);
+    std::string What = what;
+    What[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(What[0])));
+    if (!made) {
+        deleteFileSynced(path);
+        return {What + " was cut off before it began (the program stopped, or a file could not be written): nothing "
+                       "was refunded, and the bets stand as they "
+                       "were. Do it again if it is still wanted."};
+    }
+    listToSend_ = intent->document;
+    if (listToSend_.empty()) {
+        refundListSent();
+        return {"The program stopped during " + what + ". It has been finished now: every refund of it is on file."};
+    }
+    return {"The program stopped during " + what + ", before its refund list was printed. It has been finished now" +
+            (total != 0 ? " (" + folder_.currency(total) + " handed back)" : std::string()) +
+            ", and its refund list is printed now (a second copy, if the first came out before the program "
+            "stopped)."};
+}
+
+void RaceRecovery::refundListSent(bool refundWhole)
+{
+    listToSend_.clear();
+    if (refundWhole) {
+        ledger_.endRefund();
+        return;
+    }
+    if (std::optional<RefundIntent> intent = readRefundIntent(folder_.file(RefundFile))) {
+        intent->document.clear();
+        ledger_.beginRefund(*intent);
+    }
 }
 
 std::vector<std::string> RaceRecovery::takeNotices()

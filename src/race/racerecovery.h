@@ -10,6 +10,8 @@ namespace stridemark {
 
 class BettingDesk;
 class NightRecord;
+class RaceCard;
+class RaceRoster;
 class Settlement;
 
 // What a start after a power cut, a kill or a lost file puts right, in the
@@ -19,8 +21,10 @@ class Settlement;
 // Betsbackup is held open. What it did is told once, as notices.
 class RaceRecovery {
 public:
-    RaceRecovery(RaceFolder& folder, BetLedger& ledger, BettingDesk& desk, Settlement& settlement, NightRecord& night)
-        : folder_(folder), ledger_(ledger), desk_(desk), settlement_(settlement), night_(night)
+    RaceRecovery(RaceFolder& folder, BetLedger& ledger, RaceCard& card, RaceRoster& roster, BettingDesk& desk,
+                 Settlement& settlement, NightRecord& night)
+        : folder_(folder), ledger_(ledger), card_(card), roster_(roster), desk_(desk), settlement_(settlement),
+          night_(night)
     {
     }
 
@@ -36,12 +40,27 @@ public:
     std::optional<LostBets> lostBets() const;
     void recoverLostBets(bool restoreFromBackup);
 
+    // A refund cut off (its intent in the Refund file) is finished whole, or
+    // found never begun and forgotten; what was done is told. Run at start
+    // and before an operation that finishes what a failure left.
+    std::vector<std::string> finishRefund();
+    // The list of a refund finished by finishRefund, still to be printed
+    // (or kept as a PDF); refundListSent ends the refund once it has gone.
+    const Document& refundListToSend() const { return listToSend_; }
+    // The list went out. A refund whose records stand but whose last step
+    // failed (the card or the roster not written) keeps its intent, without
+    // the list, for the next try or start to finish.
+    void refundListSent(bool refundWhole = true);
+
 private:
     RaceFolder& folder_;
     BetLedger& ledger_;
+    RaceCard& card_;
+    RaceRoster& roster_;
     BettingDesk& desk_;
     Settlement& settlement_;
     NightRecord& night_;
+    Document listToSend_;
 };
 
 } // namespace stridemark

@@ -193,9 +193,26 @@ RefundPlan RaceRoster::planBettorDelete(const std::string& name)
     return plan;
 }
 
+void RaceRoster::finishBettorDelete(const std::string& name)
+{
+    load(FileOp::RosterRead, MissingRoster::Fail);
+    const int row = findBettor(name);
+    if (row == 0) return;
+    folder_.sharing(RosterFiles, [&](bool broughtIn) {
+        if (broughtIn) load(FileOp::RosterRead, MissingRoster::Create);
+        if (const int now = findBettor(name); now != 0) folder_.state.bettorList(now) = {DeletedBettor, ""};
+        saveRoster();
+    });
+    folder_.notify(&RaceListener::rosterChanged);
+}
+
 Committed RaceRoster::commitBettorDelete(const RefundPlan& plan)
 {
+    if (!plan.document.empty() || !plan.minusBets.empty())
+        ledger_.beginRefund({RefundIntent::Kind::DeleteBettor, folder_.ledgerRace, folder_.state.betCount - 1, 0,
+                             plan.name, plan.minusBets, plan.document});
     Committed done = ledger_.appendMinusBets(plan.minusBets);
+    folder_.passStep("deleted bettor");
     if (!done.failure) {
         // The deletion reaches the roster's files now; a failure is told,
         // and leaving the screen tries again.

@@ -34,6 +34,9 @@ public:
     int findBettor(const std::string& name) const;
     RefundPlan planBettorDelete(const std::string& name);
     Committed commitBettorDelete(const RefundPlan& plan);
+    // A deletion whose refunds are on file, cut off before the roster was
+    // written: the bettor deleted now (nothing when gone already).
+    void finishBettorDelete(const std::string& name);
 
     // What reading the roster does when Bettors is missing.
     enum class MissingRoster { Create, Empty, Fail };

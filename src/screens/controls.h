@@ -41,10 +41,10 @@ void setBackColour(QWidget* w, const QColor& back);
 void setForeColour(QWidget* w, const QColor& fore);
 QColor backColour(const QWidget* w);
 
-QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption,
-                        const QString& tooltip, const QColor& back);
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption,
-                  const QColor& back = QColor(), const QString& tooltip = {});
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, const QString& tooltip,
+                        const QColor& back);
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, const QColor& back = QColor(),
+                  const QString& tooltip = {});
 QLineEdit* makeBox(QWidget* parent, const QString& name, const QString& text, bool readOnly,
                    const QString& tooltip = {});
 

@@ -248,10 +248,38 @@ void Screen::commitRefund(const Document& document, FileOp printerOp, const std:
 {
     std::optional<PrintJob> job;
     if (!document.empty()) during(printerOp, [&] { job.emplace(session_.printer); });
+    // A commit that throws leaves the refund's intent: the next start (or
+    // the next try) finishes the refund, or finds it never began, and
+    // prints its list then.
     const Committed done = commit();
     sendKeptDocument(document);
     if (job) job->sent();
+    endRefund(!done.failure);
     if (done.failure) throw *done.failure;
+}
+
+void Screen::endRefund(bool refundWhole)
+{
+    try {
+        race().recovery().refundListSent(refundWhole);
+    } catch (const FileError&) {
+        // A read-only folder: the list went out; the next start prints a second copy.
+    }
+}
+
+void Screen::sendFinishedRefundList()
+{
+    const Document list = race().recovery().refundListToSend();
+    if (list.empty()) return;
+    std::optional<PrintJob> job;
+    try {
+        job.emplace(session_.printer);
+    } catch (const FileError&) {
+        // No printer: sendKeptDocument keeps the list as a PDF.
+    }
+    sendKeptDocument(list);
+    if (job) job->sent();
+    endRefund();
 }
 
 void Screen::backToMenu()

@@ -86,6 +86,10 @@ protected:
     // and is reported once the list is safe. printerOp names a printer that
     // cannot begin.
     void commitRefund(const Document& document, FileOp printerOp, const std::function<Committed()>& commit);
+    // The list of a refund that a restart (or a retry) finished, sent as
+    // above, and the refund ended; nothing when there is none.
+    void sendFinishedRefundList();
+    void endRefund(bool refundWhole = true);
     void backToMenu();
 
     Session& session_;
@@ -130,7 +134,13 @@ private:
 };
 
 // Qt text of a std::string and back.
-inline QString qs(const std::string& s) { return QString::fromStdString(s); }
-inline std::string ss(const QString& s) { return s.toStdString(); }
+inline QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+inline std::string ss(const QString& s)
+{
+    return s.toStdString();
+}
 
 } // namespace stridemark

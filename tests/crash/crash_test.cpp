@@ -413,7 +413,8 @@ std::vector<BetRecord> unpaidBets(const fs::path& dir, const std::vector<BetReco
 // Starts the program on the folder and opens the betting screen: the screen
 // must open. Before it, a torn end of Bets is reported once, and a turn left
 // unpaid is offered with exactly its bets and money (and taken as collected).
-void checkRestart(const fs::path& dir, const fs::path& work, int cuts, const std::vector<BetRecord>& unpaid)
+void checkRestart(const fs::path& dir, const fs::path& work, int cuts, const std::vector<BetRecord>& unpaid,
+                  bool refundCutOff)
 {
     const bool cut = cuts > 0;
     Step open{{"click cmdbet", "screen"}, {}, "open"};
@@ -429,8 +430,8 @@ void checkRestart(const fs::path& dir, const fs::path& work, int cuts, const std
     const bool exitedCleanly = WIFEXITED(c.status) && WEXITSTATUS(c.status) == 0;
     std::istringstream lines(out);
     std::string line;
-    int messages = 0, offered = 0;
-    bool opened = false;
+    int messages = 0, offered = 0, refundsTold = 0;
+    bool opened = false, listPrinted = false;
     double money = 0;
     for (const BetRecord& bet : unpaid) money += bet.amount;
     char pay[64];
@@ -445,6 +446,15 @@ void checkRestart(const fs::path& dir, const fs::path& work, int cuts, const std
             if (bets != unpaid.size() || line.find(pay) == std::string::npos)
                 fail("the unpaid turn was offered with other bets than its " + std::to_string(unpaid.size()) +
                      " on file (" + pay + "):\n" + out);
+        } else if (refundCutOff && line.rfind("MSG Stridemark | The program stopped during the scratch", 0) == 0 &&
+                   line.find("its refund list is printed now") != std::string::npos) {
+            ++refundsTold;
+            listPrinted = true;
+        } else if (refundCutOff && line.rfind("MSG Stridemark | The scratch of", 0) == 0 &&
+                   line.find("was cut off before it began") != std::string::npos) {
+            ++refundsTold;
+        } else if (listPrinted && (line.rfind("PRINT", 0) == 0 || line == "ENDDOC")) {
+            // The refund list of the scratch finished at the start.
         } else if (line.rfind("MSG ", 0) == 0) {
             ++messages;
         } else {
@@ -454,6 +464,7 @@ void checkRestart(const fs::path& dir, const fs::path& work, int cuts, const std
     if (!exitedCleanly || !opened) fail("the betting screen did not open after the kill:\n" + out);
     if (offered != (unpaid.empty() ? 0 : 1)) fail("the unpaid turn was not offered once:\n" + out);
     if (messages > cuts) fail("restart after the kill reported:\n" + out);
+    if (refundsTold > 1) fail("a refund cut off was told more than once:\n" + out);
     if (cut && messages == 0) fail("half a record at the end of Bets went unreported");
     if (fs::exists(dir / "Turn") && !readFile(dir / "Turn").empty())
         fail("the turn stayed open after the restart's answer");
@@ -616,14 +627,22 @@ int main(int argc, char* argv[])
         }
         const std::vector<BetRecord> unpaid = unpaidBets(dir, bets.records);
         if (!unpaid.empty()) ++unpaidTurns;
-        checkRestart(dir, work, cuts, unpaid);
-        if (readFile(dir / "Bets") != wholeBets)
+        // A scratch cut off is finished whole at the restart, or found never
+        // begun: its refunds are then all on file, or none of them.
+        const bool inScratch = done < static_cast<int>(plan.steps.size()) &&
+                               plan.steps[static_cast<std::size_t>(done)].kind == std::string("scratch");
+        checkRestart(dir, work, cuts, unpaid, inScratch);
+        const std::vector<BetRecord> afterRestart = readBetFile(dir / "Bets").records;
+        if (inScratch && afterRestart != bets.records) {
+            if (afterRestart != possible) fail(where.str() + ": the restart left the scratch's refunds part-way");
+        } else if (readFile(dir / "Bets") != wholeBets) {
             fail(where.str() + ": the restart left Bets other than its whole records");
+        }
         if (cut && readFile(dir / "Bets.torn") != tornBefore + half)
             fail(where.str() + ": the torn end of Bets was not kept in Bets.torn");
-        if (readBetFile(dir / "Betsbackup").records != bets.records)
+        if (readBetFile(dir / "Betsbackup").records != afterRestart)
             fail(where.str() + ": Betsbackup was not brought level with Bets at the restart");
-        model.ledger = bets.records;
+        model.ledger = afterRestart;
     }
     std::cout << kills << " kills: " << midOperation << " inside an operation, " << backupBehind
               << " between the Bets and Betsbackup writes, " << powerCuts << " with a record cut by a power cut, "

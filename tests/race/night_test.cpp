@@ -472,6 +472,164 @@ TEST_F(Night, AnIntentOfAnotherRaceIsKeptAsideNeverCarriedOut)
     EXPECT_EQ(kept, racetest::OnServer ? 0 : 4);
 }
 
+// ---- Refunds: whole with their list, whatever stops them ----
+
+// A scratch, a bettor deleted and a race called off, stopped at every step
+// (a kill, then a start; a full disk, then the operator's next try): the
+// refund is then whole, with its list to print, or never began, with the
+// bets as they were. Never part, never without its list.
+TEST_F(Night, ARefundStoppedAtAnyStepIsFinishedWholeWithItsList)
+{
+    struct Refund {
+        const char* name;
+        std::function<Document(Race&)> plan;
+        std::function<Committed(Race&)> commit;
+        // Whether the race shows the refund made: the scope's money gone.
+        std::function<bool(Race&)> made;
+    };
+    auto cardOf = [](Race& r) {
+        r.card().openCard();
+        std::vector<HorseRow> rows;
+        for (int p = 1; p <= PostCount; ++p) rows.push_back(r.state().horseTable(p));
+        return rows;
+    };
+    auto net = [](Race& r, auto inScope) {
+        double sum = 0;
+        for (const BetRecord& b : r.store().readBets().records)
+            if (inScope(b)) sum += b.amount;
+        return sum;
+    };
+    RefundPlan planned;
+    const Refund refunds[] = {
+        {"scratch",
+         [&](Race& r) {
+             planned = r.card().planScratch(cardOf(r), 3);
+             return planned.document;
+         },
+         [&](Race& r) { return r.card().commitScratch(planned); },
+         [&](Race& r) { return net(r, [](const BetRecord& b) { return b.post == 3; }) == 0; }},
+        {"delete bettor",
+         [&](Race& r) {
+             r.roster().openRoster();
+             planned = r.roster().planBettorDelete("SMITH-JOHN");
+             return planned.document;
+         },
+         [&](Race& r) { return r.roster().commitBettorDelete(planned); },
+         [&](Race& r) { return net(r, [](const BetRecord& b) { return b.bettor == 1; }) == 0; }},
+        {"clear all", [](Race& r) { return r.night().planClearAll().document; },
+         [](Race& r) { return r.night().commitClearAll(); }, [](Race& r) { return r.night().raceNumber() == 2; }},
+    };
+    for (const Refund& refund : refunds) {
+        for (const bool kill : {true, false}) {
+            for (int stop = 0;; ++stop) {
+                fresh();
+                reach(Stage::Betting);
+                const Document list = refund.plan(*race);
+                ASSERT_FALSE(list.empty());
+                int step = 0;
+                race->setStepHook([&](const std::string&) {
+                    if (step++ != stop) return;
+                    if (kill) throw Killed{};
+                    throw FileError(errc::DiskFull, errorDescription(errc::DiskFull));
+                });
+                bool finished = true;
+                bool listSent = false;
+                try {
+                    // Records that stand with a later step failed: the list
+                    // goes out, the rest is finished by the next try.
+                    if (refund.commit(*race).failure) {
+                        race->recovery().refundListSent(false);
+                        finished = false;
+                        listSent = true;
+                    }
+                } catch (const Killed&) {
+                    finished = false;
+                } catch (const FileError&) {
+                    finished = false;
+                }
+                race->setStepHook({});
+                const std::string where =
+                    std::string(refund.name) + (kill ? " killed" : " disk full") + " at step " + std::to_string(stop);
+                if (finished) {
+                    // As the screen does once the list has gone out.
+                    race->recovery().refundListSent();
+                } else if (kill) {
+                    restart();
+                } else {
+                    // The operator's next try at the menu finishes what was cut off.
+                    race->night().finishInterrupted();
+                    told = race->recovery().finishRefund();
+                }
+                const bool made = refund.made(*race);
+                if (!finished) {
+                    EXPECT_EQ(race->recovery().refundListToSend(), made && !listSent ? list : Document{}) << where;
+                    EXPECT_EQ(std::any_of(told.begin(), told.end(),
+                                          [](const std::string& t) {
+                                              return t.find("its refund list is printed now") != std::string::npos;
+                                          }),
+                              made && !listSent)
+                        << where;
+                    race->recovery().refundListSent();
+                }
+                EXPECT_FALSE(folder->exists("Refund")) << where;
+                if (made && std::string(refund.name) == "scratch") {
+                    race->card().openCard();
+                    EXPECT_EQ(race->state().horseTable(3).name, "") << where;
+                    EXPECT_EQ(folder->read("Horsesbackup"), folder->read("Horses")) << where;
+                }
+                if (made && std::string(refund.name) == "delete bettor") {
+                    race->roster().openRoster();
+                    EXPECT_EQ(race->roster().findBettor("SMITH-JOHN"), 0) << where;
+                }
+                if (!made) {
+                    EXPECT_EQ(race->night().raceNumber(), 1) << where;
+                    EXPECT_EQ(race->night().currentBook().held, 3000) << where;
+                }
+                expectTheNightAddsUp(where);
+                if (finished) break;
+                ASSERT_LT(stop, 40) << where;
+            }
+        }
+    }
+}
+
+// A refund torn part-way (its first minus bet on file, the rest cut off) is
+// finished whole at the next start: every bet on the post refunded once.
+TEST_F(Night, ARefundTornPartWayIsFinishedWhole)
+{
+    if (racetest::OnServer) GTEST_SKIP() << "a shared night's refund is one transaction of the server";
+    reach(Stage::Betting);
+    race->card().openCard();
+    std::vector<HorseRow> rows;
+    for (int p = 1; p <= PostCount; ++p) rows.push_back(race->state().horseTable(p));
+    const RefundPlan plan = race->card().planScratch(rows, 3);
+    ASSERT_EQ(plan.minusBets.size(), 2u);
+    const std::string bets = folder->read("Bets");
+    const int before = static_cast<int>(race->store().readBets().records.size());
+    RefundIntent intent{RefundIntent::Kind::Scratch,
+                        race->night().inProgress().race,
+                        before,
+                        3,
+                        plan.name,
+                        plan.minusBets,
+                        plan.document};
+    folder->write("Refund", refundIntentText(intent));
+    const BetRecord& first = plan.minusBets[0];
+    const std::string line = std::to_string(first.bettor) + "," + std::to_string(first.post) + "," +
+                             std::to_string(first.code) + "," + plainAmount(first.amount) + "\r\n";
+    folder->write("Bets", bets + line);
+    folder->write("Betsbackup", bets + line);
+    restart();
+    EXPECT_EQ(race->recovery().refundListToSend(), plan.document);
+    double onPost = 0;
+    for (const BetRecord& b : race->store().readBets().records)
+        if (b.post == 3) onPost += b.amount;
+    EXPECT_EQ(onPost, 0);
+    EXPECT_EQ(race->store().readBets().records.size(), static_cast<std::size_t>(before) + 2);
+    race->recovery().refundListSent();
+    expectTheNightAddsUp("torn refund");
+}
+
 // ---- Which race is which: by identity, never by the bets' contents ----
 
 TEST_F(Night, TwoRacesWithTheSameBetsAreBothKeptAcrossARestart)

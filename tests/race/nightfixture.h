@@ -8,6 +8,7 @@
 
 #include "core/money.h"
 #include "race/race.h"
+#include "race/refundintent.h"
 
 #include <gtest/gtest.h>
 

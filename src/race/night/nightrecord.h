@@ -150,6 +150,7 @@ private:
     struct ClearAllPlanned {
         RaceIdentity race;
         std::size_t records = 0;
+        Document document; // the refund list
     } clearAllPlanned_;
 
     RaceFolder& folder_;

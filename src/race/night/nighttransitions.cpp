@@ -116,12 +116,13 @@ ClearAllPlan NightRecord::planClearAll()
     during(FileOp::BetsRead, [&] { fillLedger(folder_.state, read.records); });
     folder_.notify(&RaceListener::moneyChanged);
     plan.alreadyCleared = folder_.state.betLedger(1).amount == 0;
-    clearAllPlanned_ = {race, read.records.size()};
+    clearAllPlanned_ = {race, read.records.size(), {}};
     if (plan.alreadyCleared) return plan;
     double total = 0;
     for (const BetRecord& bet : read.records) total += bet.amount;
     plan.document = ledger_.refundDocument("RACE " + std::to_string(raceNumber()) + "  REFUND BETS ", 0);
     for (const std::string& line : refundTotalLines(total, folder_.currency)) plan.document.push_back(line);
+    clearAllPlanned_.document = plan.document;
     return plan;
 }
 
@@ -138,6 +139,10 @@ Committed NightRecord::commitClearAll()
         throw RaceOvertaken("Bets of race " + std::to_string(from.number) +
                             " were placed or refunded at another desk since the refund list was made: nothing was "
                             "refunded. Close the betting at every desk, then Clear/Refund All Bets again.");
+    // The refund list goes into the refund's intent first: a call-off cut
+    // off before the list came out prints it when it is finished.
+    if (clearAllPlanned_.race == from && !clearAllPlanned_.document.empty())
+        ledger_.beginRefund({RefundIntent::Kind::ClearAll, from, 0, 0, {}, {}, clearAllPlanned_.document});
     beginTransition(Transition::between(Transition::Kind::CallOff, from, {from.number + 1, newRaceStamp()}));
     return {};
 }

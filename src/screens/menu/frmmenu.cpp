@@ -188,9 +188,12 @@ void FrmMenu::closeOrReopenBetting()
 
 bool FrmMenu::finishedInterrupted(const QString& title)
 {
-    const std::string done = race().night().finishInterrupted();
+    std::vector<std::string> done;
+    if (std::string finished = race().night().finishInterrupted(); !finished.empty()) done.push_back(finished);
+    for (std::string& refund : race().recovery().finishRefund()) done.push_back(std::move(refund));
     if (done.empty()) return false;
-    tell(qs(done), title);
+    for (const std::string& text : done) tell(qs(text), title);
+    sendFinishedRefundList();
     showPhase();
     return true;
 }
@@ -258,6 +261,7 @@ void FrmMenu::load()
     // the race is read, checked or copied into its backup.
     guarded([this] {
         for (const std::string& told : race().recovery().recover()) tell(qs(told), QStringLiteral("Stridemark"));
+        sendFinishedRefundList();
     });
     showRaceNotices();
     guarded([this] { settleUnpaidTurn(); });
