@@ -320,6 +320,8 @@ std::vector<LateRace> Settlement::racesOwingWinners() const
 WinnerPaid Settlement::payLateWinner(const RaceIdentity& race, const std::string& name)
 {
     WinnerPaid paid;
+    // A Next Race cut off part-way may be recording this very race.
+    if (paid.refusal = night_.unfinishedTransition(); !paid.refusal.empty()) return paid;
     const std::string folder = night_.recordFolderOf(race);
     if (folder.empty()) {
         paid.refusal = "Race " + std::to_string(race.number) + " is not in the night's record.";

@@ -630,6 +630,35 @@ TEST_F(Night, ARefundTornPartWayIsFinishedWhole)
     expectTheNightAddsUp("torn refund");
 }
 
+// A Clear/Refund All cut off by a full disk: until it is finished nothing
+// moves money (a winner paid meanwhile would be refunded too, or paid out
+// of the books), and each refusal says which button finishes it.
+TEST_F(Night, NothingMovesMoneyWhileATransitionIsUnfinished)
+{
+    if (racetest::OnServer) GTEST_SKIP() << "a shared night's transition is one transaction of the server";
+    reach(Stage::Official);
+    race->night().planClearAll();
+    int step = 0;
+    race->setStepHook([&](const std::string&) {
+        if (++step == 3) throw FileError(errc::DiskFull, errorDescription(errc::DiskFull));
+    });
+    EXPECT_THROW(race->night().commitClearAll(), FileError);
+    race->setStepHook({});
+    ASSERT_TRUE(folder->exists("Transition"));
+    const std::string finish = "Click Clear/Refund All Bets on the main menu again to finish it.";
+    const std::string refusals[] = {
+        race->settlement().payWinner("SMITH-JOHN").refusal,
+        (race->openForBetting(), race->desk().startTurn("JONES-MARY"), race->desk().placeBet(6, Win, 2).refusal),
+        race->settlement().settleRefusal({3, 4, 5, "10"}),
+        race->night().reopenBetting(),
+    };
+    for (const std::string& refusal : refusals) EXPECT_NE(refusal.find(finish), std::string::npos) << refusal;
+    EXPECT_NE(race->night().finishInterrupted(), "");
+    EXPECT_EQ(race->night().raceNumber(), 2);
+    EXPECT_TRUE(race->night().recordedRaces().front().calledOff);
+    expectTheNightAddsUp("a call-off finished");
+}
+
 // ---- Which race is which: by identity, never by the bets' contents ----
 
 TEST_F(Night, TwoRacesWithTheSameBetsAreBothKeptAcrossARestart)

@@ -48,8 +48,39 @@ void NightRecord::writeNight(const RaceInProgress& night, const std::optional<Ra
     store_.writeRaceInProgress(night, expected);
 }
 
+std::string NightRecord::unfinishedTransition() const
+{
+    // A shared night's transition is one transaction of the server: never half done.
+    if (folder_.shared) return {};
+    std::optional<Transition> t;
+    try {
+        t = readTransitionFile(folder_.file(TransitionFile));
+    } catch (const FileError&) {
+        return {};
+    }
+    if (!t) return {};
+    return transitionName(t->kind) + " for race " + std::to_string(t->from.number) +
+           " was cut off before it was finished (a file could not be written): no money moves until it is. Click " +
+           transitionName(t->kind) + " on the main menu again to finish it.";
+}
+
 std::string NightRecord::refusal(Act act) const
 {
+    switch (act) {
+    case Act::PlaceBet:
+    case Act::ClearPriorBet:
+    case Act::Scratch:
+    case Act::ChangeCard:
+    case Act::DeleteBettorWithBets:
+    case Act::CloseBetting:
+    case Act::ReopenBetting:
+    case Act::Calculate:
+    case Act::PayWinner:
+        if (std::string unfinished = unfinishedTransition(); !unfinished.empty()) return unfinished;
+        break;
+    case Act::ClearAll:
+    case Act::NextRace: break; // each finishes the transition first
+    }
     const RaceInProgress now = inProgress();
     const std::string race = "race " + std::to_string(now.race.number);
     const std::string closed = now.phase == Phase::Official ? "The result of " + race + " is official: "

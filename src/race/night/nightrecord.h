@@ -68,6 +68,9 @@ public:
         NextRace
     };
     std::string refusal(Act act) const;
+    // A transition cut off part-way (a full disk) on this desk, naming the
+    // menu button that finishes it; empty when none is.
+    std::string unfinishedTransition() const;
     // The off: no more bets. Reopened (a mistaken off) while no result is
     // official. Each returns the refusal, or empty once it is done.
     std::string closeBetting();
