@@ -42,6 +42,8 @@ std::optional<Phase> phaseFromName(const std::string& name);
 struct RaceInProgress {
     RaceIdentity race;
     Phase phase = Phase::Betting;
+
+    bool operator==(const RaceInProgress&) const = default;
 };
 
 // Nothing when the file is missing; error 13/62 when it cannot be read, and

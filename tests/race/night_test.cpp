@@ -659,6 +659,52 @@ TEST_F(Night, NothingMovesMoneyWhileATransitionIsUnfinished)
     expectTheNightAddsUp("a call-off finished");
 }
 
+// The phase cannot be lost or edited away: a Night missing after the off,
+// edited back to BETTING, of another night or of a race already past is
+// checked against its backup and the record, and the operator told; the
+// betting is never reopened by it.
+TEST_F(Night, ANightFileLostOrOutOfPlaceNeverReopensTheBetting)
+{
+    if (racetest::OnServer) GTEST_SKIP() << "a shared night's phase is the server's";
+    const std::string other = "3,\"20261201200000-another-night\",\"BETTING\"\r\n";
+    std::string earlier; // race 1's Night, once it was official
+    const struct {
+        const char* what;
+        std::function<void(TempFolder&, const std::string& night)> damage;
+    } cases[] = {
+        {"missing", [](auto& f, const std::string&) { std::filesystem::remove(f.path() + "Night"); }},
+        {"edited from CLOSED to BETTING",
+         [](auto& f, const std::string& night) {
+             std::string edited = night;
+             edited.replace(edited.find("CLOSED"), 6, "BETTING");
+             f.write("Night", edited);
+         }},
+        {"another night's race 3", [&](auto& f, const std::string&) { f.write("Night", other); }},
+        {"an earlier race of this night", [&](auto& f, const std::string&) { f.write("Night", earlier); }},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        reach(Stage::Paid);
+        earlier = folder->read("Night");
+        race->night().commitNextRace();
+        race->openForBetting();
+        race->settlement().settle({3, 4, 5, "10"});
+        race->night().commitNextRace();
+        reach(Stage::Closed);
+        const RaceInProgress closed = race->night().inProgress();
+        ASSERT_EQ(closed.race.number, 3);
+        c.damage(*folder, folder->read("Night"));
+        restart();
+        EXPECT_EQ(race->night().inProgress(), closed) << c.what;
+        EXPECT_NE(race->desk().placeBet(6, Win, 2).refusal.find("closed"), std::string::npos) << c.what;
+        EXPECT_EQ(race->night().recordedRaces().size(), 2u) << c.what;
+        EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](const std::string& t) {
+            return t.find("The Night file") != std::string::npos;
+        })) << c.what;
+        expectTheNightAddsUp(c.what);
+    }
+}
+
 // ---- Which race is which: by identity, never by the bets' contents ----
 
 TEST_F(Night, TwoRacesWithTheSameBetsAreBothKeptAcrossARestart)

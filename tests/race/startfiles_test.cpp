@@ -186,7 +186,9 @@ TEST_F(StartFiles, AnEmptyNightIsAFirstWriteCutOffAndGoesWithoutAWord)
 
 TEST_F(StartFiles, ANightAtRace999EndsThere)
 {
+    // A night that reached race 999: its Night and the backup say so.
     folder->write("Night", "999,\"s\",\"OFFICIAL\"\r\n");
+    folder->write("Nightbackup", "999,\"s\",\"OFFICIAL\"\r\n");
     restart();
     EXPECT_NE(race->night().planNextRace().refusal.find("last race"), std::string::npos);
     EXPECT_NE(race->night().planClearAll().refusal.find("last race"), std::string::npos);

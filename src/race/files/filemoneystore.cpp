@@ -11,6 +11,7 @@ namespace stridemark {
 namespace {
 
 const char* const NightFile = "Night";
+const char* const NightBackupFile = "Nightbackup";
 const char* const ResultsFile = "Results";
 const char* const PaymentsFile = "Payments";
 const char* const SettlementFiles[] = {"Results", "Resultsbackup", "Payments", "Paymentsbackup"};
@@ -37,6 +38,13 @@ void FileMoneyStore::writeRaceInProgress(const RaceInProgress& night, const std:
 {
     // Titled by the operation that writes it (Close Betting, Next Race, ...).
     folder_.rewriteFile(NightFile, FileOp::None, {nightFields(night)});
+    // The backup keeps the phase when Night is lost, copied over or edited
+    // by hand; the start checks one against the other.
+    try {
+        folder_.rewriteFile(NightBackupFile, FileOp::None, {nightFields(night)});
+    } catch (const FileError&) {
+        // Night holds the change; the start takes the later of the two.
+    }
 }
 
 FileRead<BetRecord> FileMoneyStore::readBets() const

@@ -16,6 +16,7 @@ namespace stridemark::nightfiles {
 
 inline const char* const NightFile = "Night";
 inline const char* const TransitionFile = "Transition";
+inline const char* const NightBackupFile = "Nightbackup";
 inline const char* const SummaryFile = "Summary";
 // On a shared night: the identity of the night the desk's folder holds.
 inline const char* const NightIdentityFile = "Shared night";

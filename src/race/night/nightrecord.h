@@ -144,6 +144,12 @@ private:
     void runTransition(const Transition& t);
     void runSteps(const Transition& t);
     void runInitialize(const Transition& t);
+    // At start: Night against Nightbackup (missing, edited by hand, of
+    // another night, or one of their writes cut off), the one the night's
+    // files stand behind written back and the operator told.
+    void checkNightAgainstBackup(std::vector<std::string>& told);
+    // A race folder of the record without its Summary is told by name.
+    void reportRecordWithoutSummary(std::vector<std::string>& told) const;
     // Before Initialize Files empties anything: what it clears is copied
     // into a "Kept ..." folder in the data folder, made whole beside and
     // renamed; its name, or empty when there was nothing to keep.

@@ -184,7 +184,7 @@ std::string NightRecord::keepBeforeClearing(const FilesToClear& clear)
     try {
         createDirectory(building);
         for (const char* name : {"Init", "Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Bets", "Betsbackup",
-                                 "Results", "Resultsbackup", "Payments", "Paymentsbackup", NightFile})
+                                 NightBackupFile, "Results", "Resultsbackup", "Payments", "Paymentsbackup", NightFile})
             if (fileExists(folder_.file(name))) copyFile(folder_.file(name), building + "/" + name);
         renameFile(building, kept);
     } catch (const FileError&) {
