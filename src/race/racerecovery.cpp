@@ -40,8 +40,8 @@ std::vector<std::string> RaceRecovery::recover()
     } catch (const FileError& e) {
         told.push_back("A refund cut off when the program stopped could not be finished yet (" +
                        std::to_string(e.code) + " " + e.description +
-                       "): no bet can be placed or refunded until it is. It is tried again at the next refund "
-                       "and at the next start.");
+                       "). It is tried again at the next start, and at the next Next Race or Clear/Refund All "
+                       "Bets; check the bettors' lists before any more refunds.");
     }
     return told;
 }
@@ -97,9 +97,8 @@ std::vector<std::string> RaceRecovery::finishRefund()
     What[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(What[0])));
     if (!made) {
         deleteFileSynced(path);
-        return {What + " was cut off before it began (the program stopped, or a file could not be written): nothing "
-                       "was refunded, and the bets stand as they "
-                       "were. Do it again if it is still wanted."};
+        return {What + " was cut off before it began (the program stopped, or a file could not be written): "
+                       "nothing was refunded, and the bets stand as they were. Do it again if it is still wanted."};
     }
     listToSend_ = intent->document;
     if (listToSend_.empty()) {

@@ -117,8 +117,17 @@ void NightRecord::checkNightAgainstBackup(std::vector<std::string>& told)
               ")";
     }
     std::string kept;
-    if ((night && !(trusted == *night)) || unreadable) kept = folder_.keepAside(NightFile);
-    during(FileOp::None, [&] { store_.writeRaceInProgress(trusted, std::nullopt); });
+    try {
+        if ((night && !(trusted == *night)) || unreadable) kept = folder_.keepAside(NightFile);
+        during(FileOp::None, [&] { store_.writeRaceInProgress(trusted, std::nullopt); });
+    } catch (const FileError& e) {
+        // A read-only folder: nothing can be written, money included; the
+        // start goes on and says what the Night file should hold.
+        told.push_back("The Night file does not agree with its backup (it " + why + "), and it cannot be put right (" +
+                       std::to_string(e.code) + " " + e.description + "). The race in progress should be " +
+                       phaseSaid(trusted) + ": ask for help before any more money moves.");
+        return;
+    }
     if (empty) return;
     if (night && trusted == *night && why == "was ahead of its backup") return; // nothing the operator need know
     told.push_back("The Night file, which says which race is in progress and whether its betting is open, " + why +
