@@ -81,6 +81,24 @@ public:
     // to date; returns the payments that only the main copy held (written
     // just before the program stopped, perhaps never shown as paid).
     virtual std::vector<Payment> catchUpBackups(const RaceIdentity& race) = 0;
+    // A race of the night's record whose payments are its folder's files:
+    // Payments and Paymentsbackup made whole again, each holding every
+    // payment of the race that either holds, so that a payment lost from one
+    // copy is never made twice. What only Payments held went into the backup
+    // (written just before the program stopped); what only the backup held
+    // was put back into Payments, the file found kept aside as kept (a path
+    // within the record folder) when it held anything else.
+    struct RecordedCatchUp {
+        std::vector<Payment> intoBackup;
+        std::vector<Payment> intoMain;
+        std::string kept;
+    };
+    virtual RecordedCatchUp catchUpRecordedPayments(const std::string& recordFolder, const RaceIdentity& race)
+    {
+        (void)recordFolder;
+        (void)race;
+        return {};
+    }
     // Whether the backup copy is a copy of its own (the files) or the main
     // one read again (a database): two reads of one copy may differ only by
     // what another desk added between them, never by a loss.

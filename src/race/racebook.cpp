@@ -90,10 +90,14 @@ RaceBook bookOfRace(const std::string& folder, const RaceIdentity& race, bool ca
             book.problem = "Payments could not be read whole (record " + std::to_string(paid.damagedRecord) + ").";
             return book;
         }
-        if (readPaymentsFile(folder + "Paymentsbackup").payments.size() > paid.payments.size()) {
-            book.problem = "Payments holds fewer payments than its backup.";
-            return book;
-        }
+        // A payment its backup holds and Payments lost (a line cut, the
+        // file replaced or removed) is never made a second time.
+        for (const Payment& b : readPaymentsFile(folder + "Paymentsbackup").payments)
+            if (std::none_of(paid.payments.begin(), paid.payments.end(),
+                             [&](const Payment& p) { return p.bettor == b.bettor && belongsTo(p.race, race); })) {
+                book.problem = "Payments lacks the payment to " + b.name + " that its backup holds.";
+                return book;
+            }
     }
     for (const Payment& p : paid.payments) {
         if (!belongsTo(p.race, race)) {

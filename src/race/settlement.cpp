@@ -172,18 +172,150 @@ bool Settlement::settlementBackupHelps() const
     return true;
 }
 
+namespace {
+
+bool samePayment(const std::optional<Payment>& told, const Payment& p)
+{
+    return told && told->bettor == p.bettor && belongsTo(p.race, told->race);
+}
+
+std::string caughtUpNotice(const std::string& amount, const Payment& p, const std::string& where)
+{
+    return "The payment of " + amount + " to " + p.name + " for race " + std::to_string(p.race.number) + " (" + p.when +
+           ") was in " + where + "Payments but not yet in " + (where.empty() ? "" : "its ") +
+           "Paymentsbackup: it was written just before " +
+           "the program stopped, or while the disk was full. The payment is on file, so " + p.name +
+           " is no longer among the winners to pay: if " + p.name + " did not get the money, hand it over now.";
+}
+
+} // namespace
+
+void Settlement::beginPaying(const Payment& payment, bool late)
+{
+    // A payment the screen may never show (a kill just after its record) is
+    // told at the next start, made or not, from this file.
+    folder_.passStep("paying intent");
+    during(FileOp::PaymentsWrite, [&] {
+        folder_.files.writeSmallFile(folder_.file(PayingFile), payingIntentText({payment, late}));
+    });
+}
+
+void Settlement::endPaying() noexcept
+{
+    try {
+        folder_.passStep("paid");
+        if (fileExists(folder_.file(PayingFile))) deleteFileSynced(folder_.file(PayingFile));
+    } catch (...) {
+        // Left behind, it is checked against the files at the next start,
+        // which find the payment made or not as it is.
+    }
+}
+
+std::optional<Payment> Settlement::paymentOnFile(const Payment& payment) const
+{
+    const auto find = [&](const std::vector<Payment>& ps) -> std::optional<Payment> {
+        for (const Payment& p : ps)
+            if (p.bettor == payment.bettor && belongsTo(p.race, payment.race)) return p;
+        return std::nullopt;
+    };
+    if (std::optional<Payment> p = find(paymentsOfRace(payment.race))) return p;
+    if (const std::optional<std::vector<Payment>> recorded = store_.recordedPayments(payment.race))
+        return find(*recorded);
+    const std::string folder = night_.recordFolderOf(payment.race);
+    if (folder.empty()) return std::nullopt;
+    for (const char* name : {PaymentsFile, "Paymentsbackup"})
+        if (std::optional<Payment> p = find(readPaymentsFile(folder + name).payments)) return p;
+    return std::nullopt;
+}
+
+std::optional<Payment> Settlement::finishPaying()
+{
+    const std::string path = folder_.file(PayingFile);
+    std::optional<PayingIntent> intent;
+    try {
+        intent = readPayingIntent(path);
+        if (!intent) {
+            // Cut off while it was written: the payment never began.
+            if (fileExists(path)) deleteFileSynced(path);
+            return std::nullopt;
+        }
+    } catch (const FileError& e) {
+        std::string kept;
+        try {
+            kept = " It is kept as " + folder_.keepAside(PayingFile) + " in the data folder.";
+        } catch (const FileError&) {
+        }
+        folder_.notices.push_back("The Paying file, which names a payment under way when the program stopped, "
+                                  "cannot be read (" +
+                                  std::to_string(e.code) + " " + e.description + ")." + kept +
+                                  " Check the last winner paid on Pay Winners before paying anyone again.");
+        return std::nullopt;
+    }
+    const Payment& p = intent->payment;
+    std::optional<Payment> made;
+    try {
+        made = paymentOnFile(p);
+    } catch (const FileError&) {
+    }
+    const std::string race = "race " + std::to_string(p.race.number) + (intent->late ? " (a late winner)" : "");
+    if (made)
+        folder_.notices.push_back("The program stopped while paying " + p.name + " " + folder_.currency(made->amount) +
+                                  " for " + race + ". The payment is on file (" + made->when + "), so " + p.name +
+                                  " is no longer among the winners to pay: if " + p.name +
+                                  " did not get the money, hand it over now.");
+    else
+        folder_.notices.push_back("The program stopped while paying " + p.name + " " + folder_.currency(p.amount) +
+                                  " for " + race + ", before the payment was kept: nothing was paid on file, and " +
+                                  p.name + " is still among the winners to pay. Pay " + p.name +
+                                  " on Pay Winners if the money was not handed over; if it was, ask for help.");
+    try {
+        deleteFileSynced(path);
+    } catch (const FileError&) {
+        // Told again at the next start, as it is then.
+    }
+    return made;
+}
+
+void Settlement::catchUpRecordedPayments(const std::optional<Payment>& told)
+{
+    std::vector<RecordedRace> races;
+    try {
+        races = night_.recordedRaces();
+    } catch (const FileError&) {
+        return; // told when the night report or the late winners read it
+    }
+    for (const RecordedRace& r : races) {
+        if (r.calledOff) continue;
+        MoneyStore::RecordedCatchUp done;
+        try {
+            done = store_.catchUpRecordedPayments(r.folder, r.race);
+        } catch (const FileError&) {
+            continue; // paying the race reads both copies and says what is wrong
+        }
+        for (const Payment& p : done.intoBackup)
+            if (!samePayment(told, p))
+                folder_.notices.push_back(caughtUpNotice(folder_.currency(p.amount), p, "the night's record's "));
+        if (done.intoMain.empty()) continue;
+        std::string names;
+        for (const Payment& p : done.intoMain)
+            names += (names.empty() ? "" : ", ") + p.name + " " + folder_.currency(p.amount);
+        folder_.notices.push_back("The Payments file of race " + std::to_string(r.race.number) +
+                                  " in the night's record had lost what its Paymentsbackup holds (" + names +
+                                  "): it is put back, so these winners are not paid again" +
+                                  (done.kept.empty() ? "" : "; the file found is kept as " + r.folder + done.kept) +
+                                  ".");
+    }
+}
+
 void Settlement::catchUpSettlementBackups()
 {
+    const std::optional<Payment> told = finishPaying();
     // A payment that reached Payments but not its backup was written in the
     // moment before the program stopped: the screen may never have shown it,
     // and the winner has left the list of winners to pay.
     for (const Payment& p : store_.catchUpBackups(night_.inProgress().race))
-        folder_.notices.push_back("The payment of " + folder_.currency(p.amount) + " to " + p.name + " for race " +
-                                  std::to_string(p.race.number) + " (" + p.when +
-                                  ") was in Payments but not yet in Paymentsbackup: it was written just before the "
-                                  "program stopped, or while the disk was full. The payment is on file, so " +
-                                  p.name + " is no longer among the winners to pay: if " + p.name +
-                                  " did not get the money, hand it over now.");
+        if (!samePayment(told, p)) folder_.notices.push_back(caughtUpNotice(folder_.currency(p.amount), p, ""));
+    catchUpRecordedPayments(told);
 }
 
 void Settlement::followOfficialResult()
@@ -282,9 +414,12 @@ WinnerPaid Settlement::payWinner(const std::string& name)
     const WinnerPayment pay = stridemark::payWinner(payoff_.winningStakes(bettor), payoff_.rates);
     Payment payment{race, bettor, name, pay.amountToPay, folder_.now()};
     std::optional<FileError> backup;
+    beginPaying(payment, false);
     try {
         backup = store_.appendPayment(payment, settledOn_);
+        endPaying();
     } catch (const RaceOvertaken& e) {
+        endPaying();
         // The payoff shown was worked out on a result that is no longer the
         // official one (or the race was recorded): nothing was paid, and the
         // pay screen shows the night as it is now.
@@ -346,9 +481,12 @@ WinnerPaid Settlement::payLateWinner(const RaceIdentity& race, const std::string
     if (owed == book.owedWinners.end()) return paid;
     const WinnerPayment pay = stridemark::payWinner(book.payoff.winningStakes(owed->bettor), book.payoff.rates);
     Payment payment{race, owed->bettor, name, pay.amountToPay, folder_.now()};
+    beginPaying(payment, true);
     try {
         store_.appendLatePayment(folder, payment);
+        endPaying();
     } catch (const RaceOvertaken& e) {
+        endPaying();
         paid.refusal = e.description;
         folder_.notify(&RaceListener::resultsChanged);
         return paid;

@@ -98,10 +98,22 @@ public:
     // Results or Payments cannot be paid from while their backups are whole
     // and of this race.
     bool settlementBackupHelps() const;
-    // A kill between a file and its backup: the backup is brought up to date.
+    // At start: a payment cut off by a kill is told (made or not), and a
+    // kill between a Payments file and its backup (this race's and each
+    // recorded race's) brings the backup up to date; a recorded race's
+    // Payments that lost what its backup holds is made whole from it.
     void catchUpSettlementBackups();
 
 private:
+    // The Paying file: written before a payment's first record, removed
+    // once the payment is on file (or refused).
+    void beginPaying(const Payment& payment, bool late);
+    void endPaying() noexcept;
+    // The payment a Paying file left by a kill names, told as made or not;
+    // the payment when it is on file.
+    std::optional<Payment> finishPaying();
+    std::optional<Payment> paymentOnFile(const Payment& payment) const;
+    void catchUpRecordedPayments(const std::optional<Payment>& told);
     // Adds a payment to PAID, to the cent.
     void addPaid(double amount);
     RaceFolder& folder_;

@@ -134,4 +134,42 @@ std::string paymentRecord(const Payment& p)
                          Field::textField(p.when)});
 }
 
+namespace {
+const char* const PayingClosing = "END OF PAYMENT";
+} // namespace
+
+std::string payingIntentText(const PayingIntent& intent)
+{
+    const Payment& p = intent.payment;
+    return formatRecord({Field::numberField(p.race.number), Field::textField(p.race.stamp),
+                         Field::numberField(p.bettor), Field::textField(p.name), Field::singleField(p.amount),
+                         Field::textField(p.when), Field::textField(intent.late ? "LATE" : "THIS RACE"),
+                         Field::textField(PayingClosing)});
+}
+
+std::optional<PayingIntent> readPayingIntent(const std::string& path)
+{
+    if (!fileExists(path)) return std::nullopt;
+    bool torn = false;
+    const std::vector<std::string> lines = wholeLines(readWholeFile(path), torn);
+    if (lines.empty() || lines.back().find(PayingClosing) == std::string::npos) return std::nullopt;
+    PayingIntent intent;
+    Payment& p = intent.payment;
+    std::string late;
+    const bool whole = lines.size() == 1 && readsWhole(lines[0], [&](RecordReader& r) {
+                           p.race.number = r.readWhole();
+                           p.race.stamp = r.readText();
+                           p.bettor = r.readWhole();
+                           p.name = r.readText();
+                           p.amount = r.readNumber();
+                           p.when = r.readText();
+                           late = r.readText();
+                           return r.readText() == PayingClosing && (late == "LATE" || late == "THIS RACE") &&
+                                  p.bettor >= 1 && p.bettor <= MaxBettors;
+                       });
+    if (!whole) throw FileError(errc::TypeMismatch, errorDescription(errc::TypeMismatch));
+    intent.late = late == "LATE";
+    return intent;
+}
+
 } // namespace stridemark

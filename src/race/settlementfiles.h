@@ -49,6 +49,21 @@ struct PaymentsRead {
 PaymentsRead readPaymentsFile(const std::string& path);
 std::string paymentRecord(const Payment& payment);
 
+// A payment under way, written down before its first record and removed
+// once it is on file: a start that finds it tells the operator whether the
+// payment was made, since the screen may never have shown it. One record:
+// the payment, whether it is a late winner's (from the night's record), and
+// a closing word (a file cut off while it was written never began).
+struct PayingIntent {
+    Payment payment;
+    bool late = false;
+};
+inline const char* const PayingFile = "Paying";
+std::string payingIntentText(const PayingIntent& intent);
+// Nothing when the file is missing or cut off; error 13 when it is whole but
+// cannot be read.
+std::optional<PayingIntent> readPayingIntent(const std::string& path);
+
 // A file's record belongs to the race: the same identity, or both without a
 // stamp (written before races had stamps).
 bool belongsTo(const RaceIdentity& recorded, const RaceIdentity& race);

@@ -897,4 +897,120 @@ TEST_F(Night, ALateWinnerIsPaidOnceFromTheRaceRecord)
     expectTheNightAddsUp("late winner paid");
 }
 
+TEST_F(Night, APaymentStoppedAtAnyStepIsToldAtTheRestartAndMadeOnce)
+{
+    // The screen never showed the payment: the restart says whether it was
+    // made, and paying again is refused or made to match, never twice.
+    for (const bool late : {false, true}) {
+        for (int stop = 0;; ++stop) {
+            fresh();
+            reach(Stage::Official);
+            RaceIdentity race1;
+            if (late) {
+                race->night().commitNextRace();
+                race1 = race->night().recordedRaces().at(0).race;
+            }
+            const auto pay = [&] {
+                return late ? race->settlement().payLateWinner(race1, "SMITH-JOHN")
+                            : race->settlement().payWinner("SMITH-JOHN");
+            };
+            int step = 0;
+            race->setStepHook([&](const std::string&) {
+                if (step++ == stop) throw Killed{};
+            });
+            bool killed = false;
+            try {
+                ASSERT_TRUE(pay().payment);
+            } catch (const Killed&) {
+                killed = true;
+            }
+            race->setStepHook({});
+            if (!killed) break;
+            const std::string where =
+                std::string(late ? "late" : "this race") + " killed at step " + std::to_string(stop);
+            restart();
+            const std::vector<std::string> notices = race->recovery().takeNotices();
+            const auto naming = std::count_if(notices.begin(), notices.end(), [](const std::string& n) {
+                return n.find("SMITH-JOHN") != std::string::npos;
+            });
+            // Before the Paying file nothing began; after it, one notice.
+            EXPECT_EQ(naming, stop == 0 ? 0 : 1) << where;
+            const bool onFile = std::any_of(notices.begin(), notices.end(), [](const std::string& n) {
+                return n.find("SMITH-JOHN") != std::string::npos && n.find("payment is on file") != std::string::npos;
+            });
+            if (!late) {
+                race->openForBetting();
+                race->settlement().settle({3, 4, 5, "10"});
+            }
+            EXPECT_EQ(static_cast<bool>(pay().payment), !onFile) << where;
+            EXPECT_FALSE(pay().payment) << where;
+            expectTheNightAddsUp(where);
+            restart();
+            EXPECT_TRUE(std::none_of(told.begin(), told.end(), [](const std::string& t) {
+                return t.find("SMITH-JOHN") != std::string::npos;
+            })) << where;
+            const std::vector<std::string> again = race->recovery().takeNotices();
+            EXPECT_TRUE(std::none_of(again.begin(), again.end(),
+                                     [](const std::string& n) { return n.find("SMITH-JOHN") != std::string::npos; }))
+                << where << ": told twice";
+        }
+    }
+}
+
+TEST_F(Night, ALateWinnersPaymentLostFromTheRecordIsPutBackNeverPaidAgain)
+{
+    if (racetest::OnServer) GTEST_SKIP() << "the record's payments are kept by the server";
+    struct Damage {
+        const char* what;
+        std::function<void(const std::string& recordFolder)> damage;
+        const char* told; // what the restart says
+    };
+    const auto cutLastLine = [](const std::string& text) {
+        const std::size_t end = text.rfind('\n', text.size() - 2);
+        return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+    };
+    const Damage damages[] = {
+        {"Payments lost its last line",
+         [&](const std::string& f) { folder->write(f + "Payments", cutLastLine(folder->read(f + "Payments"))); },
+         "had lost"},
+        {"Payments emptied", [&](const std::string& f) { folder->write(f + "Payments", ""); }, "had lost"},
+        {"Payments removed", [&](const std::string& f) { std::filesystem::remove(folder->path() + f + "Payments"); },
+         "had lost"},
+        {"Payments of another race put in its place",
+         [&](const std::string& f) {
+             folder->write(f + "Payments", "7,\"20261201 190000\",1,\"SMITH-JOHN\",12.5,\"2026-12-01 19:30\"\r\n");
+         },
+         "had lost"},
+        {"a kill before the backup",
+         [&](const std::string& f) {
+             folder->write(f + "Paymentsbackup", cutLastLine(folder->read(f + "Paymentsbackup")));
+         },
+         "just before the program stopped"},
+    };
+    for (const Damage& d : damages) {
+        fresh();
+        reach(Stage::Paid);
+        race->night().commitNextRace();
+        const RecordedRace race1 = race->night().recordedRaces().at(0);
+        ASSERT_TRUE(race->settlement().payLateWinner(race1.race, "BROWN-ANN").payment) << d.what;
+        const RaceBook paid = race->night().recordedRaces().at(0).book();
+        const std::string recordFolder = race1.folder.substr(folder->path().size());
+        d.damage(recordFolder);
+        restart();
+        const std::vector<std::string> notices = race->recovery().takeNotices();
+        EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [&](const std::string& n) {
+            return n.find("BROWN-ANN") != std::string::npos && n.find(d.told) != std::string::npos;
+        })) << d.what;
+        EXPECT_TRUE(race->settlement().racesOwingWinners().empty()) << d.what;
+        EXPECT_NE(race->settlement().payLateWinner(race1.race, "BROWN-ANN").refusal.find("was paid"), std::string::npos)
+            << d.what;
+        const RaceBook after = race->night().recordedRaces().at(0).book();
+        EXPECT_EQ(after.paid, paid.paid) << d.what;
+        EXPECT_EQ(folder->read(recordFolder + "Payments"), folder->read(recordFolder + "Paymentsbackup")) << d.what;
+        expectTheNightAddsUp(d.what);
+        restart();
+        EXPECT_TRUE(race->recovery().takeNotices().empty()) << d.what << ": told again";
+    }
+}
+
 } // namespace

@@ -92,9 +92,84 @@ std::optional<FileError> FileMoneyStore::appendPayment(Payment& payment, const P
 
 void FileMoneyStore::appendLatePayment(const std::string& recordFolder, Payment& payment)
 {
-    // Kept in the race's own record, synced, before the screen shows it paid.
+    // Kept in the race's own record, synced, before the screen shows it
+    // paid; its backup as this race's is, so that a Payments file that loses
+    // a line, is replaced or removed never lets a winner be paid twice.
     folder_.passStep("Payments");
     during(FileOp::PaymentsWrite, [&] { appendPaymentTo(recordFolder + PaymentsFile, payment); });
+    try {
+        folder_.passStep("Paymentsbackup");
+        appendPaymentTo(recordFolder + "Paymentsbackup", payment);
+    } catch (const FileError&) {
+        // The payment stands in Payments; the next start catches the backup up.
+    }
+}
+
+namespace {
+
+bool paysBettor(const std::vector<Payment>& payments, int bettor)
+{
+    return std::any_of(payments.begin(), payments.end(), [&](const Payment& p) { return p.bettor == bettor; });
+}
+
+// Written beside and renamed over: the file is whole, old or new, at any kill.
+void replaceWhole(const std::string& path, const std::string& text)
+{
+    const std::string beside = path + ".new";
+    if (fileExists(beside)) deleteFile(beside);
+    appendToFile(beside, text);
+    renameFile(beside, path);
+}
+
+} // namespace
+
+MoneyStore::RecordedCatchUp FileMoneyStore::catchUpRecordedPayments(const std::string& recordFolder,
+                                                                    const RaceIdentity& race)
+{
+    RecordedCatchUp done;
+    const std::string mainPath = recordFolder + PaymentsFile;
+    const std::string backupPath = recordFolder + "Paymentsbackup";
+    const PaymentsRead main = readPaymentsFile(mainPath);
+    const PaymentsRead backup = readPaymentsFile(backupPath);
+    const auto ofRace = [&](const std::vector<Payment>& ps) {
+        return std::all_of(ps.begin(), ps.end(), [&](const Payment& p) { return belongsTo(p.race, race); });
+    };
+    // A backup that cannot be trusted puts nothing back: reading the race's
+    // book says what is wrong with it.
+    if (backup.damagedRecord || !ofRace(backup.payments)) return done;
+    const bool mainWhole = !main.missing && !main.damagedRecord && ofRace(main.payments);
+    if (backup.missing) {
+        // A record made before late payments had a backup.
+        if (mainWhole && !main.payments.empty()) replaceWhole(backupPath, readWholeFile(mainPath));
+        return done;
+    }
+    std::vector<Payment> mainOfRace;
+    for (const Payment& p : main.payments)
+        if (belongsTo(p.race, race)) mainOfRace.push_back(p);
+    std::vector<Payment> all = backup.payments;
+    for (const Payment& p : mainOfRace)
+        if (!paysBettor(all, p.bettor)) {
+            all.push_back(p);
+            done.intoBackup.push_back(p);
+        }
+    for (const Payment& p : backup.payments)
+        if (!paysBettor(mainOfRace, p.bettor)) done.intoMain.push_back(p);
+    std::string text;
+    for (const Payment& p : all) text += paymentRecord(p);
+    if (done.intoMain.empty() && mainWhole) {
+        if (!done.intoBackup.empty()) replaceWhole(backupPath, readWholeFile(mainPath));
+        return done;
+    }
+    // Payments lost payments its backup holds, or holds what is not this
+    // race's: the file found is kept, and Payments made of every payment.
+    if (!main.missing) {
+        const std::string kept = keptAsidePath(mainPath, ".damaged");
+        renameFile(mainPath, kept);
+        done.kept = kept.substr(recordFolder.size());
+    }
+    replaceWhole(mainPath, text);
+    if (!done.intoBackup.empty()) replaceWhole(backupPath, text);
+    return done;
 }
 
 std::vector<Payment> FileMoneyStore::catchUpBackups(const RaceIdentity& race)

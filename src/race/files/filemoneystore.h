@@ -24,6 +24,7 @@ public:
     std::optional<FileError> appendPayment(Payment& payment, const PayoffInput& onResult) override;
     void appendLatePayment(const std::string& recordFolder, Payment& payment) override;
     std::vector<Payment> catchUpBackups(const RaceIdentity& race) override;
+    RecordedCatchUp catchUpRecordedPayments(const std::string& recordFolder, const RaceIdentity& race) override;
     void restoreFromBackups() override;
     void removeSettlement() override;
     bool holdsSettlement() const override;
