@@ -110,6 +110,19 @@ std::string Race::restoreFromBackup(Backup which)
     return {};
 }
 
+std::string Race::restoreSettlement()
+{
+    const bool results = fileExists(folder_.file("Resultsbackup"));
+    const bool payments = fileExists(folder_.file("Paymentsbackup"));
+    restoreFromBackup(Backup::Settlement);
+    if (results && payments) return "Results and Payments replaced with their backup files";
+    if (results)
+        return "Results replaced with Resultsbackup; there is no Paymentsbackup, so Payments was left as it was";
+    if (payments)
+        return "Payments replaced with Paymentsbackup; there is no Resultsbackup, so Results was left as it was";
+    return "There is no Resultsbackup or Paymentsbackup: Results and Payments were left as they were";
+}
+
 void Race::readForDisplay()
 {
     try {

@@ -72,6 +72,9 @@ public:
     // the backup may not replace it now (a card that would change after
     // the off, a backup that is missing).
     std::string restoreFromBackup(Backup which);
+    // Results and Payments replaced by whichever of their backups is there;
+    // says which were replaced.
+    std::string restoreSettlement();
     void closeFiles() { folder_.files.closeAll(); }
 
     // Card, roster and ledger for the betting and results screens. Missing

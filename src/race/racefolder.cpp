@@ -106,9 +106,9 @@ void RaceFolder::keepDamaged(const char* name, FileOp op)
     during(op, [&] { copyFile(file(name), file(std::string(name) + ".damaged")); });
 }
 
-std::string RaceFolder::keepAside(const char* name)
+std::string RaceFolder::keepAside(const char* name, const char* suffix)
 {
-    const std::string kept = keptAsidePath(file(name), ".damaged");
+    const std::string kept = keptAsidePath(file(name), suffix);
     renameFile(file(name), kept);
     return kept.substr(state.dataDir.size());
 }

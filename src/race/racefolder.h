@@ -75,7 +75,7 @@ public:
     // A file that cannot be trusted is moved aside as NAME.damaged (NAME.damaged2,
     // ... when that is taken), so that nothing reads it again and nothing of
     // it is lost; returns the name it has now. Throws when it cannot be moved.
-    std::string keepAside(const char* name);
+    std::string keepAside(const char* name, const char* suffix = ".damaged");
 
     // Tests stop an operation at a named file step (a kill, a full disk):
     // the hook runs before each step of the night's transitions and of the

@@ -66,9 +66,16 @@ std::vector<Payment> Settlement::paymentsOfRace(const RaceIdentity& race) const
 
 std::string Settlement::settlementProblem() const
 {
+    const PaymentsRead backup = store_.keepsBackups() ? store_.readPayments(MoneyStore::Copy::Backup) : PaymentsRead{};
+    return settlementProblemOf(store_.readResult(MoneyStore::Copy::Main), store_.readPayments(MoneyStore::Copy::Main),
+                               backup);
+}
+
+std::string Settlement::settlementProblemOf(const ResultsRead& results, const PaymentsRead& payments,
+                                            const PaymentsRead& backup) const
+{
     const RaceIdentity race = night_.inProgress().race;
     const std::string number = std::to_string(race.number);
-    const PaymentsRead payments = store_.readPayments(MoneyStore::Copy::Main);
     if (payments.damagedRecord)
         return "The Payments file cannot be read whole (record " + std::to_string(payments.damagedRecord) +
                "), so who has been paid in race " + number + " is not known." + UseBackup;
@@ -76,11 +83,9 @@ std::string Settlement::settlementProblem() const
         if (!belongsTo(p.race, race))
             return "The Payments file holds payments of race " + std::to_string(p.race.number) + ", not of race " +
                    number + "." + UseBackup;
-    const PaymentsRead backup = store_.keepsBackups() ? store_.readPayments(MoneyStore::Copy::Backup) : PaymentsRead{};
     if (backup.payments.size() > payments.payments.size())
         return "The Payments file holds fewer payments (" + std::to_string(payments.payments.size()) +
                ") than its backup (" + std::to_string(backup.payments.size()) + ")." + UseBackup;
-    const ResultsRead results = store_.readResult(MoneyStore::Copy::Main);
     if (results.result && !belongsTo(results.result->race, race))
         return "The Results file holds the result of race " + std::to_string(results.result->race.number) +
                ", not of race " + number + "." + UseBackup;
@@ -162,14 +167,66 @@ const Payment* Settlement::paymentTo(int bettorNumber) const
 
 bool Settlement::settlementBackupHelps() const
 {
-    if (settlementProblem().empty()) return false;
-    const RaceIdentity race = night_.inProgress().race;
-    const ResultsRead results = store_.readResult(MoneyStore::Copy::Backup);
-    const PaymentsRead payments = store_.readPayments(MoneyStore::Copy::Backup);
-    if (!results.result || !belongsTo(results.result->race, race) || payments.damagedRecord) return false;
-    for (const Payment& p : payments.payments)
-        if (!belongsTo(p.race, race)) return false;
-    return true;
+    if (settlementProblem().empty() || !store_.keepsBackups()) return false;
+    // What the files would hold once each backup that is there is copied
+    // over its main file: offered only when that can be paid from.
+    const ResultsRead resultsBackup = store_.readResult(MoneyStore::Copy::Backup);
+    const PaymentsRead paymentsBackup = store_.readPayments(MoneyStore::Copy::Backup);
+    const ResultsRead results = resultsBackup.missing ? store_.readResult(MoneyStore::Copy::Main) : resultsBackup;
+    const PaymentsRead payments = paymentsBackup.missing ? store_.readPayments(MoneyStore::Copy::Main) : paymentsBackup;
+    if (resultsBackup.missing && paymentsBackup.missing) return false;
+    return settlementProblemOf(results, payments, payments).empty();
+}
+
+void Settlement::keepAsideFilesOfAnotherRace()
+{
+    // Files copied in from another night or folder, or left from another
+    // race: never paid from, never a reason to stop paying this race.
+    if (!store_.keepsBackups()) return;
+    std::optional<RaceInProgress> now;
+    try {
+        now = store_.readRaceInProgress();
+    } catch (const FileError&) {
+        return;
+    }
+    if (!now) return; // a folder from before the Night file: its race is not known
+    const auto ofAnother = [&](const char* name) -> std::optional<int> {
+        if (std::string_view(name).starts_with("Results")) {
+            const ResultsRead r = readResultsFile(folder_.file(name));
+            if (r.result && !belongsTo(r.result->race, now->race)) return r.result->race.number;
+            return std::nullopt;
+        }
+        const PaymentsRead p = readPaymentsFile(folder_.file(name));
+        if (p.damagedRecord || p.payments.empty()) return std::nullopt;
+        for (const Payment& payment : p.payments)
+            if (belongsTo(payment.race, now->race)) return std::nullopt;
+        return p.payments.front().race.number;
+    };
+    for (const char* name : {"Results", "Resultsbackup", "Payments", "Paymentsbackup"}) {
+        std::optional<int> other;
+        try {
+            other = ofAnother(name);
+        } catch (const FileError&) {
+            continue;
+        }
+        if (!other) continue;
+        std::string kept;
+        try {
+            kept = "it is kept as " + folder_.keepAside(name, ".other") + " in the data folder";
+        } catch (const FileError& e) {
+            kept = "it cannot be moved aside (" + std::to_string(e.code) + " " + e.description + ")";
+        }
+        const bool paymentsFile = std::string_view(name).starts_with("Payments");
+        folder_.notices.push_back(
+            "The " + std::string(name) + " file held " + (paymentsFile ? "payments" : "the result") + " of " +
+            (*other == now->race.number ? "another night's race " : "race ") + std::to_string(*other) +
+            ", not of race " + std::to_string(now->race.number) + ", the race in progress: " + kept +
+            ", and nothing is " + (paymentsFile ? "paid" : "worked out") + " from it." +
+            (paymentsFile && now->phase == Phase::Official
+                 ? " Check who has been paid in race " + std::to_string(now->race.number) +
+                       " before paying anyone again."
+                 : ""));
+    }
 }
 
 namespace {
@@ -309,6 +366,7 @@ void Settlement::catchUpRecordedPayments(const std::optional<Payment>& told)
 
 void Settlement::catchUpSettlementBackups()
 {
+    keepAsideFilesOfAnotherRace();
     const std::optional<Payment> told = finishPaying();
     // A payment that reached Payments but not its backup was written in the
     // moment before the program stopped: the screen may never have shown it,

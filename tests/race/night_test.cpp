@@ -735,8 +735,10 @@ TEST_F(Night, PayingStopsWhenResultsOrPaymentsCannotBeTrusted)
     } cases[] = {
         {"Results missing", [](TempFolder& f) { std::filesystem::remove(f.path() + "Results"); }, "missing"},
         {"Results damaged", [](TempFolder& f) { f.write("Results", "3,4,\"x"); }, "damaged"},
+        // A file of another race is moved aside at the start: what is left
+        // is this race's files with one missing.
         {"Results of another race",
-         [](TempFolder& f) { f.write("Results", "7,\"20260101-000000.1-x\",3,4,5,\"10\"\r\n"); }, "of race 7"},
+         [](TempFolder& f) { f.write("Results", "7,\"20260101-000000.1-x\",3,4,5,\"10\"\r\n"); }, "missing"},
         {"Payments damaged in the middle",
          [](TempFolder& f) {
              const std::string p = f.read("Payments");
@@ -746,7 +748,7 @@ TEST_F(Night, PayingStopsWhenResultsOrPaymentsCannotBeTrusted)
         {"Payments missing", [](TempFolder& f) { std::filesystem::remove(f.path() + "Payments"); }, "fewer payments"},
         {"Payments of another race",
          [](TempFolder& f) { f.write("Payments", "7,\"other\",2,\"JONES-MARY\",3,\"2026-12-15 20:00\"\r\n"); },
-         "payments of race 7"},
+         "fewer payments"},
     };
     for (const auto& c : cases) {
         fresh();
@@ -775,7 +777,7 @@ TEST_F(Night, PayingStopsWhenResultsOrPaymentsCannotBeTrusted)
         EXPECT_NE(race->night().planClearAll().refusal, "") << c.damage;
         // The backups bring the race back, with the payment made.
         ASSERT_TRUE(race->settlement().settlementBackupHelps()) << c.damage;
-        race->restoreFromBackup(Race::Backup::Settlement);
+        EXPECT_EQ(race->restoreSettlement(), "Results and Payments replaced with their backup files") << c.damage;
         race->settlement().settle({3, 4, 5, "10"});
         EXPECT_NE(race->settlement().payWinner("SMITH-JOHN").refusal.find("was paid"), std::string::npos) << c.damage;
         EXPECT_TRUE(race->settlement().payWinner("BROWN-ANN").payment) << c.damage;
@@ -803,6 +805,94 @@ TEST_F(Night, APaymentCutOffBeforeItsBackupIsCaughtUpAtTheNextStart)
     EXPECT_NE(notices[0].find("SMITH-JOHN"), std::string::npos) << notices[0];
     restart();
     EXPECT_TRUE(race->recovery().takeNotices().empty());
+}
+
+TEST_F(Night, AResultOrPaymentsOfAnotherRaceIsKeptAsideAndNeverStopsTheRace)
+{
+    if (racetest::OnServer) GTEST_SKIP() << "the result and the payments are kept by the server";
+    // Copied in from another night (the same race number, another stamp) or
+    // left from another race, with or without a backup of this race.
+    const std::string otherNight = "1,\"20251231-200000.1-other\",";
+    struct Case {
+        const char* what;
+        Stage stage;
+        std::function<void(TempFolder&)> apply;
+        const char* keptAs;
+        bool smithPaid;          // the race's own files say SMITH-JOHN was paid
+        const char* backupOffer; // what Use Backup Files then says, or null when it is not offered
+    };
+    const Case cases[] = {
+        {"another night's Payments, no backup", Stage::Official,
+         [&](TempFolder& f) { f.write("Payments", otherNight + "1,\"SMITH-JOHN\",21.6,\"2025-12-31 20:30\"\r\n"); },
+         "Payments.other", false, nullptr},
+        {"another race's Payments and Paymentsbackup", Stage::Official,
+         [&](TempFolder& f) {
+             const std::string foreign = "4,\"20261215-190000.4-x\",1,\"SMITH-JOHN\",21.6,\"2026-12-15 20:30\"\r\n";
+             f.write("Payments", foreign);
+             f.write("Paymentsbackup", foreign);
+         },
+         "Paymentsbackup.other", false, nullptr},
+        {"another race's Payments, this race's backup", Stage::Paid,
+         [](TempFolder& f) {
+             f.write("Payments", "4,\"20261215-190000.4-x\",3,\"BROWN-ANN\",9.5,\"2026-12-15 20:30\"\r\n");
+         },
+         "Payments.other", true, "Results and Payments replaced with their backup files"},
+        {"another night's Results, no backup", Stage::Official,
+         [&](TempFolder& f) {
+             f.write("Results", otherNight + "6,7,8,\"10\"\r\n");
+             std::filesystem::remove(f.path() + "Resultsbackup");
+         },
+         "Results.other", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        reach(c.stage);
+        c.apply(*folder);
+        restart();
+        const std::vector<std::string> notices = race->recovery().takeNotices();
+        EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [&](const std::string& n) {
+            return n.find(c.keptAs) != std::string::npos && n.find("not of race 1") != std::string::npos;
+        })) << c.what;
+        EXPECT_TRUE(folder->exists(c.keptAs)) << c.what;
+        race->openForBetting();
+        if (c.backupOffer) {
+            ASSERT_TRUE(race->settlement().settlementBackupHelps()) << c.what;
+            EXPECT_EQ(race->restoreSettlement(), c.backupOffer) << c.what;
+        }
+        EXPECT_FALSE(race->settlement().settlementBackupHelps()) << c.what;
+        EXPECT_EQ(race->settlement().settleRefusal({3, 4, 5, "10"}), "") << c.what;
+        race->settlement().settle({3, 4, 5, "10"});
+        const WinnerPaid smith = race->settlement().payWinner("SMITH-JOHN");
+        EXPECT_EQ(static_cast<bool>(smith.payment), !c.smithPaid) << c.what << ": " << smith.refusal;
+        EXPECT_TRUE(race->settlement().payWinner("BROWN-ANN").payment) << c.what;
+        expectTheNightAddsUp(c.what);
+    }
+}
+
+TEST_F(Night, UseBackupFilesOnTheResultIsOfferedOnlyWhereItHelps)
+{
+    if (racetest::OnServer) GTEST_SKIP() << "the result and the payments are kept by the server";
+    // A backup that is missing cannot put Payments right: offering it would
+    // say "replaced" and leave the race stuck.
+    fresh();
+    reach(Stage::Paid);
+    folder->write("Payments", "garbage,\r\n" + folder->read("Payments"));
+    std::filesystem::remove(folder->path() + "Paymentsbackup");
+    restart();
+    race->openForBetting();
+    EXPECT_NE(race->settlement().settlementProblem(), "");
+    EXPECT_FALSE(race->settlement().settlementBackupHelps());
+    // Only Resultsbackup there: what is said names what was replaced.
+    fresh();
+    reach(Stage::Paid);
+    folder->write("Results", "3,4,\"x");
+    restart();
+    std::filesystem::remove(folder->path() + "Paymentsbackup");
+    race->openForBetting();
+    ASSERT_TRUE(race->settlement().settlementBackupHelps());
+    EXPECT_EQ(race->restoreSettlement(),
+              "Results replaced with Resultsbackup; there is no Paymentsbackup, so Payments was left as it was");
+    EXPECT_EQ(race->settlement().settlementProblem(), "");
 }
 
 // ---- The book, from the files, after a restart ----

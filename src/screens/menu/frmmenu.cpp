@@ -559,8 +559,7 @@ void FrmMenu::useBackupFiles()
             ask(QStringLiteral("The Results or Payments file of this race is damaged or missing. Replace Results and "
                                "Payments with their backups?"),
                 title)) {
-            race().restoreFromBackup(Race::Backup::Settlement);
-            tell(QStringLiteral("Results and Payments replaced with their backup files"), title);
+            tell(qs(race().restoreSettlement()), title);
         }
     });
 }
