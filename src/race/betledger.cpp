@@ -27,6 +27,29 @@ std::string tornNotice(const std::string& name, const TornTail& torn)
 
 } // namespace
 
+namespace {
+
+// The first record of a Bets text that does not read whole (from 1), and
+// its line; record 0 when every record reads whole.
+std::pair<int, std::string> firstDamagedRecord(const std::string& text)
+{
+    int record = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        start = end + 1;
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;
+        ++record;
+        if (!betLineReadsWhole(line)) return {record, line};
+    }
+    return {0, {}};
+}
+
+} // namespace
+
 bool BetLedger::betsOnFile() const
 {
     if (!folder_.shared) return fileHoldsRecords(folder_.file("Bets"));
@@ -69,6 +92,25 @@ bool BetLedger::load()
         if (read.failure->op == FileOp::None) read.failure->op = FileOp::BetsRead;
     }
     folder_.notify(&RaceListener::moneyChanged);
+    folder_.betsUnreadable.clear();
+    if (read.failure && !read.missing &&
+        (read.failure->code == errc::TypeMismatch || read.failure->code == errc::InputPastEnd)) {
+        // Damage in the file, said as such: no bet or refund is written
+        // after a record that cannot be read.
+        const FileRead<BetRecord> backup = readLedger(folder_.file("Betsbackup"));
+        int record = 0;
+        try {
+            record = firstDamagedRecord(readWholeFile(folder_.file("Bets"))).first;
+        } catch (const FileError&) {
+        }
+        folder_.betsUnreadable =
+            (record > 0 ? "Record " + std::to_string(record) + " of the Bets file" : std::string("The Bets file")) +
+            " cannot be read: no bet can be placed or refunded until Bets is whole again. " +
+            (backup.whole() && !backup.missing
+                 ? "Use Backup Files on the main menu replaces Bets with Betsbackup, which reads whole."
+                 : "Betsbackup cannot repair it either: ask for help before any more bets are taken.");
+        throw FileError(read.failure->code, folder_.betsUnreadable, read.failure->op);
+    }
     if (read.failure) throw *read.failure;
     during(FileOp::BetsAppend, [&] {
         folder_.files.openAppend(BetsChannel, folder_.file("Bets"));
@@ -94,37 +136,26 @@ void BetLedger::reportDamagedBets()
     const std::string path = folder_.file("Bets");
     if (!fileExists(path)) return;
     const std::string text = readWholeFile(path);
-    int record = 0;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        start = end + 1;
-        if (line.find_first_not_of(" \t") == std::string::npos) continue;
-        ++record;
-        if (betLineReadsWhole(line)) continue;
-        // The file as it is stays for whoever looks into it; Betsbackup,
-        // which never takes a record that does not read whole, can repair it.
-        const std::string kept = folder_.file("Bets.damaged");
-        std::string copy = "A copy is kept as Bets.damaged in the data folder. ";
-        try {
-            if (!fileExists(kept) || readWholeFile(kept) != text) copyFile(path, kept);
-        } catch (const FileError&) {
-            copy.clear(); // a read-only folder: Bets itself is left as it is
-        }
-        const FileRead<BetRecord> backup = readLedger(folder_.file("Betsbackup"));
-        folder_.notices.push_back(
-            "Record " + std::to_string(record) + " of the Bets file cannot be read (\"" + line.substr(0, 40) +
-            "\"): no bet can be placed or refunded until Bets is whole again. " + copy +
-            (backup.whole() && !backup.missing
-                 ? "Betsbackup reads whole (" + std::to_string(backup.records.size()) +
-                       (backup.records.size() == 1 ? " record" : " records") +
-                       "): Use Backup Files on the main menu replaces Bets with it."
-                 : "Betsbackup cannot repair it either: ask for help before any more bets are taken."));
-        return;
+    const auto [record, line] = firstDamagedRecord(text);
+    if (record == 0) return;
+    // The file as it is stays for whoever looks into it; Betsbackup,
+    // which never takes a record that does not read whole, can repair it.
+    const std::string kept = folder_.file("Bets.damaged");
+    std::string copy = "A copy is kept as Bets.damaged in the data folder. ";
+    try {
+        if (!fileExists(kept) || readWholeFile(kept) != text) copyFile(path, kept);
+    } catch (const FileError&) {
+        copy.clear(); // a read-only folder: Bets itself is left as it is
     }
+    const FileRead<BetRecord> backup = readLedger(folder_.file("Betsbackup"));
+    folder_.notices.push_back(
+        "Record " + std::to_string(record) + " of the Bets file cannot be read (\"" + line.substr(0, 40) +
+        "\"): no bet can be placed or refunded until Bets is whole again. " + copy +
+        (backup.whole() && !backup.missing
+             ? "Betsbackup reads whole (" + std::to_string(backup.records.size()) +
+                   (backup.records.size() == 1 ? " record" : " records") +
+                   "): Use Backup Files on the main menu replaces Bets with it."
+             : "Betsbackup cannot repair it either: ask for help before any more bets are taken."));
 }
 
 void BetLedger::reopenForAppend()

@@ -88,6 +88,7 @@ std::string Race::restoreFromBackup(Backup which)
                 throw;
             }
             folder_.files.openAppend(BackupChannel, folder_.file("Betsbackup"));
+            folder_.betsUnreadable.clear(); // the next read of the ledger says
             folder_.notify(&RaceListener::moneyChanged);
             break;
         case Backup::Horses:

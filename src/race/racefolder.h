@@ -36,6 +36,9 @@ public:
     RaceIdentity ledgerRace;
     // What the race has to tell the operator since last asked.
     std::vector<std::string> notices;
+    // Why no bet can be written while Bets cannot be read whole (set when
+    // the ledger is read, cleared when it reads whole or is replaced).
+    std::string betsUnreadable;
 
     // The data file of that bare name in the race's data folder.
     std::string file(const char* name) const { return state.dataDir + name; }

@@ -895,6 +895,53 @@ TEST_F(Night, UseBackupFilesOnTheResultIsOfferedOnlyWhereItHelps)
     EXPECT_EQ(race->settlement().settlementProblem(), "");
 }
 
+TEST_F(Night, ADamagedBetsRefusesEveryBetAndRefundPlainlyUntilItIsWhole)
+{
+    if (racetest::OnServer) GTEST_SKIP() << "the bets are kept by the server";
+    // Said as what it is (which record, and what puts it right), never as a
+    // bare error number, and nothing is written after the damage.
+    struct Case {
+        const char* what;
+        bool backupWhole;
+        const char* remedy;
+    };
+    const Case cases[] = {
+        {"Betsbackup whole", true, "Use Backup Files on the main menu replaces Bets with Betsbackup"},
+        {"Betsbackup damaged too", false, "Betsbackup cannot repair it either"},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        reach(Stage::Betting);
+        const std::string whole = folder->read("Bets");
+        const std::string damaged = whole + "2,4,1,abc\r\n";
+        folder->write("Bets", damaged);
+        if (!c.backupWhole) folder->write("Betsbackup", damaged);
+        restart();
+        try {
+            race->openForBetting();
+            ADD_FAILURE() << c.what << ": a damaged Bets was opened for betting";
+        } catch (const FileError& e) {
+            EXPECT_NE(e.description.find("Record 5 of the Bets file cannot be read"), std::string::npos)
+                << c.what << ": " << e.description;
+            EXPECT_NE(e.description.find(c.remedy), std::string::npos) << c.what << ": " << e.description;
+        }
+        race->desk().startTurn("JONES-MARY");
+        const PlacedBet placed = race->desk().placeBet(4, Win, 5);
+        EXPECT_EQ(placed.outcome, PlacedBet::Outcome::Refused) << c.what;
+        EXPECT_NE(placed.refusal.find(c.remedy), std::string::npos) << c.what << ": " << placed.refusal;
+        for (const auto act :
+             {NightRecord::Act::ClearPriorBet, NightRecord::Act::Scratch, NightRecord::Act::DeleteBettorWithBets})
+            EXPECT_NE(race->night().refusal(act).find("cannot be read"), std::string::npos) << c.what;
+        EXPECT_EQ(folder->read("Bets"), damaged) << c.what;
+        if (!c.backupWhole) continue;
+        EXPECT_EQ(race->restoreFromBackup(Race::Backup::Bets), "");
+        race->openForBetting();
+        EXPECT_EQ(race->desk().placeBet(4, Win, 5).outcome, PlacedBet::Outcome::Placed) << c.what;
+        race->desk().payTurn();
+        EXPECT_EQ(folder->read("Bets"), whole + "2,4,1,5\r\n") << c.what;
+    }
+}
+
 // ---- The book, from the files, after a restart ----
 
 TEST_F(Night, TheBookComesFromTheFilesNotFromWhatAScreenLoaded)

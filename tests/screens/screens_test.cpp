@@ -32,8 +32,8 @@ protected:
         folder.write("Init", "\"Night\",\"" + folder.path() + "\"\r\n");
         std::string horses;
         for (int p = 1; p <= 21; ++p)
-            horses += "\"" + std::to_string(p) + "\",\"0\",\"" + std::to_string(p) + "\",\"HORSE " +
-                      std::to_string(p) + "\"\r\n";
+            horses += "\"" + std::to_string(p) + "\",\"0\",\"" + std::to_string(p) + "\",\"HORSE " + std::to_string(p) +
+                      "\"\r\n";
         folder.write("Horses", horses);
         folder.write("Bettors", "1,\"SMITH-JOHN\"\r\n");
         folder.write("Bets", bets);
@@ -42,8 +42,8 @@ protected:
     }
     void run(const QStringList& lines)
     {
-        for (const QString& line : lines) ASSERT_TRUE(runner->runLine(line)) << qPrintable(line) << " "
-                                                                            << qPrintable(runner->transcript().failure());
+        for (const QString& line : lines)
+            ASSERT_TRUE(runner->runLine(line)) << qPrintable(line) << " " << qPrintable(runner->transcript().failure());
     }
     QStringList transcript() const { return runner->transcript().lines(); }
 };
@@ -79,9 +79,8 @@ TEST_F(Screens, MainMenuFitsASmallDisplay)
 TEST_F(Screens, PlacedBetIsInBothFilesWhenTheClickReturns)
 {
     start();
-    run({QStringLiteral("click cmdbet"), QStringLiteral("pick cbobettor SMITH-JOHN"),
-         QStringLiteral("click cmdhorse7"), QStringLiteral("click cmdshow"), QStringLiteral("click cmd075"),
-         QStringLiteral("click cmddone")});
+    run({QStringLiteral("click cmdbet"), QStringLiteral("pick cbobettor SMITH-JOHN"), QStringLiteral("click cmdhorse7"),
+         QStringLiteral("click cmdshow"), QStringLiteral("click cmd075"), QStringLiteral("click cmddone")});
     EXPECT_EQ(folder.read("Bets"), "1,7,3,.75\r\n");
     EXPECT_EQ(folder.read("Betsbackup"), "1,7,3,.75\r\n");
 }
@@ -91,9 +90,8 @@ TEST_F(Screens, FullRaceRefusesABetBeforeWritingAnything)
     std::string bets;
     for (int i = 0; i < 998; ++i) bets += "1,1,1,1\r\n";
     start(bets);
-    run({QStringLiteral("click cmdbet"), QStringLiteral("pick cbobettor SMITH-JOHN"),
-         QStringLiteral("click cmdhorse2"), QStringLiteral("click cmdboard"), QStringLiteral("click cmd100"),
-         QStringLiteral("click cmddone")});
+    run({QStringLiteral("click cmdbet"), QStringLiteral("pick cbobettor SMITH-JOHN"), QStringLiteral("click cmdhorse2"),
+         QStringLiteral("click cmdboard"), QStringLiteral("click cmd100"), QStringLiteral("click cmddone")});
     EXPECT_TRUE(transcript().last().startsWith(QStringLiteral("MSG Bet | This race holds the most bets it can")));
     EXPECT_EQ(folder.read("Bets"), bets);
     run({QStringLiteral("click cmdwin"), QStringLiteral("click cmddone"), QStringLiteral("click cmdhorse3"),
@@ -105,10 +103,9 @@ TEST_F(Screens, FullRaceRefusesABetBeforeWritingAnything)
 TEST_F(Screens, UnpaidTurnKeepsTheOperatorOnTheBettingScreen)
 {
     start();
-    run({QStringLiteral("click cmdbet"), QStringLiteral("pick cbobettor SMITH-JOHN"),
-         QStringLiteral("click cmdhorse1"), QStringLiteral("click cmdwin"), QStringLiteral("click cmd500"),
-         QStringLiteral("click cmddone"), QStringLiteral("click Command1"), QStringLiteral("dblclick txtbanner"),
-         QStringLiteral("screen")});
+    run({QStringLiteral("click cmdbet"), QStringLiteral("pick cbobettor SMITH-JOHN"), QStringLiteral("click cmdhorse1"),
+         QStringLiteral("click cmdwin"), QStringLiteral("click cmd500"), QStringLiteral("click cmddone"),
+         QStringLiteral("click Command1"), QStringLiteral("dblclick txtbanner"), QStringLiteral("screen")});
     const QStringList lines = transcript();
     EXPECT_EQ(lines.count(QStringLiteral("MSG Bet | Must pay cashier first | OK -> OK")), 2);
     EXPECT_EQ(lines.last(), QStringLiteral("SCREEN frmaltbet"));
@@ -179,7 +176,8 @@ TEST_F(Screens, HorseButtonsFollowAClearedPriorBet)
     EXPECT_TRUE(shown[2].startsWith(QStringLiteral("SHOW cmdhorse4 | 4\\nHORSE 4\\n 1/ 1 |")));
 }
 
-// Scratching with a damaged Bets file: the error report, and nothing printed
+// Scratching with a damaged Bets file: the error report, saying which record,
+// and nothing printed
 // or written; the card keeps the horse.
 TEST_F(Screens, ScratchStopsOnADamagedLedger)
 {
@@ -187,7 +185,12 @@ TEST_F(Screens, ScratchStopsOnADamagedLedger)
     run({QStringLiteral("click cmdenterhorses"), QStringLiteral("answer OK"), QStringLiteral("answer OK 3"),
          QStringLiteral("answer OK"), QStringLiteral("click cmdscratch"), QStringLiteral("show txthorse(2)")});
     const QStringList lines = transcript();
-    EXPECT_TRUE(lines.contains(QStringLiteral("MSG Bets Input |  13 Type mismatch | OK -> OK"))) << qPrintable(lines.join('\n'));
+    // Said as what it is: which record is damaged, and what to do.
+    EXPECT_FALSE(lines
+                     .filter(QStringLiteral("MSG Bets Input |  13 Record 2 of the Bets file cannot be read: no bet can "
+                                            "be placed or refunded until Bets is whole again."))
+                     .isEmpty())
+        << qPrintable(lines.join('\n'));
     EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral("^(PRINT|ENDDOC)"))).isEmpty());
     EXPECT_EQ(lines.last(), QStringLiteral("SHOW txthorse(2) | HORSE 3 | visible | #00FFFF"));
     EXPECT_EQ(folder.read("Bets"), "1,3,1,5\r\n1,3,2,abc\r\n1,3,1,7\r\n");
@@ -257,7 +260,8 @@ TEST_F(Screens, RosterThatCannotBeSavedStillLetsTheOperatorLeave)
          QStringLiteral("screen")});
     runner->session().race.channels().useCalls(nullptr);
     const QStringList lines = transcript();
-    EXPECT_TRUE(lines.contains(QStringLiteral("MSG Bettors output |  61 Disk full | OK -> OK"))) << qPrintable(lines.join('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("MSG Bettors output |  61 Disk full | OK -> OK")))
+        << qPrintable(lines.join('\n'));
     EXPECT_TRUE(lines.filter(QStringLiteral("SHOW txtbettorname | CLARK-TOM")).size() == 1);
     EXPECT_TRUE(lines.filter(QStringLiteral("ITEM cbobettornames | CLARK-TOM")).isEmpty());
     EXPECT_EQ(lines.last(), QStringLiteral("SCREEN frmmenu"));
@@ -351,8 +355,7 @@ TEST_F(Screens, BettorsTypedBackToBackAreAllKeptWhenTheWindowCloses)
     run({QStringLiteral("show lbladded")});
     EXPECT_TRUE(transcript().last().startsWith(QStringLiteral("SHOW lbladded | CLARK-TOM added, number 4 | visible")));
     runner->window().close();
-    EXPECT_EQ(folder.read("Bettors"),
-              "1,\"SMITH-JOHN\"\r\n2,\"ADAMS-BOB\"\r\n3,\"BROWN-ANN\"\r\n4,\"CLARK-TOM\"\r\n");
+    EXPECT_EQ(folder.read("Bettors"), "1,\"SMITH-JOHN\"\r\n2,\"ADAMS-BOB\"\r\n3,\"BROWN-ANN\"\r\n4,\"CLARK-TOM\"\r\n");
 }
 
 // Readable at every size: the horse captions grow to 16 pixels and more at

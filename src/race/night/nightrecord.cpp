@@ -81,6 +81,15 @@ std::string NightRecord::refusal(Act act) const
     case Act::ClearAll:
     case Act::NextRace: break; // each finishes the transition first
     }
+    switch (act) {
+    case Act::PlaceBet:
+    case Act::ClearPriorBet:
+    case Act::Scratch:
+    case Act::DeleteBettorWithBets:
+        if (!folder_.betsUnreadable.empty()) return folder_.betsUnreadable;
+        break;
+    default: break;
+    }
     const RaceInProgress now = inProgress();
     const std::string race = "race " + std::to_string(now.race.number);
     const std::string closed = now.phase == Phase::Official ? "The result of " + race + " is official: "
