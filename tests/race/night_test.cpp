@@ -311,13 +311,16 @@ protected:
         } catch (const Killed&) {
             race->setStepHook({});
             return false;
-        } catch (const FileError&) {
+        } catch (const FileError& e) {
+            lastFailure = e.description;
             race->setStepHook({});
             return false;
         }
         race->setStepHook({});
         return true;
     }
+    // What the operator was told by the last failed run.
+    std::string lastFailure;
     // The race's state after the transition is either the old one or the
     // new one: the race in progress is race 2 or race 3, race 2 recorded
     // once when it is race 3.
@@ -378,7 +381,10 @@ TEST_F(NightCutOff, AFullDiskAtAnyStepThenARetryRecordsTheRaceOnce)
             const bool finished =
                 runStoppingAt(t, stop, [] { throw FileError(errc::DiskFull, errorDescription(errc::DiskFull)); });
             const std::string where = std::string(t.name) + " disk full at step " + std::to_string(stop);
+            // A failure that leaves the transition part-done says so.
             if (!finished) {
+                EXPECT_EQ(lastFailure.find("was cut off part-way") != std::string::npos, folder->exists("Transition"))
+                    << where << ": " << lastFailure;
                 // The operator tries again, as the menu does: a transition
                 // cut off is finished first, else the operation runs again.
                 if (race->night().finishInterrupted().empty()) {

@@ -142,6 +142,8 @@ private:
     std::string recordRaceHere(const RaceIdentity& race, bool calledOff);
     void beginTransition(Transition t);
     void runTransition(const Transition& t);
+    // What a report of a failed step adds when the transition stands cut off.
+    std::string cutOffPartWay(const Transition& t) const;
     void runSteps(const Transition& t);
     void runInitialize(const Transition& t);
     // At start: Night against Nightbackup (missing, edited by hand, of

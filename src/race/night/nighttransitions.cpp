@@ -33,8 +33,35 @@ void NightRecord::beginTransition(Transition t)
     during(transitionOp(t.kind), [&] {
         folder_.passStep("intent");
         folder_.files.writeSmallFile(folder_.file(TransitionFile), transitionRecord(t));
-        runTransition(t);
+        try {
+            runTransition(t);
+        } catch (FileError& e) {
+            // Some of its steps may be done: the report says so, and how it
+            // is finished, after the error itself.
+            if (fileExists(folder_.file(TransitionFile))) e.description += ". " + cutOffPartWay(t);
+            throw;
+        }
     });
+}
+
+std::string NightRecord::cutOffPartWay(const Transition& t) const
+{
+    const std::string name = transitionName(t.kind);
+    std::string done;
+    switch (t.kind) {
+    case Transition::Kind::Initialize:
+        done = "some of the files chosen may be cleared already" +
+               (t.kept.empty() ? std::string() : " (what they held is kept in " + t.kept + ")");
+        break;
+    case Transition::Kind::NextRace:
+        done = "race " + std::to_string(t.from.number) + " may be in the night's record already";
+        break;
+    case Transition::Kind::CallOff:
+        done = "race " + std::to_string(t.from.number) + " may be recorded as called off already";
+        break;
+    }
+    return name + " was cut off part-way: " + done + ". Nothing moves money until it is finished: click " + name +
+           " on the main menu again (or start the program again) to finish it";
 }
 
 void NightRecord::runTransition(const Transition& t)
