@@ -262,6 +262,7 @@ void BetLedger::emptyBetFiles()
         folder_.files.openOutput(BetsChannel, folder_.file(name));
         folder_.files.close(BetsChannel);
     }
+    if (fileExists(folder_.file(TakebacksFile))) deleteFile(folder_.file(TakebacksFile));
     folder_.files.openAppend(BackupChannel, folder_.file("Betsbackup"));
     clearInMemory();
 }
@@ -271,7 +272,7 @@ void BetLedger::deleteBetFiles()
     // Titled by the race called off, the one operation that removes them.
     folder_.files.close(BetsChannel);
     folder_.files.close(BackupChannel);
-    for (const char* name : {"Bets", "Betsbackup"})
+    for (const char* name : {"Bets", "Betsbackup", TakebacksFile})
         if (fileExists(folder_.file(name))) deleteFile(folder_.file(name));
     clearInMemory();
 }

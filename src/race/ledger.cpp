@@ -224,10 +224,48 @@ void ensureBackupChannel(const RaceState& race, FileChannels& files)
     }
 }
 
+void markTakenBack(const std::string& path, int index, const BetRecord& minus)
+{
+    appendToFile(
+        path, formatRecord({Field::numberField(index), Field::numberField(minus.bettor), Field::numberField(minus.post),
+                            Field::numberField(minus.code), Field::numberField(minus.amount)}));
+}
+
+std::vector<bool> takenBackRecords(const std::string& path, const std::vector<BetRecord>& records)
+{
+    std::vector<bool> taken(records.size(), false);
+    if (!fileExists(path)) return taken;
+    std::string text;
+    try {
+        text = readWholeFile(path);
+    } catch (const FileError&) {
+        return taken; // counted as refunds, as before the file was kept
+    }
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        try {
+            RecordReader r(text.substr(start, end - start + 1));
+            const int index = r.readWhole();
+            BetRecord minus;
+            minus.bettor = r.readWhole();
+            minus.post = r.readWhole();
+            minus.code = r.readWhole();
+            minus.amount = r.readNumber();
+            if (index >= 0 && static_cast<std::size_t>(index) < records.size() && minus.amount < 0 &&
+                records[static_cast<std::size_t>(index)] == minus)
+                taken[static_cast<std::size_t>(index)] = true;
+        } catch (const FileError&) {
+            // A line cut off or edited: that minus record counts as a refund.
+        }
+    }
+    return taken;
+}
+
 void createBetFiles(const RaceState& race, FileChannels& files)
 {
     files.close(BetsChannel);
     files.close(BackupChannel);
+    if (fileExists(dataFile(race, TakebacksFile))) deleteFile(dataFile(race, TakebacksFile));
     // Bets afresh never takes the backup's bets with it.
     if (fileHoldsRecords(dataFile(race, "Betsbackup")))
         renameFile(dataFile(race, "Betsbackup"), keptAsidePath(dataFile(race, "Betsbackup"), ".old"));

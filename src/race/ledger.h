@@ -34,6 +34,15 @@ std::vector<BetRecord> turnBetsLeft(const std::vector<BetRecord>& records, int b
 // still unmatched at the end stays in the list, so that its sum is the net.
 std::vector<BetRecord> standingBets(const std::vector<BetRecord>& records);
 
+// Bets cannot tell a bet taken back in its turn (never paid for) from a
+// refund: both are a minus record. The Takebacks file beside Bets names each
+// minus record that took a bet back, by its place in Bets (from 0) and its
+// fields, so that the race's book counts it as neither bet nor refunded. A
+// line that does not match Bets (left from other bets) is ignored.
+inline const char* const TakebacksFile = "Takebacks";
+void markTakenBack(const std::string& path, int index, const BetRecord& minus);
+std::vector<bool> takenBackRecords(const std::string& path, const std::vector<BetRecord>& records);
+
 // The race's ledger rows 1..BetCount-1 as a list.
 std::vector<BetRecord> ledgerRecords(const RaceState& race);
 

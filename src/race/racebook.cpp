@@ -58,7 +58,17 @@ RaceBook bookOfRace(const std::string& folder, const RaceIdentity& race, bool ca
     book.race = race;
     book.calledOff = calledOff;
     const FileRead<BetRecord> ledger = readLedger(folder + "Bets");
-    for (const BetRecord& b : ledger.records) (b.amount > 0 ? book.bet : book.refunded) += std::abs(toCents(b.amount));
+    // A bet taken back in its turn was never paid for: neither bet nor refunded.
+    const std::vector<bool> takenBack = takenBackRecords(folder + TakebacksFile, ledger.records);
+    for (std::size_t i = 0; i < ledger.records.size(); ++i) {
+        const long long cents = std::abs(toCents(ledger.records[i].amount));
+        if (ledger.records[i].amount > 0)
+            book.bet += cents;
+        else if (takenBack[i])
+            book.bet -= cents;
+        else
+            book.refunded += cents;
+    }
     const long long net = book.bet - book.refunded;
     book.held = net;
     if (calledOff) {

@@ -948,6 +948,48 @@ TEST_F(Night, ADamagedBetsRefusesEveryBetAndRefundPlainlyUntilItIsWhole)
     }
 }
 
+TEST_F(Night, ATakeBackIsNeitherBetNorRefundedInTheBooks)
+{
+    if (racetest::OnServer) GTEST_SKIP() << "the server's bets are the book";
+    // SMITH-JOHN's $50 typed for $5 is taken back in its turn and the $5
+    // paid for; JONES-MARY's $10, paid for, is refunded in a later turn.
+    race->openForBetting();
+    race->desk().startTurn("SMITH-JOHN");
+    ASSERT_EQ(race->desk().placeBet(3, Win, 50).outcome, PlacedBet::Outcome::Placed);
+    ASSERT_EQ(race->desk().placeBet(3, Win, 5).outcome, PlacedBet::Outcome::Placed);
+    const ClearedBet takenBack = race->desk().clearPriorBet(1); // the $50, after the separator
+    ASSERT_TRUE(takenBack.takenBack);
+    race->desk().payTurn();
+    turn("JONES-MARY", {{4, Win, 10}});
+    turn("BROWN-ANN", {{4, Place, 6}});
+    race->desk().startTurn("JONES-MARY");
+    ASSERT_EQ(race->desk().clearPriorBet(0).refund, 10);
+    race->desk().payTurn();
+    const auto check = [&](const RaceBook& b, const std::string& where) {
+        EXPECT_EQ(b.bet, 2100) << where; // $5 + $10 + $6
+        EXPECT_EQ(b.refunded, 1000) << where;
+        EXPECT_TRUE(b.addsUp()) << where << ": " << b.discrepancy();
+    };
+    check(race->night().currentBook(), "in progress");
+    restart();
+    check(race->night().currentBook(), "after a restart");
+    race->openForBetting();
+    race->settlement().settle({3, 4, 5, "10"});
+    ASSERT_TRUE(race->settlement().payWinner("SMITH-JOHN").payment);
+    race->night().commitNextRace();
+    check(race->night().recordedRaces().at(0).book(), "in the record");
+    // The new race's take-backs start afresh: its bets are not marked by race 1's.
+    turn("JONES-MARY", {{2, Win, 4}});
+    EXPECT_EQ(race->night().currentBook().bet, 400);
+    const Document report = race->night().nightReport();
+    EXPECT_NE(std::find_if(report.begin(), report.end(),
+                           [](const std::string& l) {
+                               return l.rfind("TOTAL", 0) == 0 && l.find("$25.00") != std::string::npos &&
+                                      l.find("$10.00") != std::string::npos;
+                           }),
+              report.end());
+}
+
 // ---- The book, from the files, after a restart ----
 
 TEST_F(Night, TheBookComesFromTheFilesNotFromWhatAScreenLoaded)

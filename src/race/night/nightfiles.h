@@ -22,8 +22,8 @@ inline const char* const SummaryFile = "Summary";
 inline const char* const NightIdentityFile = "Shared night";
 // What the night's record keeps of a race: enough to work out its book and
 // to pay its late winners from it.
-inline const char* const RecordedFiles[] = {"Horses",   "Bettors",       "Bets",          "Results",
-                                            "Payments", "Resultsbackup", "Paymentsbackup"};
+inline const char* const RecordedFiles[] = {"Horses",   "Bettors",       "Bets",           "Results",
+                                            "Payments", "Resultsbackup", "Paymentsbackup", "Takebacks"};
 inline const char* const SettlementFiles[] = {"Results", "Resultsbackup", "Payments", "Paymentsbackup"};
 inline constexpr std::size_t BannerInFolderName = 40;
 

@@ -210,8 +210,9 @@ std::string NightRecord::keepBeforeClearing(const FilesToClear& clear)
     folder_.passStep("kept");
     try {
         createDirectory(building);
-        for (const char* name : {"Init", "Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Bets", "Betsbackup",
-                                 NightBackupFile, "Results", "Resultsbackup", "Payments", "Paymentsbackup", NightFile})
+        for (const char* name :
+             {"Init", "Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Bets", "Betsbackup", TakebacksFile,
+              NightBackupFile, "Results", "Resultsbackup", "Payments", "Paymentsbackup", NightFile})
             if (fileExists(folder_.file(name))) copyFile(folder_.file(name), building + "/" + name);
         renameFile(building, kept);
     } catch (const FileError&) {
@@ -315,6 +316,7 @@ void NightRecord::runInitialize(const Transition& t)
     if (t.clearBets) {
         empty(BetsChannel, "Bets");
         empty(BackupChannel, "Betsbackup");
+        if (fileExists(folder_.file(TakebacksFile))) deleteFile(folder_.file(TakebacksFile));
         folder_.files.openAppend(BackupChannel, folder_.file("Betsbackup"));
         desk_.endTurnFile();
         ledger_.clearInMemory();
