@@ -68,14 +68,9 @@ std::vector<std::string> RaceRecovery::finishRefund()
     double total = 0;
     for (const BetRecord& bet : intent->minusBets) total -= bet.amount;
     bool made = false;
-    if (intent->kind == RefundIntent::Kind::ClearAll) {
-        // The call-off's own intent is finished before this: the race it
-        // called off is no longer in progress once it is done.
-        made = !(now == intent->race);
-    } else if (now == intent->race) {
-        // The refund's records as far as they reached the bets, from where
-        // it began: all of them, the first part of them, or none.
-        const std::vector<BetRecord> records = ledger_.betsOfRace(now);
+    // The refund's records as far as they reached the bets, from where it
+    // began: all of them, the first part of them, or none.
+    const auto reachedIn = [&](const std::vector<BetRecord>& records) {
         std::size_t reached = 0;
         for (std::size_t at = static_cast<std::size_t>(intent->recordsBefore); at < records.size(); ++at) {
             std::size_t k = 0;
@@ -83,6 +78,30 @@ std::vector<std::string> RaceRecovery::finishRefund()
                 ++k;
             reached = std::max(reached, k);
         }
+        return reached;
+    };
+    const std::string recorded = now == intent->race ? std::string() : night_.recordFolderOf(intent->race);
+    if (intent->kind == RefundIntent::Kind::ClearAll) {
+        // The call-off's own intent is finished before this: the race it
+        // called off is no longer in progress once it is done.
+        made = !(now == intent->race);
+    } else if (!recorded.empty()) {
+        // The race was recorded since (another desk's Next Race on a shared
+        // night): its record says how far the refund reached, and nothing
+        // can be added to a race that is over.
+        const std::size_t reached = reachedIn(readLedger(recorded + "Bets").records);
+        made = reached > 0 || intent->minusBets.empty();
+        if (made && reached < intent->minusBets.size()) {
+            deleteFileSynced(path);
+            return {"The program stopped during " + refundTitle(*intent) + ", and race " +
+                    std::to_string(intent->race.number) + " was recorded with only part of its refunds (" +
+                    std::to_string(reached) + " of " + std::to_string(intent->minusBets.size()) +
+                    " minus bets). Nothing more can be added to a race that is over: ask for help before those "
+                    "bettors are paid back by hand. The race's files are in " +
+                    recorded};
+        }
+    } else if (now == intent->race) {
+        const std::size_t reached = reachedIn(ledger_.betsOfRace(now));
         made = reached > 0 || intent->minusBets.empty();
         if (reached > 0 && reached < intent->minusBets.size()) {
             ledger_.load();

@@ -526,7 +526,11 @@ TEST_F(Night, ARefundStoppedAtAnyStepIsFinishedWholeWithItsList)
          [](Race& r) { return r.night().commitClearAll(); }, [](Race& r) { return r.night().raceNumber() == 2; }},
     };
     for (const Refund& refund : refunds) {
-        for (const bool kill : {true, false}) {
+        // A read-only medium fails like a full disk, then the stick is
+        // unlocked and the operator tries again.
+        enum class Stop { Kill, DiskFull, ReadOnly };
+        for (const Stop how : {Stop::Kill, Stop::DiskFull, Stop::ReadOnly}) {
+            const bool kill = how == Stop::Kill;
             for (int stop = 0;; ++stop) {
                 fresh();
                 reach(Stage::Betting);
@@ -536,26 +540,38 @@ TEST_F(Night, ARefundStoppedAtAnyStepIsFinishedWholeWithItsList)
                 race->setStepHook([&](const std::string&) {
                     if (step++ != stop) return;
                     if (kill) throw Killed{};
+                    if (how == Stop::ReadOnly)
+                        throw FileError(errc::PathFileAccess, "The data folder is on a read-only medium");
                     throw FileError(errc::DiskFull, errorDescription(errc::DiskFull));
                 });
                 bool finished = true;
                 bool listSent = false;
+                std::string failure;
                 try {
                     // Records that stand with a later step failed: the list
                     // goes out, the rest is finished by the next try.
-                    if (refund.commit(*race).failure) {
+                    if (const Committed c = refund.commit(*race); c.failure) {
+                        failure = c.failure->description;
                         race->recovery().refundListSent(false);
                         finished = false;
                         listSent = true;
                     }
                 } catch (const Killed&) {
                     finished = false;
-                } catch (const FileError&) {
+                } catch (const FileError& e) {
+                    failure = e.description;
                     finished = false;
                 }
                 race->setStepHook({});
-                const std::string where =
-                    std::string(refund.name) + (kill ? " killed" : " disk full") + " at step " + std::to_string(stop);
+                const std::string where = std::string(refund.name) +
+                                          (kill                    ? " killed"
+                                           : how == Stop::ReadOnly ? " read-only"
+                                                                   : " disk full") +
+                                          " at step " + std::to_string(stop);
+                // The operator is told what the medium is, never a bare number.
+                if (how == Stop::ReadOnly && !finished) {
+                    EXPECT_NE(failure.find("read-only"), std::string::npos) << where << ": " << failure;
+                }
                 if (finished) {
                     // As the screen does once the list has gone out.
                     race->recovery().refundListSent();
@@ -634,6 +650,61 @@ TEST_F(Night, ARefundTornPartWayIsFinishedWhole)
     EXPECT_EQ(race->store().readBets().records.size(), static_cast<std::size_t>(before) + 2);
     race->recovery().refundListSent();
     expectTheNightAddsUp("torn refund");
+}
+
+// A refund whose intent outlived its race (another desk recorded the race
+// before this one started again): the race's record says whether it was
+// made, and nothing is added to a race that is over.
+TEST_F(Night, ARefundIntentOfARaceRecordedSinceIsJudgedByTheRecord)
+{
+    struct Case {
+        const char* what;
+        int extraMinusBets; // claimed by the intent beyond what reached the record
+        bool scratchMade;   // the scratch's records reached race 1's bets
+        const char* told;
+        bool listPrinted;
+    };
+    const Case cases[] = {
+        {"made whole", 0, true, "its refund list is printed now", true},
+        {"made in part", 1, true, "only part of its refunds", false},
+        {"never made", 0, false, "cut off before it began", false},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        reach(Stage::Betting);
+        race->card().openCard();
+        std::vector<HorseRow> rows;
+        for (int p = 1; p <= PostCount; ++p) rows.push_back(race->state().horseTable(p));
+        const RefundPlan plan = race->card().planScratch(rows, 5); // BROWN-ANN's $5 SHOW
+        ASSERT_FALSE(plan.minusBets.empty()) << c.what;
+        const int before = static_cast<int>(race->store().readBets().records.size());
+        RefundIntent intent{RefundIntent::Kind::Scratch,
+                            race->night().inProgress().race,
+                            before,
+                            5,
+                            plan.name,
+                            plan.minusBets,
+                            plan.document};
+        for (int i = 0; i < c.extraMinusBets; ++i) intent.minusBets.push_back({2, 4, 1, -10});
+        if (c.scratchMade) {
+            race->card().commitScratch(plan);
+            race->recovery().refundListSent();
+        }
+        race->openForBetting();
+        race->settlement().settle({3, 4, c.scratchMade ? 6 : 5, "10"});
+        race->night().commitNextRace();
+        const std::string recordBets = TempFolder::readPath(race->night().recordedRaces().at(0).folder + "Bets");
+        folder->write("Refund", refundIntentText(intent));
+        restart();
+        EXPECT_TRUE(std::any_of(told.begin(), told.end(), [&](const std::string& t) {
+            return t.find(c.told) != std::string::npos;
+        })) << c.what;
+        EXPECT_EQ(race->recovery().refundListToSend(), c.listPrinted ? plan.document : Document{}) << c.what;
+        race->recovery().refundListSent();
+        EXPECT_FALSE(folder->exists("Refund")) << c.what;
+        EXPECT_EQ(TempFolder::readPath(race->night().recordedRaces().at(0).folder + "Bets"), recordBets) << c.what;
+        EXPECT_TRUE(race->store().readBets().records.empty()) << c.what << ": refunds went into the new race";
+    }
 }
 
 // A Clear/Refund All cut off by a full disk: until it is finished nothing
