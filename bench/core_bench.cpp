@@ -128,6 +128,28 @@ void BM_RacesOwingWinners(benchmark::State& state)
 }
 BENCHMARK(BM_RacesOwingWinners)->Arg(1)->Arg(12)->Unit(benchmark::kMillisecond);
 
+// Paying one winner of a full race: the Paying note written, Payments and
+// Paymentsbackup appended, the note removed, each synced.
+void BM_PayWinner(benchmark::State& state)
+{
+    Race& night = fullNight(0);
+    std::vector<WinnerLine> winners;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        if (next == winners.size()) {
+            state.PauseTiming();
+            for (const char* name : {"Payments", "Paymentsbackup"})
+                std::filesystem::remove(night.state().dataDir + name);
+            night.settlement().settle({1, 2, 3, "10"});
+            winners = night.settlement().winners();
+            next = 0;
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(night.settlement().payWinner(winners[next++].name));
+    }
+}
+BENCHMARK(BM_PayWinner)->Unit(benchmark::kMicrosecond);
+
 // The phase asked before every bet: the Night file read.
 void BM_RefusalToPlaceABet(benchmark::State& state)
 {
