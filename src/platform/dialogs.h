@@ -12,16 +12,18 @@ inline const QString ProgramName = QStringLiteral("Stridemark");
 // program's name.
 class Dialogs {
 public:
-    enum class Buttons { Ok, OkCancel };
+    // OkCancelNo: OK and Cancel with Cancel the default (Enter does not go
+    // ahead), for a question whose OK cannot be taken back.
+    enum class Buttons { Ok, OkCancel, OkCancelNo };
 
     virtual ~Dialogs() = default;
     // True for OK.
     virtual bool message(const QString& text, const QString& title, Buttons buttons = Buttons::Ok) = 0;
     // The text answered with OK, or nothing for Cancel.
-    virtual std::optional<QString> input(const QString& prompt, const QString& title,
-                                         const QString& defaultAnswer) = 0;
+    virtual std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultAnswer) = 0;
 
     bool ask(const QString& text, const QString& title) { return message(text, title, Buttons::OkCancel); }
+    bool askCancelFirst(const QString& text, const QString& title) { return message(text, title, Buttons::OkCancelNo); }
     // A folder chosen with the desktop's folder chooser, starting at
     // defaultFolder; nothing for Cancel. A scripted run answers it as an
     // input box whose default is that folder.

@@ -55,7 +55,7 @@ bool QtDialogs::message(const QString& text, const QString& title, Buttons butto
 {
     QMessageBox box(QMessageBox::NoIcon, title.isEmpty() ? ProgramName : title, text,
                     buttons == Buttons::Ok ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel, parent_);
-    box.setDefaultButton(QMessageBox::Ok);
+    box.setDefaultButton(buttons == Buttons::OkCancelNo ? QMessageBox::Cancel : QMessageBox::Ok);
     enlarge(box);
     showColumnsAsATable(box, text);
     return box.exec() == QMessageBox::Ok;

@@ -6,8 +6,7 @@ bool ScriptedDialogs::message(const QString& text, const QString& title, Buttons
 {
     const QString shownTitle = title.isEmpty() ? ProgramName : title;
     const QString buttonText = buttons == Buttons::Ok ? QStringLiteral("OK") : QStringLiteral("OK,Cancel");
-    const QString head = QStringLiteral("MSG %1 | %2 | %3 -> ")
-                             .arg(shownTitle, Transcript::escaped(text), buttonText);
+    const QString head = QStringLiteral("MSG %1 | %2 | %3 -> ").arg(shownTitle, Transcript::escaped(text), buttonText);
     bool ok = true;
     if (!answers_.empty()) {
         const Answer a = answers_.front();
@@ -18,7 +17,7 @@ bool ScriptedDialogs::message(const QString& text, const QString& title, Buttons
             return false;
         }
         ok = a.ok;
-    } else if (buttons == Buttons::OkCancel) {
+    } else if (buttons != Buttons::Ok) {
         transcript_.add(head + QStringLiteral("Cancel"));
         transcript_.fail(QStringLiteral("no answer waiting for an OK/Cancel message box"));
         return false;
@@ -27,8 +26,7 @@ bool ScriptedDialogs::message(const QString& text, const QString& title, Buttons
     return ok;
 }
 
-std::optional<QString> ScriptedDialogs::input(const QString& prompt, const QString& title,
-                                              const QString& defaultAnswer)
+std::optional<QString> ScriptedDialogs::input(const QString& prompt, const QString& title, const QString& defaultAnswer)
 {
     const QString head = QStringLiteral("INPUT %1 | %2 | %3 -> ")
                              .arg(title.isEmpty() ? ProgramName : title, Transcript::escaped(prompt),

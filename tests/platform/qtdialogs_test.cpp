@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QTimer>
 
@@ -45,6 +46,29 @@ TEST(QtDialogs, ALongQuestionWrapsWithinTheScreen)
     EXPECT_EQ(dialogs.input(address, QStringLiteral("Shared Night"), QString()), std::nullopt);
     EXPECT_GT(width, 0);
     EXPECT_LE(width, screenWidth) << "the box is wider than the screen";
+}
+
+// Enter on a question takes its default: OK for an ordinary question, Cancel
+// for one whose OK cannot be taken back (leaving with winners owed).
+TEST(QtDialogs, EnterTakesTheDefaultButton)
+{
+    application();
+    QtDialogs dialogs;
+    const struct {
+        Dialogs::Buttons buttons;
+        bool enterAnswers;
+    } cases[] = {{Dialogs::Buttons::OkCancel, true}, {Dialogs::Buttons::OkCancelNo, false}};
+    for (const auto& c : cases) {
+        QTimer::singleShot(0, [] {
+            QWidget* open = QApplication::activeModalWidget();
+            ASSERT_NE(open, nullptr);
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(open, &enter);
+        });
+        EXPECT_EQ(dialogs.message(QStringLiteral("Exit the program all the same?"), QStringLiteral("Exit Program"),
+                                  c.buttons),
+                  c.enterAnswers);
+    }
 }
 
 } // namespace

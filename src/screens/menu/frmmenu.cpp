@@ -397,17 +397,30 @@ void FrmMenu::askAndExit()
     try {
         if (race().desk().turnUnpaid())
             owing << QStringLiteral("A bettor's new bets are not paid for yet (the next start asks about them).");
-        const RaceBook book = race().night().currentBook();
-        if (!book.owedWinners.empty())
-            owing << QStringLiteral("%1 winners of race %2 are not paid yet (%3).")
-                         .arg(book.owedWinners.size())
-                         .arg(book.race.number)
-                         .arg(session_.money(fromCents(book.owed)));
+        // Every race of the night that owes winners, each winner named: a
+        // winner of an earlier race is as owed as one of this race.
+        std::vector<std::pair<int, std::vector<OwedWinner>>> races;
+        for (const LateRace& late : race().settlement().racesOwingWinners())
+            if (!late.book.owedWinners.empty()) races.push_back({late.record.race.number, late.book.owedWinners});
+        if (const RaceBook book = race().night().currentBook(); !book.owedWinners.empty())
+            races.push_back({book.race.number, book.owedWinners});
+        std::size_t winners = 0;
+        for (const auto& [number, owed] : races) winners += owed.size();
+        if (winners > 0) {
+            owing << (winners == 1 ? QStringLiteral("1 winner is not paid yet:")
+                                   : QStringLiteral("%1 winners are not paid yet:").arg(winners));
+            for (const auto& [number, owed] : races) {
+                QStringList names;
+                for (const OwedWinner& w : owed) names << qs(w.name) + QLatin1Char(' ') + session_.money(w.amount);
+                owing << QStringLiteral("Race %1: ").arg(number) + names.join(QStringLiteral(", "));
+            }
+        }
     } catch (const FileError&) {
         // The files are read again at the next start; leaving is not held up.
     }
-    if (!owing.isEmpty() && !ask(owing.join(QLatin1Char('\n')) + QStringLiteral("\n\nExit the program all the same?"),
-                                 QStringLiteral("Exit Program")))
+    if (!owing.isEmpty() &&
+        !dialogs().askCancelFirst(owing.join(QLatin1Char('\n')) + QStringLiteral("\n\nExit the program all the same?"),
+                                  QStringLiteral("Exit Program")))
         return;
     exitProgram();
 }
