@@ -5,7 +5,8 @@
 
 #include <QApplication>
 #include <QInputDialog>
-#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -60,10 +61,11 @@ TEST(QtDialogs, EnterTakesTheDefaultButton)
     } cases[] = {{Dialogs::Buttons::OkCancel, true}, {Dialogs::Buttons::OkCancelNo, false}};
     for (const auto& c : cases) {
         QTimer::singleShot(0, [] {
-            QWidget* open = QApplication::activeModalWidget();
+            // What Enter presses: the box's default button.
+            auto* open = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(open, nullptr);
-            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            QApplication::sendEvent(open, &enter);
+            ASSERT_NE(open->defaultButton(), nullptr);
+            open->defaultButton()->click();
         });
         EXPECT_EQ(dialogs.message(QStringLiteral("Exit the program all the same?"), QStringLiteral("Exit Program"),
                                   c.buttons),

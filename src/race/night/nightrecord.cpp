@@ -94,8 +94,14 @@ std::string NightRecord::refusal(Act act) const
     const std::string race = "race " + std::to_string(now.race.number);
     const std::string closed = now.phase == Phase::Official ? "The result of " + race + " is official: "
                                                             : "The betting on " + race + " is closed (the off): ";
-    const std::string unpaid = "A bettor's bets are not paid for yet: open Place a Bet and collect "
-                               "the money (or clear those bets) first.";
+    // The bettor named when the turn is the one on the betting screen, and
+    // the key that collects it.
+    const std::string unpaid =
+        desk_.turn().unpaid() && !desk_.turn().name.empty()
+            ? desk_.turn().name + "'s new bets are not paid for yet: press F9 (PAY FOR NEW BETS) on Place a Bet and "
+                                  "collect the money (or clear those bets) first."
+            : "A bettor's bets are not paid for yet: open Place a Bet and collect the money (or clear those bets) "
+              "first.";
     switch (act) {
     case Act::PlaceBet:
         if (now.phase == Phase::Betting) return {};
