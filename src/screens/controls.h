@@ -30,6 +30,12 @@ inline const QColor Black{0, 0, 0};
 
 QColor toQColor(const Rgb& rgb);
 
+// "1 winner", "3 winners": a count with its noun, singular for one.
+inline QString counted(long long n, const QString& one, const QString& many)
+{
+    return QString::number(n) + QLatin1Char(' ') + (n == 1 ? one : many);
+}
+
 // The program's look: Fusion, with push buttons painted flat in their own back
 // colour and a raised edge, so the colours the operator reads by stay as bright
 // as they are named. Call once, after the QApplication exists.

@@ -192,11 +192,11 @@ void Screen::settleLostBets()
     const std::optional<LostBets> lost = race().recovery().lostBets();
     if (!lost) return;
     const QString text =
-        QStringLiteral("The Bets file is %3, but Betsbackup holds %1 bet records (%2).\n\n"
+        QStringLiteral("The Bets file is %3, but Betsbackup holds %1 (%2).\n\n"
                        "OK restores Bets from Betsbackup.\n"
                        "Cancel starts this race's bets afresh; the old Betsbackup is kept as Betsbackup.old "
                        "in the data folder.")
-            .arg(lost->records)
+            .arg(counted(lost->records, QStringLiteral("bet record"), QStringLiteral("bet records")))
             .arg(qs(formatMoney(lost->money, DollarsPlain)))
             .arg(lost->emptied ? QStringLiteral("empty") : QStringLiteral("missing"));
     const bool restore = ask(text, QStringLiteral("Bets"));

@@ -351,10 +351,10 @@ void FrmMenu::sharedNight()
         guarded([&] {
             const std::string folder = folderFromAnswers(QString(), chosen.trimmed());
             const int bets = race().exportNight(folder);
-            tell(QStringLiteral("The shared night is in %1 as files (%2 bet records of race %3). A single desk goes on "
+            tell(QStringLiteral("The shared night is in %1 as files (%2 of race %3). A single desk goes on "
                                 "from it when started with --data-dir on that folder.")
                      .arg(qs(folder))
-                     .arg(bets)
+                     .arg(counted(bets, QStringLiteral("bet record"), QStringLiteral("bet records")))
                      .arg(race().night().raceNumber()),
                  title);
         });
@@ -434,15 +434,14 @@ void FrmMenu::tellWhatTheFolderHolds(const QString& title)
         return; // the questions and the copy still come; the files speak for themselves
     }
     if (!c.holdsRace()) return;
-    tell(QStringLiteral("This data folder holds race %1: %2 horses, %3 bettors and %4 bet records (%5), and %6 races "
-                        "in the night's record.\n\nWhatever you clear next is copied first into a \"Kept\" "
-                        "folder in the data folder.")
+    tell(QStringLiteral("This data folder holds race %1: %2, %3 and %4 (%5), and %6 in the night's record.\n\n"
+                        "Whatever you clear next is copied first into a \"Kept\" folder in the data folder.")
              .arg(c.raceNumber)
-             .arg(c.horses)
-             .arg(c.bettors)
-             .arg(c.bets)
+             .arg(counted(c.horses, QStringLiteral("horse"), QStringLiteral("horses")))
+             .arg(counted(c.bettors, QStringLiteral("bettor"), QStringLiteral("bettors")))
+             .arg(counted(c.bets, QStringLiteral("bet record"), QStringLiteral("bet records")))
              .arg(session_.money(c.money))
-             .arg(c.recordedRaces),
+             .arg(counted(c.recordedRaces, QStringLiteral("race"), QStringLiteral("races"))),
          title);
 }
 
@@ -534,9 +533,9 @@ void FrmMenu::initializeFiles()
         clear.bettors = ask(QStringLiteral("Clear and initialize Bettor file?"), title);
         clear.bets = ask(QStringLiteral("Clear and initialize Bets file?"), title);
         if (const int races = race().night().folderContents().recordedRaces; races > 0)
-            clear.night = ask(QStringLiteral("Clear the night's record (%1 races) and start a new night at race 1? "
+            clear.night = ask(QStringLiteral("Clear the night's record (%1) and start a new night at race 1? "
                                              "Cancel keeps it.")
-                                  .arg(races),
+                                  .arg(counted(races, QStringLiteral("race"), QStringLiteral("races"))),
                               title);
         if (const std::string refused = race().night().initializeRefusal(clear); !refused.empty()) {
             tell(qs(refused), title);

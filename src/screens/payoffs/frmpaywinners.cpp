@@ -263,8 +263,10 @@ void FrmPayWinners::listRacesOwing()
     if (lateRaces_.empty()) return;
     cborace_->addItem(QStringLiteral("Race %1 (this race)").arg(race().night().raceNumber()));
     for (const LateRace& r : lateRaces_)
-        cborace_->addItem(
-            QStringLiteral("Race %1 - %2 winners owed").arg(r.record.race.number).arg(r.book.owedWinners.size()));
+        cborace_->addItem(QStringLiteral("Race %1 - %2 owed")
+                              .arg(r.record.race.number)
+                              .arg(counted(static_cast<long long>(r.book.owedWinners.size()), QStringLiteral("winner"),
+                                           QStringLiteral("winners"))));
     cborace_->setCurrentIndex(0);
 }
 
