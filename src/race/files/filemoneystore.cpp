@@ -161,14 +161,16 @@ MoneyStore::RecordedCatchUp FileMoneyStore::catchUpRecordedPayments(const std::s
         return done;
     }
     // Payments lost payments its backup holds, or holds what is not this
-    // race's: the file found is kept, and Payments made of every payment.
+    // race's: the backup takes every payment first, the file found is
+    // copied aside, and Payments is made of every payment. A kill at any
+    // point leaves each payment in one copy at least.
+    if (!done.intoBackup.empty()) replaceWhole(backupPath, text);
     if (!main.missing) {
         const std::string kept = keptAsidePath(mainPath, ".damaged");
-        renameFile(mainPath, kept);
+        copyFile(mainPath, kept);
         done.kept = kept.substr(recordFolder.size());
     }
     replaceWhole(mainPath, text);
-    if (!done.intoBackup.empty()) replaceWhole(backupPath, text);
     return done;
 }
 

@@ -58,6 +58,10 @@ Document NightRecord::nightReport() const
     if (total.held != 0) lines.push_back("NOT YET SETTLED " + money(total.held));
     lines.push_back(" ");
     lines.push_back("RAISED TONIGHT " + money(total.raised));
+    // Said on the paper, since the house's share shown at the payoff is not
+    // always the figure above.
+    lines.push_back("RAISED is what the pools leave after every winner's money, each payment rounded to the");
+    lines.push_back("cent: it can differ by a few cents from the house's share shown at CALCULATE PAYOFF.");
     return lines;
 }
 
