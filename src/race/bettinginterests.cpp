@@ -33,6 +33,7 @@ std::vector<BoardLine> boardLines(const RaceState& race)
             continue;
         }
         BoardLine line;
+        line.post = h;
         line.saddles = trimmed(horse.saddle);
         line.names = name;
         line.odds = race.horseTotals(h).odds;

@@ -10,6 +10,7 @@ namespace stridemark {
 // One line of the board while betting: a betting interest (a horse, or the
 // horses of one pool together).
 struct BoardLine {
+    int post = 0;        // the first post of the line: where it stands on the board
     std::string saddles; // "1 / 1A"
     std::string names;   // "RED ROVER / NIGHT OWL"
     std::string odds;    // as the betting screen shows them

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QResizeEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QCloseEvent>
@@ -44,6 +45,22 @@ MainWindow::MainWindow(Session& session, ExitHandler onExit, QWidget* parent)
     }
     stack_->setContentsMargins(0, 0, 0, 0);
     session_.navigator = this;
+    // F12 on any of the operator's screens brings the room's board forward
+    // or sends it back, before a screen's own keys see it.
+    qApp->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F12 &&
+        watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+        if (board())
+            board_->bringForwardOrBack();
+        else
+            toggleBoard();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 namespace {

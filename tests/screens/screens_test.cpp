@@ -512,6 +512,125 @@ TEST_F(Screens, BoardRowsGrowWhenFewerInterestsRun)
     EXPECT_EQ(board->findChild<QLabel*>(QStringLiteral("lblheadname"))->text(), QStringLiteral("RACE 1"));
 }
 
+// The board at the room's sizes for a short field to a full one: never
+// larger than its display, every text within its cell, a scratch shrinking no
+// other line and leaving the horse on its own line, the off across the board,
+// and the result page readable whatever the field. The letter heights are
+// printed for the record.
+TEST_F(Screens, TheBoardFitsItsDisplayBeforeDuringAndAfterTheResult)
+{
+    struct Size {
+        int width, height;
+    };
+    const Size sizes[] = {{1920, 1080}, {1280, 720}};
+    for (const int interests : {4, 7, 12, 21}) {
+        for (const Size& size : sizes) {
+            SCOPED_TRACE(testing::Message() << interests << " interests at " << size.width << "x" << size.height);
+            runner.reset();
+            for (const auto& file : std::filesystem::directory_iterator(folder.path()))
+                std::filesystem::remove_all(file.path()); // each size starts a night of its own
+            start("1,1,1,10\r\n1,3,2,10\r\n1,4,3,10\r\n1,2,1,5\r\n");
+            std::string horses;
+            for (int p = 1; p <= 21; ++p)
+                horses += "\"" + std::to_string(p) + "\",\"0\",\"" + (p <= interests ? std::to_string(p) : " ") +
+                          "\",\"" + (p <= interests ? "NORTHERN DANCER " + std::to_string(p) : " ") + "\"\r\n";
+            folder.write("Horses", horses);
+            runner = std::make_unique<ScenarioRunner>(QString::fromStdString(folder.path()), Transcript::Sink{});
+            run({QStringLiteral("click cmdroomboard")});
+            FrmBoard* board = runner->window().board();
+            ASSERT_NE(board, nullptr);
+            board->resize(size.width, size.height);
+            const auto label = [&](const QString& name) { return board->findChild<QLabel*>(name); };
+            const auto capitals = [](const QLabel* l) { return QFontMetrics(l->font()).capHeight(); };
+            // Every label shown lies on the board and its text fits across it.
+            const auto checkFits = [&](const char* when) {
+                QApplication::processEvents();
+                QApplication::processEvents();
+                EXPECT_EQ(board->size(), QSize(size.width, size.height)) << when;
+                for (const QLabel* l : board->findChildren<QLabel*>()) {
+                    if (!l->isVisibleTo(board) || l->text().isEmpty()) continue;
+                    const QRect at(l->mapTo(board, QPoint(0, 0)), l->size());
+                    EXPECT_TRUE(QRect(QPoint(0, 0), board->size()).contains(at))
+                        << when << " " << qPrintable(l->objectName());
+                    if (qobject_cast<const ShareBar*>(l)) continue;
+                    EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->width() - 2 * l->indent())
+                        << when << " " << qPrintable(l->objectName()) << " " << qPrintable(l->text());
+                }
+            };
+            checkFits("betting");
+            const int namesBefore = label(QStringLiteral("lblnames(2)"))->font().pixelSize();
+            const int oddsBefore = label(QStringLiteral("lblodds(2)"))->font().pixelSize();
+            std::printf("%dx%d, %d interests: names %d px high in capitals", size.width, size.height, interests,
+                        capitals(label(QStringLiteral("lblnames(0)"))));
+            EXPECT_EQ(label(QStringLiteral("lblstatus"))->text(), QStringLiteral("BETTING OPEN"));
+
+            run({QStringLiteral("click cmdenterhorses"), QStringLiteral("answer OK"), QStringLiteral("answer OK 2"),
+                 QStringLiteral("answer OK"), QStringLiteral("click cmdscratch"), QStringLiteral("answer OK"),
+                 QStringLiteral("click cmdmainmenu")});
+            checkFits("after a scratch");
+            EXPECT_EQ(label(QStringLiteral("lblnames(1)"))->text(), QStringLiteral("NORTHERN DANCER 2"));
+            EXPECT_EQ(label(QStringLiteral("lblodds(1)"))->text(), QStringLiteral("SCRATCHED"));
+            EXPECT_EQ(label(QStringLiteral("lblnames(2)"))->text(), QStringLiteral("NORTHERN DANCER 3"));
+            EXPECT_EQ(label(QStringLiteral("lblnames(2)"))->font().pixelSize(), namesBefore);
+            EXPECT_EQ(label(QStringLiteral("lblodds(2)"))->font().pixelSize(), oddsBefore);
+
+            run({QStringLiteral("click cmdclosebetting")});
+            checkFits("after the off");
+            const QLabel* status = label(QStringLiteral("lblstatus"));
+            EXPECT_EQ(status->text(), QStringLiteral("BETTING CLOSED"));
+            EXPECT_GT(capitals(status), capitals(label(QStringLiteral("lblnames(2)"))));
+            std::printf(", BETTING CLOSED %d px", capitals(status));
+
+            run({QStringLiteral("click cmdpay"), QStringLiteral("pick lstwinners #0"),
+                 QStringLiteral("click cmdwinner"), QStringLiteral("pick lstwinners #2"),
+                 QStringLiteral("click cmdplace"), QStringLiteral("pick lstwinners #3"),
+                 QStringLiteral("click cmdshow"), QStringLiteral("type txthousepct 10"),
+                 QStringLiteral("answer Cancel"), QStringLiteral("click cmdpayoff")});
+            checkFits("after the result");
+            const QLabel* winner = label(QStringLiteral("lblfinisher(0)"));
+            EXPECT_TRUE(winner->isVisibleTo(board));
+            EXPECT_EQ(winner->text(), QStringLiteral("1  NORTHERN DANCER 1"));
+            for (const char* name : {"lblresulthead3", "lblresulthead4", "lblplace(0)", "lblwinwin", "lblshowshow"})
+                EXPECT_GE(capitals(label(QString::fromLatin1(name))), size.height / 40) << name;
+            std::printf(", result %d px (rates %d px)\n", capitals(winner),
+                        capitals(label(QStringLiteral("lblwinwin"))));
+        }
+    }
+}
+
+// On the operator's only display the board opens in front of the operator's
+// screens (behind a full-screen window nobody could reach it); F12 on any
+// screen sends it back and brings it forward, and opens it when closed. The
+// keyboard stays the operator's throughout.
+TEST_F(Screens, F12BringsTheBoardForwardAndBackOnOneDisplay)
+{
+    start("1,3,1,10\r\n");
+    run({QStringLiteral("click cmdroomboard")});
+    FrmBoard* board = runner->window().board();
+    ASSERT_NE(board, nullptr);
+    const struct {
+        const char* screen;
+        bool inFront;
+    } steps[] = {{"menu", true}, {"menu", false}, {"betting", true}, {"betting", false}};
+    for (const auto& step : steps) {
+        if (std::string(step.screen) == "betting" && runner->window().frontScreen()->objectName() != "frmaltbet")
+            run({QStringLiteral("click cmdbet")});
+        EXPECT_EQ(board->inFront(), step.inFront) << step.screen;
+        EXPECT_EQ(board->windowFlags().testFlag(Qt::WindowStaysOnTopHint), step.inFront) << step.screen;
+        EXPECT_TRUE(board->isVisible());
+        run({QStringLiteral("key F12")});
+    }
+    EXPECT_TRUE(board->inFront());
+    EXPECT_FALSE(board->isActiveWindow());
+    run({QStringLiteral("screen")});
+    EXPECT_EQ(transcript().last(), QStringLiteral("SCREEN frmaltbet")); // F12 typed nothing into the bet
+    run({QStringLiteral("click Command1"), QStringLiteral("click cmdroomboard")});
+    ASSERT_EQ(runner->window().board(), nullptr);
+    run({QStringLiteral("key F12")});
+    ASSERT_NE(runner->window().board(), nullptr);
+    EXPECT_TRUE(runner->window().board()->inFront());
+}
+
 // The board open when the program stopped is back on the projector at the
 // next start; closed, it stays closed.
 TEST_F(Screens, TheBoardComesBackAfterARestartWhenItWasOpen)

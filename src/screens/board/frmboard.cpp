@@ -4,38 +4,58 @@
 #include "screens/controls.h"
 #include "screens/screen.h"
 
-#include <QGridLayout>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
-#include <QStackedLayout>
-#include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace stridemark {
 
 namespace {
 
-// The board is laid out in rows of one unit: the banner takes two, the
-// heading, each betting interest's line and the total one each; what is left
-// of the height after the margins and the gaps between rows is shared out, so
-// a race of 7 interests fills the projector as a full one of 21 does. At
-// least 8 lines are counted, so that a short field's names still fit across;
-// at 1920x1080 a full field's unit is 41 pixels (text 30).
-constexpr int UnitsBesideLines = 4;
+// The odds page is laid out in rows of one unit: the banner takes two, the
+// heading, each betting interest's line and the total one each, and the
+// line that says whether the betting is open one and a half; what is left of
+// the height after the margins is shared out, so a race of 7 interests fills
+// the projector as a full one of 21 does. At least 6 lines are counted, so a
+// short field's names are not taller than a line can be read across. At
+// 1920x1080 a full field's unit is 40 pixels (letters 32 high).
+constexpr double UnitsBesideLines = 5.5;
 constexpr int FewestLines = 6;
 // The odds page's columns and their shares of the width, in percent.
 constexpr int OddsColumns = 5;
 constexpr int OddsStretch[OddsColumns] = {12, 44, 12, 28, 4};
-constexpr double TextOfUnit = 0.75;
-constexpr int Margin = 4, RowGap = 1, BannerGap = 4;
-constexpr int RowGaps = PostCount + 1;  // between the heading, the lines and the total
-constexpr int ResultUnits = 3;          // a finisher's row on the result page
-constexpr double ResultTextScale = 1.6; // its text, against a line's
+// The result page's: the place, the finishers, WIN, PLACE and SHOW.
+constexpr int ResultColumns = 5;
+constexpr int ResultStretch[ResultColumns] = {10, 48, 14, 14, 14};
+constexpr double TextOfUnit = 0.8;
+constexpr int Margin = 4, SideMargin = 12, ColumnGap = 8, RowGap = 1;
 constexpr int WindowedWidth = 1280, WindowedHeight = 720;
 const char* const Favourite = "\u2605"; // a star
+// The rates in the places the results screen shows them: the winner's row
+// has WIN, PLACE and SHOW, the second's PLACE and SHOW, the third's SHOW.
+const struct {
+    const char* name;
+    int row, column;
+} RateCells[] = {{"lblwinwin", 0, 2},     {"lblwinplace", 0, 3},  {"lblwinshow", 0, 4},
+                 {"lblplaceplace", 1, 3}, {"lblplaceshow", 1, 4}, {"lblshowshow", 2, 4}};
+
+// The letters' size a label was last given, before any shrinking to fit.
+int askedPixels(const QLabel* label)
+{
+    const QVariant asked = label->property("boardPixels");
+    return asked.isValid() ? asked.toInt() : label->font().pixelSize();
+}
+
+bool labelsShow(const std::vector<QLabel*>& labels, const std::vector<QString>& texts)
+{
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        if (labels[i]->text() != texts[i]) return false;
+    return true;
+}
 
 void setTextIfChanged(QLabel* label, const QString& text)
 {
@@ -89,39 +109,27 @@ FrmBoard::FrmBoard(Session& session, QWidget* operatorWindow)
     setPalette(pal);
     setAutoFillBackground(true);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(12, Margin, 12, Margin);
-    outer->setSpacing(BannerGap);
     lblbanner_ = boardLabel(this, QStringLiteral("lblbanner"), colours::Cyan, Qt::AlignHCenter);
     setForeColour(lblbanner_, colours::Red);
-    outer->addWidget(lblbanner_);
-    pages_ = new QStackedLayout;
-    outer->addLayout(pages_, 1);
     if (session_.sharedNight) {
         // Where the board's figures come from: the room sees when they stop following.
-        auto* state = new QLabel(this);
-        state->setObjectName(QStringLiteral("lbldeskstate"));
-        QPalette statePalette = state->palette();
+        lbldeskstate_ = new QLabel(this);
+        lbldeskstate_->setObjectName(QStringLiteral("lbldeskstate"));
+        QPalette statePalette = lbldeskstate_->palette();
         statePalette.setColor(QPalette::WindowText, colours::Cyan);
-        state->setPalette(statePalette);
-        outer->addWidget(state);
+        lbldeskstate_->setPalette(statePalette);
     }
 
     oddsPage_ = new QWidget(this);
-    auto* grid = new QGridLayout(oddsPage_);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(RowGap);
     const char* headings[][2] = {{"lblheadpost", "HORSE"},
                                  {"lblheadname", ""},
                                  {"lblheadodds", "ODDS"},
                                  {"lblheadmoney", "SHARE OF THE MONEY"},
                                  {"lblheadfavourite", ""}};
-    for (int c = 0; c < 5; ++c) {
-        QLabel* h = boardLabel(oddsPage_, QString::fromLatin1(headings[c][0]), QColor());
-        h->setText(QString::fromLatin1(headings[c][1]));
+    for (const auto& heading : headings) {
+        QLabel* h = boardLabel(oddsPage_, QString::fromLatin1(heading[0]), QColor());
+        h->setText(QString::fromLatin1(heading[1]));
         setForeColour(h, colours::White);
-        grid->addWidget(h, 0, c);
         headings_.push_back(h);
     }
     for (int k = 0; k < MaxLines; ++k) {
@@ -135,42 +143,21 @@ FrmBoard::FrmBoard(Session& session, QWidget* operatorWindow)
         line.favourite =
             boardLabel(oddsPage_, arrayName(QStringLiteral("lblfavourite"), k), QColor(), Qt::AlignHCenter);
         setForeColour(line.favourite, colours::Yellow);
-        grid->addWidget(line.saddles, k + 1, 0);
-        grid->addWidget(line.names, k + 1, 1);
-        grid->addWidget(line.odds, k + 1, 2);
-        grid->addWidget(line.bar, k + 1, 3);
-        grid->addWidget(line.favourite, k + 1, 4);
     }
     lbltotal_ = boardLabel(oddsPage_, QStringLiteral("lbltotal"), QColor(), Qt::AlignRight);
     setForeColour(lbltotal_, colours::White);
-    grid->addWidget(lbltotal_, MaxLines + 1, 0, 1, 5);
-    grid->setRowStretch(MaxLines + 2, 1);
-    for (int c = 0; c < OddsColumns; ++c) grid->setColumnStretch(c, OddsStretch[c]);
-    // Every cell is sized by the board's columns, never by its text.
-    for (QLabel* l : oddsPage_->findChildren<QLabel*>()) l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    for (const LineControls& c : lines_) c.bar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    pages_->addWidget(oddsPage_);
+    lblstatus_ = boardLabel(oddsPage_, QStringLiteral("lblstatus"), QColor(), Qt::AlignHCenter);
 
     resultPage_ = new QWidget(this);
-    auto* resultOuter = new QVBoxLayout(resultPage_);
-    resultOuter->setContentsMargins(0, 0, 0, 0);
-    resultOuter->setSpacing(4);
     // Under the banner, the money raised: the house's share of the pools.
     lblraised_ = boardLabel(resultPage_, QStringLiteral("lblraised"), colours::Yellow, Qt::AlignHCenter);
     lblraised_->hide();
-    resultOuter->addWidget(lblraised_);
-    auto* result = new QGridLayout;
-    resultOuter->addLayout(result, 1);
-    result->setContentsMargins(0, 0, 0, 0);
-    result->setHorizontalSpacing(8);
-    result->setVerticalSpacing(6);
     const char* resultHeadings[] = {"", "RESULT", "WIN", "PLACE", "SHOW"};
-    for (int c = 0; c < 5; ++c) {
+    for (int c = 0; c < ResultColumns; ++c) {
         QLabel* h = boardLabel(resultPage_, QStringLiteral("lblresulthead%1").arg(c), QColor(),
                                c >= 2 ? Qt::AlignRight : Qt::AlignLeft);
         h->setText(QString::fromLatin1(resultHeadings[c]));
         setForeColour(h, colours::White);
-        result->addWidget(h, 0, c);
         headings_.push_back(h);
     }
     const char* places[] = {"1ST", "2ND", "3RD"};
@@ -179,30 +166,13 @@ FrmBoard::FrmBoard(Session& session, QWidget* operatorWindow)
         QLabel* place =
             boardLabel(resultPage_, arrayName(QStringLiteral("lblplace"), f), placeColours[f], Qt::AlignHCenter);
         place->setText(QString::fromLatin1(places[f]));
-        result->addWidget(place, f + 1, 0);
         headings_.push_back(place);
         finishers_[static_cast<std::size_t>(f)] =
             boardLabel(resultPage_, arrayName(QStringLiteral("lblfinisher"), f), colours::Cyan);
-        result->addWidget(finishers_[static_cast<std::size_t>(f)], f + 1, 1);
     }
-    // The rates in the places the results screen shows them: the winner's
-    // row has WIN, PLACE and SHOW, the second's PLACE and SHOW, the third's SHOW.
-    const struct {
-        const char* name;
-        int row, column;
-    } rates[] = {{"lblwinwin", 1, 2},     {"lblwinplace", 1, 3},  {"lblwinshow", 1, 4},
-                 {"lblplaceplace", 2, 3}, {"lblplaceshow", 2, 4}, {"lblshowshow", 3, 4}};
-    for (std::size_t i = 0; i < rates_.size(); ++i) {
-        rates_[i] = boardLabel(resultPage_, QString::fromLatin1(rates[i].name), colours::White, Qt::AlignRight);
-        result->addWidget(rates_[i], rates[i].row, rates[i].column);
-    }
-    result->setRowStretch(4, 1);
-    // Sized by the board's columns: a long coupled entry never widens the board.
-    for (QLabel* l : resultPage_->findChildren<QLabel*>())
-        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    const int resultStretch[] = {8, 56, 12, 12, 12};
-    for (int c = 0; c < 5; ++c) result->setColumnStretch(c, resultStretch[c]);
-    pages_->addWidget(resultPage_);
+    for (std::size_t i = 0; i < rates_.size(); ++i)
+        rates_[i] = boardLabel(resultPage_, QString::fromLatin1(RateCells[i].name), colours::White, Qt::AlignRight);
+    resultPage_->hide();
 
     connect(qApp, &QGuiApplication::screenAdded, this, [this] {
         if (isVisible()) showForTheRoom();
@@ -225,15 +195,46 @@ void FrmBoard::showForTheRoom()
             break;
         }
     if (room) {
+        onItsOwnDisplay_ = true;
+        inFront_ = false;
+        if (windowFlags().testFlag(Qt::WindowStaysOnTopHint)) setWindowFlag(Qt::WindowStaysOnTopHint, false);
         winId(); // the native window, to place on the room's display
         if (windowHandle()) windowHandle()->setScreen(room);
         setGeometry(room->geometry());
         showFullScreen();
-    } else if (!isVisible()) {
-        resize(WindowedWidth, WindowedHeight);
+    } else {
+        // On the operator's own display the board opens in front (behind a
+        // full-screen window nobody could reach it); F12 sends it back.
+        onItsOwnDisplay_ = false;
+        const QRect free = operatorScreen ? operatorScreen->availableGeometry() : QRect(0, 0, 1280, 720);
+        if (!isVisible()) resize(std::min(WindowedWidth, free.width()), std::min(WindowedHeight, free.height()));
+        inFront_ = true;
+        if (!windowFlags().testFlag(Qt::WindowStaysOnTopHint)) setWindowFlag(Qt::WindowStaysOnTopHint, true);
         showNormal();
+        raise();
     }
     if (operatorWindow_) operatorWindow_->activateWindow();
+}
+
+void FrmBoard::bringForwardOrBack()
+{
+    if (onItsOwnDisplay_) {
+        raise();
+        return;
+    }
+    inFront_ = !inFront_;
+    // Changing the flag takes the window down: shown again at once, without the keyboard.
+    setWindowFlag(Qt::WindowStaysOnTopHint, inFront_);
+    show();
+    if (inFront_)
+        raise();
+    else
+        lower();
+    if (operatorWindow_) {
+        operatorWindow_->raise();
+        if (inFront_) raise();
+        operatorWindow_->activateWindow();
+    }
 }
 
 void FrmBoard::redrawSoon()
@@ -253,8 +254,14 @@ void FrmBoard::redrawSoon()
 
 void FrmBoard::redraw()
 {
-    setTextIfChanged(lblbanner_, qs(session_.race.state().bannerText));
-    if (session_.race.settlement().settled())
+    const QString banner = qs(session_.race.state().bannerText);
+    if (lblbanner_->text() != banner) fitText(lblbanner_, banner, askedPixels(lblbanner_));
+    const bool settled = session_.race.settlement().settled();
+    if (oddsPage_->isHidden() == !settled) {
+        oddsPage_->setVisible(!settled);
+        resultPage_->setVisible(settled);
+    }
+    if (settled)
         drawResult();
     else
         drawOdds();
@@ -262,54 +269,65 @@ void FrmBoard::redraw()
 
 void FrmBoard::drawOdds()
 {
-    pages_->setCurrentWidget(oddsPage_);
     const RaceState& race = session_.race.state();
     std::vector<BoardLine> lines = boardLines(race);
-    // A scratched horse does not just vanish: the room reads that it is out.
+    // A scratched horse does not just vanish: the room reads that it is out,
+    // on the line where it stood.
     for (const HorseRow& horse : session_.race.card().scratchedHorses()) {
         if (lines.size() >= MaxLines) break;
         BoardLine out;
+        out.post = std::atoi(horse.post.c_str());
         out.saddles = horse.saddle;
         out.names = horse.name;
         out.odds = "SCRATCHED";
         out.scratched = true;
         lines.push_back(out);
     }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const BoardLine& a, const BoardLine& b) { return a.post < b.post; });
     const double total = race.horseTotals(RaceTotalRow).total;
-    bool namesChanged = static_cast<int>(lines.size()) != linesShown_;
+    const int shownBefore = linesShown_;
     linesShown_ = static_cast<int>(lines.size());
-    // The race on the board: a guest can tell race 1's odds from race 3's.
+    // The race on the board: a guest can tell race 1's odds from race 3's,
+    // and sees across the board when the betting has closed.
     QString raceLine;
+    bool open = true;
     try {
         const RaceInProgress now = session_.race.night().inProgress();
-        raceLine = QStringLiteral("RACE %1").arg(now.race.number) +
-                   (now.phase == Phase::Betting ? QString() : QStringLiteral(" - BETTING CLOSED"));
+        raceLine = QStringLiteral("RACE %1").arg(now.race.number);
+        open = now.phase == Phase::Betting;
     } catch (const FileError&) {
         // The heading stays as it was; the odds are what the room reads.
     }
     setTextIfChanged(headings_[1], raceLine);
+    const QString status = open ? QStringLiteral("BETTING OPEN") : QStringLiteral("BETTING CLOSED");
+    if (lblstatus_->text() != status) {
+        setBackColour(lblstatus_, open ? colours::Blue : colours::Red);
+        setForeColour(lblstatus_, open ? colours::Cyan : colours::White);
+        fitText(lblstatus_, status, askedPixels(lblstatus_));
+    }
     for (int k = 0; k < MaxLines; ++k) {
         LineControls& c = lines_[static_cast<std::size_t>(k)];
         const bool shown = k < static_cast<int>(lines.size());
+        const bool scratched = shown && lines[static_cast<std::size_t>(k)].scratched;
         for (QWidget* w :
-             {static_cast<QWidget*>(c.saddles), static_cast<QWidget*>(c.names), static_cast<QWidget*>(c.odds),
-              static_cast<QWidget*>(c.bar), static_cast<QWidget*>(c.favourite)})
+             {static_cast<QWidget*>(c.saddles), static_cast<QWidget*>(c.names), static_cast<QWidget*>(c.odds)})
             if (w->isHidden() == shown) w->setVisible(shown);
-        if (!shown) {
-            for (QLabel* l : {c.saddles, c.names, c.odds, static_cast<QLabel*>(c.bar), c.favourite})
-                setTextIfChanged(l, QString());
-            continue;
-        }
+        // A scratched line's SCRATCHED runs on across the share's column:
+        // it never needs smaller letters than the others.
+        for (QWidget* w : {static_cast<QWidget*>(c.bar), static_cast<QWidget*>(c.favourite)})
+            if (w->isHidden() == (shown && !scratched)) w->setVisible(shown && !scratched);
+        const int oddsWidth =
+            scratched ? columnX_[OddsColumns - 1] + columnWidth_[OddsColumns - 1] - columnX_[2] : columnWidth_[2];
+        if (c.odds->width() != oddsWidth) c.odds->resize(oddsWidth, c.odds->height());
+        if (!shown) continue;
         const BoardLine& line = lines[static_cast<std::size_t>(k)];
         const QColor colour = line.scratched  ? QColor(160, 160, 160)
                               : line.pool > 0 ? toQColor(race.poolColours[static_cast<std::size_t>(line.pool)])
                                               : colours::Cyan;
-        setTextIfChanged(c.saddles, qs(line.saddles));
-        if (c.names->text() != qs(line.names)) {
-            c.names->setText(qs(line.names));
-            namesChanged = true;
-        }
-        setTextIfChanged(c.odds, qs(line.odds));
+        if (c.saddles->text() != qs(line.saddles)) fitText(c.saddles, qs(line.saddles), linePixels_);
+        if (c.names->text() != qs(line.names)) fitText(c.names, qs(line.names), linePixels_);
+        if (c.odds->text() != qs(line.odds)) fitText(c.odds, qs(line.odds), linePixels_);
         setBackColour(c.saddles, colour);
         setBackColour(c.names, colour);
         const double share = total > 0 ? line.money / total : 0;
@@ -319,30 +337,45 @@ void FrmBoard::drawOdds()
                                     : QString());
         setTextIfChanged(c.favourite, line.favourite ? QString::fromUtf8(Favourite) : QString());
     }
-    setTextIfChanged(lbltotal_, QStringLiteral("TOTAL BET  ") + session_.money(total));
-    // The rows share the height among the interests shown, and the text fits the longest name.
-    if (namesChanged) sizeText();
+    setTextIfChanged(lbltotal_, QStringLiteral("TOTAL BET  ") + qs(formatMoney(total, DollarsGrouped)));
+    // The rows share the height among the interests shown.
+    if (std::clamp(shownBefore, FewestLines, static_cast<int>(MaxLines)) !=
+        std::clamp(linesShown_, FewestLines, static_cast<int>(MaxLines)))
+        layOut();
+    else if (shownBefore != linesShown_)
+        layOut(); // the total and the status follow the last line
 }
 
 void FrmBoard::drawResult()
 {
-    pages_->setCurrentWidget(resultPage_);
     const RaceState& race = session_.race.state();
     const PayoffResult& payoff = session_.race.settlement().payoff();
     const std::array<int, 3>& posts = session_.race.settlement().finishers();
-    for (std::size_t f = 0; f < posts.size(); ++f) {
-        const int post = posts[f];
+    // Each group in one size of letters: the three finishers, the six rates.
+    std::vector<QString> names, amounts;
+    for (const int post : posts) {
         // A finisher that runs in a pool finishes with its pool mates.
         const Finisher finisher = finisherWithPoolMates(race, post);
-        setTextIfChanged(finishers_[f], qs(finisher.saddles + "  " + finisher.names));
+        names.push_back(qs(finisher.saddles + "  " + finisher.names));
     }
-    // A finisher nobody backed in a pool pays nothing there: "no bets", not 0.00.
-    for (std::size_t i = 0; i < rates_.size(); ++i)
-        setTextIfChanged(rates_[i], payoff.noWinners      ? QString()
-                                    : payoff.rates[i] > 0 ? session_.money(payoff.rates[i])
-                                                          : QStringLiteral("no bets"));
+    // A finisher nobody backed in a pool pays nothing there: "no bets", not $0.00.
+    for (const double rate : payoff.rates)
+        amounts.push_back(payoff.noWinners ? QString()
+                          : rate > 0       ? qs(formatMoney(rate, DollarsGrouped))
+                                           : QStringLiteral("no bets"));
+    const std::vector<QLabel*> finisherLabels(finishers_.begin(), finishers_.end());
+    const std::vector<QLabel*> rateLabels(rates_.begin(), rates_.end());
+    if (!labelsShow(finisherLabels, names)) fitTogether(finisherLabels, names, resultPixels_);
+    if (!labelsShow(rateLabels, amounts)) fitTogether(rateLabels, amounts, resultPixels_);
     try {
-        setTextIfChanged(headings_[6], QStringLiteral("RACE %1 RESULT").arg(session_.race.night().raceNumber()));
+        const QString heading = QStringLiteral("RACE %1 RESULT").arg(session_.race.night().raceNumber());
+        if (headings_[6]->text() != heading) {
+            // Its row's headings in one size: RESULT as large as WIN, PLACE and SHOW.
+            std::vector<QLabel*> row(headings_.begin() + OddsColumns, headings_.begin() + OddsColumns + ResultColumns);
+            std::vector<QString> texts;
+            for (const QLabel* l : row) texts.push_back(l == headings_[6] ? heading : l->text());
+            fitTogether(row, texts, askedPixels(headings_[6]));
+        }
     } catch (const FileError&) {
     }
     const bool raised = payoff.houseAmount > 0;
@@ -353,81 +386,158 @@ void FrmBoard::drawResult()
         if (session_.race.night().raisedBefore() > 0)
             text += QStringLiteral("   TONIGHT  ") +
                     qs(formatMoney(session_.race.night().raisedBefore() + payoff.houseAmount, DollarsGrouped));
-        setTextIfChanged(lblraised_, text);
+        if (lblraised_->text() != text) fitText(lblraised_, text, askedPixels(lblraised_));
     }
 }
 
-void FrmBoard::sizeText()
+int FrmBoard::fittingPixels(const QLabel* label, const QString& text, int pixels)
+{
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPixelSize(std::max(8, pixels));
+    const int room = label->width() - 2 * std::max(0, label->indent()) - 4;
+    if (room <= 0 || text.isEmpty()) return font.pixelSize();
+    const int wide = QFontMetrics(font).horizontalAdvance(text);
+    if (wide <= room) return font.pixelSize();
+    font.setPixelSize(std::max(8, static_cast<int>(static_cast<long long>(font.pixelSize()) * room / wide)));
+    while (font.pixelSize() > 8 && QFontMetrics(font).horizontalAdvance(text) > room)
+        font.setPixelSize(font.pixelSize() - 1);
+    return font.pixelSize();
+}
+
+void FrmBoard::fitText(QLabel* label, const QString& text, int pixels)
+{
+    fitTogether({label}, {text}, pixels);
+}
+
+void FrmBoard::fitTogether(const std::vector<QLabel*>& labels, const std::vector<QString>& texts, int pixels)
+{
+    int fitting = std::max(8, pixels);
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        fitting = std::min(fitting, fittingPixels(labels[i], texts[i], pixels));
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        QLabel* label = labels[i];
+        // The largest size asked for stays on the label, so that a shorter
+        // text later grows back to it.
+        label->setProperty("boardPixels", pixels);
+        QFont font = label->font();
+        font.setBold(true);
+        font.setPixelSize(fitting);
+        if (label->font() != font) label->setFont(font);
+        if (label->text() != texts[i]) label->setText(texts[i]);
+    }
+}
+
+void FrmBoard::layOut()
 {
     const int lines = std::clamp(linesShown_, FewestLines, static_cast<int>(MaxLines));
-    const int unit = std::max(12, (height() - 2 * Margin - BannerGap - RowGaps * RowGap) / (UnitsBesideLines + lines));
-    QFont text = font();
-    text.setBold(true);
-    text.setPixelSize(std::max(10, static_cast<int>(unit * TextOfUnit)));
-    // As large as the height allows, but every text within its column's
-    // share of the width: the board never grows past its display for a
-    // long coupled entry or a heading.
-    const auto overflow = [&](const QFont& f, bool headingsOnly) {
-        const QFontMetrics metrics(f);
-        double worst = 0;
-        for (int col = 0; col < OddsColumns; ++col) {
-            const double room = width() * OddsStretch[col] / 100.0 - 20;
-            std::vector<const QLabel*> column;
-            if (headingsOnly)
-                column.push_back(headings_[static_cast<std::size_t>(col)]);
-            else
-                for (const LineControls& c : lines_) {
-                    const QLabel* cells[] = {c.saddles, c.names, c.odds, nullptr, c.favourite};
-                    if (cells[col] && !cells[col]->isHidden()) column.push_back(cells[col]);
-                }
-            for (const QLabel* l : column) worst = std::max(worst, metrics.horizontalAdvance(l->text()) / room);
-        }
-        return worst;
+    const double deskRow = lbldeskstate_ ? 0.7 : 0;
+    const int unit = std::max(12, static_cast<int>((height() - 2 * Margin) / (UnitsBesideLines + lines + deskRow)));
+    linePixels_ = static_cast<int>(unit * TextOfUnit);
+    const int left = SideMargin, across = std::max(100, width() - 2 * SideMargin);
+    int y = Margin;
+    lblbanner_->setGeometry(left, y, across, 2 * unit - RowGap);
+    fitText(lblbanner_, lblbanner_->text(), unit * 6 / 5);
+    y += 2 * unit;
+    const int deskHeight = lbldeskstate_ ? static_cast<int>(deskRow * unit) : 0;
+    const QRect page(left, y, across, std::max(unit, height() - Margin - deskHeight - y));
+    if (lbldeskstate_) {
+        lbldeskstate_->setGeometry(left, page.bottom() + 1, across, deskHeight);
+        QFont f = lbldeskstate_->font();
+        f.setPixelSize(std::max(10, deskHeight * 6 / 10));
+        lbldeskstate_->setFont(f);
+    }
+
+    // The odds page: the heading, a line per betting interest, the total, and
+    // whether the betting is open.
+    oddsPage_->setGeometry(page);
+    const int usable = across - ColumnGap * (OddsColumns - 1);
+    int x = 0;
+    for (int col = 0; col < OddsColumns; ++col) {
+        columnX_[col] = x;
+        columnWidth_[col] = usable * OddsStretch[col] / 100;
+        x += columnWidth_[col] + ColumnGap;
+    }
+    const auto place = [&](QWidget* w, int col, int row) {
+        w->setGeometry(columnX_[col], row * unit, columnWidth_[col], unit - RowGap);
     };
-    const auto shrinkToFit = [&](QFont& f, bool headingsOnly) {
-        for (double over = overflow(f, headingsOnly); over > 1 && f.pixelSize() > 10; over = overflow(f, headingsOnly))
-            f.setPixelSize(std::max(10, std::min(f.pixelSize() - 1, static_cast<int>(f.pixelSize() / over))));
+    for (int col = 0; col < OddsColumns; ++col) {
+        place(headings_[static_cast<std::size_t>(col)], col, 0);
+        fitText(headings_[static_cast<std::size_t>(col)], headings_[static_cast<std::size_t>(col)]->text(),
+                linePixels_);
+    }
+    QFont barFont = font();
+    barFont.setBold(true);
+    barFont.setPixelSize(linePixels_);
+    for (int k = 0; k < MaxLines; ++k) {
+        LineControls& c = lines_[static_cast<std::size_t>(k)];
+        place(c.saddles, 0, k + 1);
+        place(c.names, 1, k + 1);
+        place(c.odds, 2, k + 1);
+        place(c.bar, 3, k + 1);
+        place(c.favourite, 4, k + 1);
+        if (c.bar->isHidden()) // a scratched line: SCRATCHED across the share's column
+            c.odds->resize(columnX_[OddsColumns - 1] + columnWidth_[OddsColumns - 1] - columnX_[2], c.odds->height());
+        for (QLabel* l : {c.saddles, c.names, c.odds, c.favourite}) fitText(l, l->text(), linePixels_);
+        if (c.bar->font() != barFont) c.bar->setFont(barFont);
+    }
+    const int shown = std::min(linesShown_, static_cast<int>(MaxLines));
+    lbltotal_->setGeometry(0, (shown + 1) * unit, across, unit - RowGap);
+    fitText(lbltotal_, lbltotal_->text(), linePixels_);
+    lblstatus_->setGeometry(0, (shown + 2) * unit, across, unit * 3 / 2 - RowGap);
+    fitText(lblstatus_, lblstatus_->text(), unit * 6 / 5);
+
+    // The result page: the money raised, the heading, and the three
+    // finishers each in a row of its own, sized by the height alone, so that
+    // it reads the same for 1 betting interest as for 21.
+    resultPage_->setGeometry(page);
+    const int raisedRow = page.height() * 16 / 100, headingRow = page.height() * 12 / 100;
+    const int finisherRow = (page.height() - raisedRow - headingRow) / 3;
+    resultPixels_ = finisherRow / 2;
+    lblraised_->setGeometry(0, 0, across, raisedRow - 4);
+    fitText(lblraised_, lblraised_->text(), raisedRow * 6 / 10);
+    const int resultUsable = across - ColumnGap * (ResultColumns - 1);
+    int rx = 0;
+    std::array<int, ResultColumns> resultX{}, resultWidth{};
+    for (int col = 0; col < ResultColumns; ++col) {
+        resultX[static_cast<std::size_t>(col)] = rx;
+        resultWidth[static_cast<std::size_t>(col)] = resultUsable * ResultStretch[col] / 100;
+        rx += resultWidth[static_cast<std::size_t>(col)] + ColumnGap;
+    }
+    const auto cell = [&](QLabel* l, int col, int top, int tall) {
+        l->setGeometry(resultX[static_cast<std::size_t>(col)], top, resultWidth[static_cast<std::size_t>(col)],
+                       tall - 6);
     };
-    shrinkToFit(text, false);
-    // The headings are read once: they may be smaller than the lines.
-    QFont heading = text;
-    shrinkToFit(heading, true);
-    QFont banner = text;
-    banner.setItalic(true);
-    banner.setPixelSize(text.pixelSize() * 3 / 2);
-    QFont result = text;
-    result.setPixelSize(static_cast<int>(text.pixelSize() * ResultTextScale));
-    lblbanner_->setFont(banner);
-    lblbanner_->setFixedHeight(2 * unit);
-    lblraised_->setFont(banner);
-    lblraised_->setFixedHeight(2 * unit);
-    for (LineControls& c : lines_)
-        for (QWidget* w :
-             {static_cast<QWidget*>(c.saddles), static_cast<QWidget*>(c.names), static_cast<QWidget*>(c.odds),
-              static_cast<QWidget*>(c.bar), static_cast<QWidget*>(c.favourite)}) {
-            w->setFont(text);
-            w->setFixedHeight(unit - RowGap);
-        }
-    for (QLabel* h : headings_) {
-        h->setFont(h->parentWidget() == resultPage_ ? result : heading);
-        h->setFixedHeight(h->parentWidget() == resultPage_ ? ResultUnits * unit : unit - RowGap);
+    const auto fitAll = [](const std::vector<QLabel*>& labels, int pixels) {
+        std::vector<QString> texts;
+        for (const QLabel* l : labels) texts.push_back(l->text());
+        fitTogether(labels, texts, pixels);
+    };
+    std::vector<QLabel*> resultHeadings, places;
+    for (int col = 0; col < ResultColumns; ++col) {
+        QLabel* heading = headings_[static_cast<std::size_t>(OddsColumns + col)];
+        cell(heading, col, raisedRow, headingRow);
+        resultHeadings.push_back(heading);
     }
-    lbltotal_->setFont(text);
-    lbltotal_->setFixedHeight(unit - RowGap);
-    for (QLabel* l : finishers_) {
-        l->setFont(result);
-        l->setFixedHeight(ResultUnits * unit);
+    for (int f = 0; f < 3; ++f) {
+        const int top = raisedRow + headingRow + f * finisherRow;
+        QLabel* placeLabel = headings_[static_cast<std::size_t>(OddsColumns + ResultColumns + f)];
+        cell(placeLabel, 0, top, finisherRow);
+        places.push_back(placeLabel);
+        cell(finishers_[static_cast<std::size_t>(f)], 1, top, finisherRow);
     }
-    for (QLabel* l : rates_) {
-        l->setFont(result);
-        l->setFixedHeight(ResultUnits * unit);
-    }
+    for (std::size_t i = 0; i < rates_.size(); ++i)
+        cell(rates_[i], RateCells[i].column, raisedRow + headingRow + RateCells[i].row * finisherRow, finisherRow);
+    fitAll(resultHeadings, headingRow * 6 / 10);
+    fitAll(places, resultPixels_);
+    fitAll(std::vector<QLabel*>(finishers_.begin(), finishers_.end()), resultPixels_);
+    fitAll(std::vector<QLabel*>(rates_.begin(), rates_.end()), resultPixels_);
 }
 
 void FrmBoard::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    sizeText();
+    layOut();
 }
 
 void FrmBoard::toggleFullScreen()

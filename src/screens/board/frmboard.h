@@ -11,8 +11,6 @@
 #include <array>
 #include <vector>
 
-class QStackedLayout;
-
 namespace stridemark {
 
 // A label that is also a bar: filled from the left to its share of the width,
@@ -49,6 +47,11 @@ public:
     void showForTheRoom();
     // Draws the race as it stands now (the deferred redraw runs this).
     void redraw();
+    // Where the board shares the operator's display: brings it in front of
+    // the operator's window, or sends it behind (F12 on the operator's screens).
+    void bringForwardOrBack();
+    // True while the board shares the operator's display and stands in front.
+    bool inFront() const { return inFront_; }
 
     void cardChanged() override { redrawSoon(); }
     void rosterChanged() override {}
@@ -65,14 +68,28 @@ private:
     void drawOdds();
     void drawResult();
     void toggleFullScreen();
-    void sizeText();
+    // Places every row and sizes its letters from the window's size and the
+    // number of lines: no row is ever sized by its text, so the board is never
+    // larger than its display, whatever it shows.
+    void layOut();
+    // The text set in the largest letters up to pixels that fit the label's width.
+    static void fitText(QLabel* label, const QString& text, int pixels);
+    // The texts set in one size of letters, the largest up to pixels in which
+    // every one fits its label.
+    static void fitTogether(const std::vector<QLabel*>& labels, const std::vector<QString>& texts, int pixels);
+    static int fittingPixels(const QLabel* label, const QString& text, int pixels);
 
     Session& session_;
     QWidget* operatorWindow_;
     bool redrawPending_ = false;
+    bool inFront_ = false;
+    bool onItsOwnDisplay_ = false;
+    int linePixels_ = 20;   // a line's letters, as large as the rows allow
+    int resultPixels_ = 40; // a finisher's
     QLabel* lblbanner_;
     QLabel* lblraised_;
-    QStackedLayout* pages_;
+    QLabel* lblstatus_; // BETTING OPEN or BETTING CLOSED, across the board
+    QLabel* lbldeskstate_ = nullptr;
     QWidget* oddsPage_;
     QWidget* resultPage_;
     QLabel* lbltotal_;
@@ -84,8 +101,9 @@ private:
         QLabel* favourite;
     };
     std::array<LineControls, MaxLines> lines_{};
-    int linesShown_ = MaxLines; // the betting interests on the board now
-    std::vector<QLabel*> headings_;
+    int linesShown_ = MaxLines;                    // the betting interests on the board now
+    std::array<int, 5> columnX_{}, columnWidth_{}; // the odds page's columns
+    std::vector<QLabel*> headings_;                // the odds page's five, then the result page's five and 1ST 2ND 3RD
     std::array<QLabel*, 3> finishers_{};
     std::array<QLabel*, 6> rates_{}; // WinWin WinPlace WinShow PlacePlace PlaceShow ShowShow
 };

@@ -87,7 +87,7 @@ FrmMenu::FrmMenu(Session& session, QWidget* parent) : Screen(session, QStringLit
          "", [this] { sharedNight(); }},
         {"cmdroomboard", "Room Board", "Open or close the board for the room", "lblroomboard",
          "Show the odds and the results on a projector or second screen for the room - opens and closes "
-         "the ROOM BOARD",
+         "the ROOM BOARD. On one screen, F12 brings the board in front or sends it back",
          "", [this] { navigator().toggleBoard(); }},
         {"cmdexit", "Exit Program", "Sayonara, asta la vista, see ya", "lblexit", "", "", [this] { askAndExit(); }},
     };
