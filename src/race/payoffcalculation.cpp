@@ -190,7 +190,7 @@ PayoffResult calculatePayoffs(const PayoffInput& in, const RaceState& race, cons
                        finisherMoney(race, in.showPost, &HorseTotalsRow::show)};
     computeRates(r);
     for (float& rate : r.rates) rate = single((1 - housePercent(in.housePercent) / 100) * rate);
-    r.paidTotal = single(static_cast<double>(roundToCents(r.houseAmount)) / 100.0);
+    r.paidTotal = 0; // nobody is paid by working out the payoff
     return r;
 }
 

@@ -37,7 +37,7 @@ struct PayoffResult {
     std::array<float, StakeColumns> finisherMoney{}; // M1W M1P M1S M2P M2S M3S
     std::array<float, StakeColumns> rates{};         // WinWin WinPlace WinShow PlacePlace PlaceShow ShowShow
     bool noWinners = false;
-    float paidTotal = 0; // the house amount as shown, in whole cents
+    float paidTotal = 0; // paid to winners so far, in whole cents (never the house's share)
 };
 
 // True when all three finishers are posts 1..21.

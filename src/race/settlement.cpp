@@ -442,6 +442,15 @@ std::vector<WinnerLine> Settlement::unpaidWinners() const
     return unpaid;
 }
 
+std::optional<WinnerPayment> Settlement::paymentDueTo(const std::string& name) const
+{
+    const int row = name.empty() ? 0 : roster_.findBettor(name);
+    if (row == 0 || !settled_) return std::nullopt;
+    const int bettor = folder_.state.bettorList(row).number;
+    if (!isWinningBettor(payoff_.winningStakes(bettor))) return std::nullopt;
+    return stridemark::payWinner(payoff_.winningStakes(bettor), payoff_.rates);
+}
+
 WinnerPaid Settlement::payWinner(const std::string& name)
 {
     WinnerPaid paid;

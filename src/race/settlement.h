@@ -78,6 +78,10 @@ public:
     // the bettor was paid already or the race's files cannot be trusted. The
     // payment is on disk before it returns.
     WinnerPaid payWinner(const std::string& name);
+    // What payWinner would pay the bettor of that name on the payoff shown,
+    // paying nothing: none when the payoff is not worked out or the bettor
+    // holds no winning bet.
+    std::optional<WinnerPayment> paymentDueTo(const std::string& name) const;
     // The payoff shown on the results is put away (leaving the screen, a new race).
     void resetResults();
     // The payoff shown is worked out again on the result official now (made

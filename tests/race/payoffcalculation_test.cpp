@@ -90,7 +90,8 @@ TEST(Payoffs, SevenBettorsNoPoolsHouseTakesTen)
     for (auto [bettor, amount] : payoffs)
         EXPECT_NEAR(bettorPayoff(p.winningStakes(bettor), p.rates), amount, 1e-4) << bettor;
     EXPECT_FALSE(isWinningBettor(p.winningStakes(4)));
-    EXPECT_EQ(p.paidTotal, 11.0f);
+    EXPECT_EQ(p.paidTotal, 0.0f); // the house's share is not paid to anyone
+    EXPECT_EQ(p.houseAmount, 11.0f);
 }
 
 TEST(Payoffs, CoupledEntryWinsNobodyBackedSecondToPlace)
@@ -121,7 +122,7 @@ TEST(Payoffs, PayingEveryWinnerOfTheSecondExampleBringsPaidToTheMoneyBet)
     EXPECT_EQ(formatMoney(second.amounts[ShowOnFirst], DollarsGrouped), "$4.17");
     EXPECT_EQ(second.firstTotal, 23.8334f);
     EXPECT_EQ(second.amountToPay, 23.8334f);
-    float paid = p.paidTotal;
+    float paid = p.houseAmount; // what the house keeps, then each winner's money
     const float expected[] = {39.3333f, 23.8334f, 8.3333f, 8.3333f, 4.1667f};
     int i = 0;
     for (int bettor : {1, 2, 3, 4, 6}) {

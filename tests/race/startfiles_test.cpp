@@ -394,7 +394,8 @@ TEST_F(StartFiles, PaidAddsTheAmountsAsTheyWereCountedOut)
     turn("BROWN-ANN", {{3, Win, 1}, {4, Win, 4}});
     race->openForBetting();
     const PayoffResult& payoff = race->settlement().settle({3, 4, 5, "0"});
-    std::int64_t handedOut = roundToCents(payoff.paidTotal); // the house's share
+    EXPECT_EQ(roundToCents(payoff.paidTotal), 0); // the house keeps nothing here, and nobody is paid yet
+    std::int64_t handedOut = 0;
     for (const WinnerLine& w : race->settlement().unpaidWinners()) {
         const WinnerPaid paid = race->settlement().payWinner(w.name);
         ASSERT_TRUE(paid.payment);

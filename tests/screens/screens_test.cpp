@@ -300,6 +300,86 @@ TEST_F(Screens, BoardShowsAllTwentyOnePostsLargeEnoughForTheRoom)
     EXPECT_EQ(runner->window().board(), nullptr);
 }
 
+// Paying a winner: the winner picked shows with the money before anything is
+// paid; PAY WINNER asks with the name and the amount, and only OK pays. The
+// official result is on the screen again on coming back; it can be entered
+// again until a winner is paid on it, and not after.
+TEST_F(Screens, PayWinnersShowsThePickAsksBeforePayingAndKeepsTheResult)
+{
+    start("1,3,1,10\r\n2,3,1,5\r\n1,4,2,10\r\n2,5,3,10\r\n");
+    folder.write("Bettors", "1,\"SMITH-JOHN\"\r\n2,\"BROWN-ANN\"\r\n");
+    runner = std::make_unique<ScenarioRunner>(QString::fromStdString(folder.path()), Transcript::Sink{});
+    const auto shown = [this](const char* name) {
+        run({QStringLiteral("show %1").arg(QString::fromLatin1(name))});
+        return transcript().last().section(QStringLiteral(" | "), 1, 2);
+    };
+    const auto listed = [this] {
+        run({QStringLiteral("list lstwinners")});
+        return transcript().filter(QStringLiteral("ITEM lstwinners")).size();
+    };
+    run({QStringLiteral("click cmdpay"), QStringLiteral("pick lstwinners #2"), QStringLiteral("click cmdwinner"),
+         QStringLiteral("pick lstwinners #3"), QStringLiteral("click cmdplace"), QStringLiteral("pick lstwinners #4"),
+         QStringLiteral("click cmdshow"), QStringLiteral("type txthousepct 0"), QStringLiteral("answer Cancel"),
+         QStringLiteral("click cmdpayoff")});
+    EXPECT_EQ(shown("txtpaid"), QStringLiteral("$0.00 | visible")); // nobody paid: PAID is the winners' money
+    EXPECT_EQ(shown("cmdchangeresult").section(QStringLiteral(" | "), 1), QStringLiteral("visible"));
+
+    // Leaving and coming back: the official result is there, not an empty form.
+    run({QStringLiteral("click cmdreturn"), QStringLiteral("click cmdpay")});
+    EXPECT_EQ(shown("txtwinwin"), QStringLiteral("$1.00 | visible"));
+    EXPECT_EQ(shown("cmdwinner").section(QStringLiteral(" | "), 1), QStringLiteral("hidden"));
+
+    run({QStringLiteral("pick lstwinners BROWN-ANN")});
+    EXPECT_EQ(shown("txtwinnername"), QStringLiteral("BROWN-ANN | visible"));
+    EXPECT_EQ(shown("txttotaltotal"), QStringLiteral("$15.00 | visible"));
+    EXPECT_EQ(shown("lblpaywinner"), QStringLiteral("PAY WINNER | visible"));
+    EXPECT_EQ(folder.read("Payments"), "");
+
+    // Escape (Cancel) pays nothing; OK pays once.
+    run({QStringLiteral("answer Cancel"), QStringLiteral("click cmdpay")});
+    EXPECT_TRUE(transcript().contains(QStringLiteral("MSG Pay winners | Pay BROWN-ANN $15.00? | OK,Cancel -> Cancel")));
+    EXPECT_EQ(folder.read("Payments"), "");
+    EXPECT_EQ(listed(), 2);
+    run({QStringLiteral("pick lstwinners SMITH-JOHN")});
+    EXPECT_EQ(shown("txtwinnername"), QStringLiteral("SMITH-JOHN | visible"));
+    run({QStringLiteral("pick lstwinners BROWN-ANN"), QStringLiteral("answer OK"), QStringLiteral("click cmdpay")});
+    EXPECT_NE(folder.read("Payments").find("BROWN-ANN"), std::string::npos);
+    EXPECT_EQ(shown("lblpaywinner"), QStringLiteral("PAID | visible"));
+    EXPECT_EQ(shown("txtpaid"), QStringLiteral("$15.00 | visible"));
+    EXPECT_EQ(listed(), 3); // SMITH-JOHN alone (the count runs over the transcript)
+
+    // Paid on: the result stands.
+    run({QStringLiteral("click cmdchangeresult")});
+    EXPECT_TRUE(transcript().last().startsWith(
+        QStringLiteral("MSG Pay winners | The result of race 1 stands: winners have been paid on it")));
+    EXPECT_EQ(shown("cmdwinner").section(QStringLiteral(" | "), 1), QStringLiteral("hidden"));
+}
+
+// A result entered wrongly and calculated is entered again before anyone is
+// paid: CHANGE RESULT keeps the finishers, one is put right, and the payoff is
+// worked out on the new result.
+TEST_F(Screens, AResultNobodyIsPaidOnCanBeChanged)
+{
+    start("1,3,1,10\r\n1,4,1,10\r\n1,4,2,10\r\n1,5,3,10\r\n");
+    run({QStringLiteral("click cmdpay"), QStringLiteral("pick lstwinners #2"), QStringLiteral("click cmdwinner"),
+         QStringLiteral("pick lstwinners #3"), QStringLiteral("click cmdplace"), QStringLiteral("pick lstwinners #4"),
+         QStringLiteral("click cmdshow"), QStringLiteral("type txthousepct 0"), QStringLiteral("answer Cancel"),
+         QStringLiteral("click cmdpayoff"), QStringLiteral("click cmdreturn"), QStringLiteral("click cmdpay"),
+         QStringLiteral("click cmdchangeresult"), QStringLiteral("show txtplacehorse"),
+         QStringLiteral("show cmdpayoff")});
+    const QStringList before = transcript();
+    EXPECT_TRUE(before[before.size() - 2].startsWith(QStringLiteral("SHOW txtplacehorse |   4 HORSE 4 | visible")))
+        << qPrintable(before[before.size() - 2]);
+    EXPECT_TRUE(before.last().contains(QStringLiteral("| visible |")));
+    run({QStringLiteral("pick lstwinners #3"), QStringLiteral("click cmdwinner"), QStringLiteral("pick lstwinners #2"),
+         QStringLiteral("click cmdplace"), QStringLiteral("answer Cancel"), QStringLiteral("click cmdpayoff"),
+         QStringLiteral("show txtwinhorse")});
+    EXPECT_TRUE(transcript().last().startsWith(QStringLiteral("SHOW txtwinhorse |   4 HORSE 4 |")))
+        << qPrintable(transcript().last());
+    run({QStringLiteral("click cmdreturn"), QStringLiteral("click cmdpay"), QStringLiteral("show txtwinhorse")});
+    EXPECT_TRUE(transcript().last().startsWith(QStringLiteral("SHOW txtwinhorse |   4 HORSE 4 |")));
+}
+
 // A house percentage that is not one is refused before the screen changes;
 // corrected (a trailing % allowed), the payoff is calculated.
 TEST_F(Screens, HousePercentCanBeCorrectedAndTakesAPercentSign)

@@ -145,8 +145,8 @@ FrmPayWinners::FrmPayWinners(Session& session, QWidget* parent)
          &FrmPayWinners::enterShow},
         {"cmdpayoff", "CALCULATE  PAYOFF", "Calculate WIN,PLACE, and SHOW payoff for $1 bet", colours::Magenta,
          &FrmPayWinners::calculatePayoff},
-        {"cmdpay", "PAY WINNER", "Calculate payoff amount, remove name from winner list", colours::LightGreen,
-         &FrmPayWinners::payWinner},
+        {"cmdpay", "PAY WINNER", "Pay the winner picked in the list (asks first, with the amount)",
+         colours::LightGreen, &FrmPayWinners::payWinner},
         {"cmdreturn", "MAIN MENU", "Return to main menu", colours::Green, &FrmPayWinners::returnToMenu},
     };
     int index = 0;
@@ -161,6 +161,14 @@ FrmPayWinners::FrmPayWinners(Session& session, QWidget* parent)
     }
     cmdpayoff_ = findChild<QPushButton*>(QStringLiteral("cmdpayoff"));
     cmdpay_ = findChild<QPushButton*>(QStringLiteral("cmdpay"));
+    // In CALCULATE PAYOFF's place once the result is official: they are never shown together.
+    cmdchangeresult_ = makeButton(body(), QStringLiteral("cmdchangeresult"), QStringLiteral("CHANGE RESULT"),
+                                  QStringLiteral("Enter the result again: only until a winner has been paid on it"),
+                                  colours::Magenta);
+    cmdchangeresult_->setMinimumHeight(40);
+    cmdchangeresult_->hide();
+    connect(cmdchangeresult_, &QPushButton::clicked, this, &FrmPayWinners::changeResult);
+    buttons->addWidget(cmdchangeresult_, 1, 0);
 
     auto* paying = new QGridLayout;
     left->addLayout(paying);
@@ -191,6 +199,12 @@ FrmPayWinners::FrmPayWinners(Session& session, QWidget* parent)
     fixed.setBold(true);
     lstwinners_->setFont(fixed);
     right->addWidget(lstwinners_, 1);
+    // A winner picked (by mouse or arrow keys) is shown with the money at
+    // once; Enter or a double-click pays, after the question.
+    connect(lstwinners_, &QListWidget::currentRowChanged, this, &FrmPayWinners::previewWinner);
+    connect(lstwinners_, &QListWidget::itemActivated, this, [this] {
+        if (paying_) payWinner();
+    });
 }
 
 void FrmPayWinners::load()
@@ -200,6 +214,7 @@ void FrmPayWinners::load()
         "Enter house % - e.g. enter 10 for 10 percent\n\nClick on Winning horse and click 'ENTER "
         "WINNER'\n\nClick on Place horse and click 'ENTER PLACE'\n\nClick on Show horse and click 'ENTER "
         "SHOW'\n\nThen click 'CALCULATE PAYOFF'"));
+    paying_ = false;
     lstwinners_->clear();
     lbllist_->setText(QStringLiteral("Select a Horse"));
     for (QWidget* w :
@@ -211,6 +226,7 @@ void FrmPayWinners::load()
     lateRace_.reset();
     for (QPushButton* b : enterButtons_) b->show();
     cmdpayoff_->show();
+    cmdchangeresult_->hide();
     for (QPlainTextEdit* box : finisherBoxes_) box->clear();
     for (QLineEdit* box : rateBoxes_) box->clear();
     lblperdollar_->setText(QStringLiteral("per $1.00 bet"));
@@ -230,17 +246,16 @@ void FrmPayWinners::load()
         lstwinners_->addItem(qs(padLeft(horse.saddle, 3) + " " + horse.name));
     }
     guarded([this] { txthousepct_->setText(qs(race().settlement().housePercentToOffer())); });
-    bringBackPaidResult();
+    if (!changingResult_) bringBackResult();
 }
 
-void FrmPayWinners::bringBackPaidResult(bool evenUnpaid)
+void FrmPayWinners::bringBackResult()
 {
-    // Winners already paid on this race's result: the result comes back as
-    // it was calculated, with the paid winners off the list, so that nobody
-    // is paid twice across screen changes and restarts.
+    // An official result comes back as it was calculated, with the paid
+    // winners off the list: nobody enters it twice, and nobody is paid
+    // twice across screen changes and restarts.
     const std::optional<PayoffInput> kept = race().settlement().keptResult();
     if (!kept || !finishersEntered(*kept)) return;
-    if (!evenUnpaid && !race().settlement().winnersPaid()) return;
     const int posts[] = {kept->winPost, kept->placePost, kept->showPost};
     for (int place = 0; place < 3; ++place) {
         lstwinners_->setCurrentRow(posts[place] - 1);
@@ -356,14 +371,42 @@ void FrmPayWinners::enterFinisher(int place)
 
 void FrmPayWinners::showPayingLayout()
 {
+    paying_ = true;
     cmdpay_->show();
     cmdpayoff_->hide();
+    cmdchangeresult_->setVisible(!lateRace_);
     for (QPushButton* b : enterButtons_) b->hide();
     lbllist_->setText(QStringLiteral("WINNING BETTORS"));
     lblinstructions_->setText(QStringLiteral(
-        "Click on a WINNING BETTOR from the WINNING BETTOR list\n\nClick on PAY WINNER to payoff the selected "
-        "bettor\n\nContinue until all winning bettors are paid\n\n$BET should = $PAID, plus or minus a few "
-        "cents because of rounding, when all bettors have been paid"));
+        "Pick a WINNING BETTOR in the list (click, or the arrow keys): the name and the money show under the "
+        "buttons\n\nPAY WINNER (or Enter) asks once more with the amount: OK pays, Cancel does not\n\nContinue "
+        "until all winning bettors are paid\n\nPAID is the money paid to winners: when all are paid, BET = PAID + "
+        "HOUSE $, give or take a few cents, as each payment is rounded to the cent"));
+}
+
+void FrmPayWinners::changeResult()
+{
+    if (lateRace_) return;
+    if (race().settlement().winnersPaid()) {
+        tell(QStringLiteral("The result of race %1 stands: winners have been paid on it, so it can no longer be "
+                            "changed.")
+                 .arg(race().night().raceNumber()),
+             QStringLiteral("Pay winners"));
+        return;
+    }
+    const std::array<int, 3> posts = race().settlement().finishers();
+    const QString housePercent = txthousepct_->text();
+    changingResult_ = true;
+    load();
+    changingResult_ = false;
+    // The finishers as they stand: only what was wrong is entered again.
+    for (int place = 0; place < 3; ++place) {
+        if (posts[static_cast<std::size_t>(place)] < 1) continue;
+        lstwinners_->setCurrentRow(posts[static_cast<std::size_t>(place)] - 1);
+        enterFinisher(place);
+    }
+    lstwinners_->clearSelection();
+    txthousepct_->setText(housePercent);
 }
 
 void FrmPayWinners::calculatePayoff()
@@ -441,10 +484,35 @@ void FrmPayWinners::listAndPrintWinners(bool offerReport)
     printDocument(winnersReportLines(report), FileOp::BetsOpen);
 }
 
+std::optional<WinnerPayment> FrmPayWinners::paymentDueTo(const QString& name)
+{
+    if (!lateRace_) return race().settlement().paymentDueTo(ss(name));
+    for (const OwedWinner& w : lateRace_->book.owedWinners)
+        if (qs(w.name) == name)
+            return stridemark::payWinner(lateRace_->book.payoff.winningStakes(w.bettor), lateRace_->book.payoff.rates);
+    return std::nullopt;
+}
+
+void FrmPayWinners::previewWinner()
+{
+    QListWidgetItem* item = paying_ ? lstwinners_->currentItem() : nullptr;
+    if (!item) return;
+    if (const std::optional<WinnerPayment> due = paymentDueTo(item->text()))
+        showWinnerMoney(*due, item->text(), false);
+}
+
 void FrmPayWinners::payWinner()
 {
     QListWidgetItem* item = lstwinners_->currentItem();
     const QString name = item && item->isSelected() ? item->text() : QString();
+    // Nothing is paid on one click: the operator reads the name and the
+    // amount and says so (Enter pays, Escape does not).
+    if (const std::optional<WinnerPayment> due = name.isEmpty() ? std::nullopt : paymentDueTo(name)) {
+        showWinnerMoney(*due, name, false);
+        if (!ask(QStringLiteral("Pay %1 %2?").arg(name, qs(formatMoney(due->amountToPay, DollarsGrouped))),
+                 QStringLiteral("Pay winners")))
+            return;
+    }
     if (lateRace_) {
         payLateWinner(name);
         return;
@@ -458,11 +526,7 @@ void FrmPayWinners::payWinner()
     }
     if (!paid.refusal.empty()) {
         tell(paid.refusal, QStringLiteral("Pay winners"));
-        if (paid.resultChanged) {
-            // Another desk changed the official result: the screen shows it.
-            load();
-            bringBackPaidResult(true);
-        }
+        if (paid.resultChanged) load(); // another desk changed the official result: the screen shows it
         return;
     }
     const std::optional<WinnerPayment>& pay = paid.payment;
@@ -473,25 +537,35 @@ void FrmPayWinners::payWinner()
     showPayment(*pay, name, race().settlement().payoff().paidTotal);
 }
 
-void FrmPayWinners::showPayment(const WinnerPayment& pay, const QString& name, double paidTotal)
+void FrmPayWinners::showWinnerMoney(const WinnerPayment& pay, const QString& name, bool paid)
 {
-    QListWidgetItem* item = lstwinners_->currentItem();
     for (std::size_t i = 0; i < rateBoxes_.size(); ++i) rateBoxes_[i]->setText(session_.money(pay.amounts[i]));
     rowTotals_[0]->setText(session_.money(pay.firstTotal));
     rowTotals_[1]->setText(session_.money(pay.secondTotal));
     rowTotals_[2]->setText(session_.money(pay.thirdTotal));
-    txttotaltotal_->setText(session_.money(pay.amountToPay));
-    txtpaid_->setText(session_.money(paidTotal));
+    txttotaltotal_->setText(qs(formatMoney(pay.amountToPay, DollarsGrouped)));
     txtwinnername_->setText(name);
+    lblpaywinner_->setText(paid ? QStringLiteral("PAID") : QStringLiteral("PAY WINNER"));
     // The grid now holds this winner's money, not the rates.
     lblperdollar_->setText(name + QStringLiteral("'s money"));
     for (QWidget* w : {static_cast<QWidget*>(lblpaywinner_), static_cast<QWidget*>(lbltotal_),
                        static_cast<QWidget*>(txttotaltotal_), static_cast<QWidget*>(txtwinnername_)})
         w->show();
     for (QLineEdit* total : rowTotals_) total->show();
+}
+
+void FrmPayWinners::showPayment(const WinnerPayment& pay, const QString& name, double paidTotal)
+{
+    QListWidgetItem* item = lstwinners_->currentItem();
+    txtpaid_->setText(session_.money(paidTotal));
+    // Off the list first: the list's next pick must not show over the payment.
+    const bool wasPaying = paying_;
+    paying_ = false;
     delete lstwinners_->takeItem(lstwinners_->row(item));
     lstwinners_->setCurrentRow(-1);
     lstwinners_->clearSelection();
+    paying_ = wasPaying;
+    showWinnerMoney(pay, name, true);
 }
 
 void FrmPayWinners::returnToMenu()

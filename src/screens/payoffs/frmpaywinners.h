@@ -28,6 +28,11 @@ private slots:
     void enterShow() { enterFinisher(2); }
     void calculatePayoff();
     void payWinner();
+    // Back to entering the finishers of an official result nobody has been
+    // paid on yet; refused once a winner is paid.
+    void changeResult();
+    // The winner picked in the list, with their money, before anything is paid.
+    void previewWinner();
     void returnToMenu();
     // An earlier race of the night picked: its winners still owed.
     void pickRace(int index);
@@ -39,11 +44,15 @@ private:
     // The payoff from the finishers and house percentage on the screen;
     // offerReport asks whether to print the winners report.
     void calculate(bool offerReport);
-    // evenUnpaid: the official result comes back although nobody was paid on it.
-    void bringBackPaidResult(bool evenUnpaid = false);
+    // The official result kept for this race comes back as it was calculated.
+    void bringBackResult();
     void listRacesOwing();
     void payLateWinner(const QString& name);
     void showPayment(const WinnerPayment& pay, const QString& name, double paidTotal);
+    // The winner's money in the grid and the PAY WINNER line; paid or still to pay.
+    void showWinnerMoney(const WinnerPayment& pay, const QString& name, bool paid);
+    // What the winner of that name is owed on the race shown, this one or a late one.
+    std::optional<WinnerPayment> paymentDueTo(const QString& name);
 
     // The races of the night's record with winners owed, as cborace lists
     // them after this race; the one picked, when one is.
@@ -68,6 +77,9 @@ private:
     QLineEdit* txttotaltotal_;
     QPushButton* cmdpayoff_;
     QPushButton* cmdpay_;
+    QPushButton* cmdchangeresult_;
+    bool paying_ = false;          // the winners are listed, not the horses
+    bool changingResult_ = false;  // the form is emptied to enter the result again
 };
 
 } // namespace stridemark
