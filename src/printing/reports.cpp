@@ -28,7 +28,8 @@ std::vector<std::string> winnersReportLines(const WinnersReport& r)
 {
     auto rate = [&](int i) { return formatMoney(r.rates[static_cast<std::size_t>(i)], DollarsGrouped); };
     std::vector<std::string> lines{
-        "RACE " + std::to_string(r.race) + "  WINNERS",
+        r.banner,
+        "RACE " + std::to_string(r.race) + "  WINNERS   " + r.when,
         " ",
         zoneLine({"Horse(s)", "", "$WIN", "$PLACE", "$SHOW"}),
         " ",
@@ -55,8 +56,8 @@ std::vector<std::string> winnersReportLines(const WinnersReport& r)
 std::string betListLine(const std::string& horseNumber, const std::string& name, double amount,
                         const std::string& position)
 {
-    return padRight(horseNumber, 3) + "-" + padRight(name, 14) + " $" +
-           formatMoney(amount, BetLineAmount) + " TO " + position;
+    return padRight(horseNumber, 3) + "-" + padRight(name, 14) + " $" + formatMoney(amount, BetLineAmount) + " TO " +
+           position;
 }
 
 std::string positionWord(int code)

@@ -28,6 +28,8 @@ struct WinnerLine {
 // The winners report: the three finishers with their rates per 1.00, every
 // winning bettor with the money owed, the money bet and the money paid.
 struct WinnersReport {
+    std::string banner; // the event, as on every receipt
+    std::string when;   // when the report was made
     int race = 0;
     std::array<std::string, 3> finishers; // the finisher boxes as they stand
     std::array<float, 6> rates{};

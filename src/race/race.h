@@ -48,6 +48,8 @@ public:
     const std::string& dataDir() const { return folder_.state.dataDir; }
     const std::string& defaultFolder() const { return folder_.defaultFolder; }
     std::string file(const char* name) const { return folder_.file(name); }
+    // The time as the race's files write it (a fixed clock in tests).
+    std::string now() const { return folder_.now(); }
     // Where the race's money is kept.
     MoneyStore& store() { return *store_; }
     // The file channels, for tests that take a file away under an open screen.

@@ -27,26 +27,54 @@ QApplication& application()
     return app;
 }
 
-TEST(QtDialogs, ALongQuestionWrapsWithinTheScreen)
+// The program's longest questions and messages, each within a 1024-pixel
+// screen (and within the screen the test has), OK and Cancel on it.
+TEST(QtDialogs, EveryLongQuestionFitsA1024PixelScreen)
 {
     application();
     const QString address =
         QStringLiteral("Enter the address of the hall's server, as stridemark-server printed it "
                        "(postgresql://stridemark_desk@HOST:PORT/stridemark). Stridemark starts again on the shared "
                        "night; the night in this desk's files stays where it is.");
+    const QString housePercent =
+        QStringLiteral("Enter the house percentage for race 12: the share of the pools the house keeps, e.g. 10 for "
+                       "10 percent (0 if it keeps nothing).");
+    QString owed = QStringLiteral("9 winners are not paid yet:\nRace 1: ");
+    for (int i = 0; i < 9; ++i) owed += QStringLiteral("WINTERBOTTOM-ALEXANDRA $1,234.56, ");
+    owed += QStringLiteral("\nExit the program all the same?");
+    const struct {
+        const char* what;
+        bool input;
+        QString text;
+        Dialogs::Buttons buttons;
+    } cases[] = {
+        {"the shared night's address", true, address, Dialogs::Buttons::Ok},
+        {"the house percentage", true, housePercent, Dialogs::Buttons::Ok},
+        {"Exit with winners owed", false, owed, Dialogs::Buttons::OkCancelNo},
+        {"a long error report", false, QStringLiteral("61 Disk full. ") + address + address, Dialogs::Buttons::Ok},
+    };
     QtDialogs dialogs;
-    int width = 0;
-    int screenWidth = 0;
-    QTimer::singleShot(0, [&] {
-        auto* open = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(open, nullptr);
-        width = open->frameGeometry().width();
-        screenWidth = open->screen()->availableGeometry().width();
-        open->reject();
-    });
-    EXPECT_EQ(dialogs.input(address, QStringLiteral("Shared Night"), QString()), std::nullopt);
-    EXPECT_GT(width, 0);
-    EXPECT_LE(width, screenWidth) << "the box is wider than the screen";
+    for (const auto& c : cases) {
+        int width = 0, screenWidth = 0;
+        QTimer::singleShot(0, [&] {
+            QWidget* open = QApplication::activeModalWidget();
+            ASSERT_NE(open, nullptr);
+            width = open->frameGeometry().width();
+            screenWidth = open->screen()->availableGeometry().width();
+            for (const QPushButton* b : open->findChildren<QPushButton*>())
+                EXPECT_LE(b->mapTo(open, QPoint(b->width(), 0)).x(), width) << c.what;
+            if (auto* box = qobject_cast<QMessageBox*>(open))
+                box->reject();
+            else
+                qobject_cast<QDialog*>(open)->reject();
+        });
+        if (c.input)
+            EXPECT_EQ(dialogs.input(c.text, QStringLiteral("Question"), QString()), std::nullopt);
+        else
+            dialogs.message(c.text, QStringLiteral("Question"), c.buttons);
+        EXPECT_GT(width, 0) << c.what;
+        EXPECT_LE(width, std::min(1024, screenWidth)) << c.what << ": the box is wider than the screen";
+    }
 }
 
 // Enter on a question takes its default: OK for an ordinary question, Cancel

@@ -145,8 +145,8 @@ FrmPayWinners::FrmPayWinners(Session& session, QWidget* parent)
          &FrmPayWinners::enterShow},
         {"cmdpayoff", "CALCULATE  PAYOFF", "Calculate WIN,PLACE, and SHOW payoff for $1 bet", colours::Magenta,
          &FrmPayWinners::calculatePayoff},
-        {"cmdpay", "PAY WINNER", "Pay the winner picked in the list (asks first, with the amount)",
-         colours::LightGreen, &FrmPayWinners::payWinner},
+        {"cmdpay", "PAY WINNER", "Pay the winner picked in the list (asks first, with the amount)", colours::LightGreen,
+         &FrmPayWinners::payWinner},
         {"cmdreturn", "MAIN MENU", "Return to main menu", colours::Green, &FrmPayWinners::returnToMenu},
     };
     int index = 0;
@@ -162,9 +162,9 @@ FrmPayWinners::FrmPayWinners(Session& session, QWidget* parent)
     cmdpayoff_ = findChild<QPushButton*>(QStringLiteral("cmdpayoff"));
     cmdpay_ = findChild<QPushButton*>(QStringLiteral("cmdpay"));
     // In CALCULATE PAYOFF's place once the result is official: they are never shown together.
-    cmdchangeresult_ = makeButton(body(), QStringLiteral("cmdchangeresult"), QStringLiteral("CHANGE RESULT"),
-                                  QStringLiteral("Enter the result again: only until a winner has been paid on it"),
-                                  colours::Magenta);
+    cmdchangeresult_ =
+        makeButton(body(), QStringLiteral("cmdchangeresult"), QStringLiteral("CHANGE RESULT"),
+                   QStringLiteral("Enter the result again: only until a winner has been paid on it"), colours::Magenta);
     cmdchangeresult_->setMinimumHeight(40);
     cmdchangeresult_->hide();
     connect(cmdchangeresult_, &QPushButton::clicked, this, &FrmPayWinners::changeResult);
@@ -466,6 +466,8 @@ void FrmPayWinners::listAndPrintWinners(bool offerReport)
 {
     lstwinners_->clear();
     WinnersReport report;
+    report.banner = table().bannerText;
+    report.when = race().now();
     report.race = race().night().raceNumber();
     report.winners = race().settlement().winners();
     // A winner paid already is off the list: PAY WINNER cannot reach them.
@@ -497,8 +499,7 @@ void FrmPayWinners::previewWinner()
 {
     QListWidgetItem* item = paying_ ? lstwinners_->currentItem() : nullptr;
     if (!item) return;
-    if (const std::optional<WinnerPayment> due = paymentDueTo(item->text()))
-        showWinnerMoney(*due, item->text(), false);
+    if (const std::optional<WinnerPayment> due = paymentDueTo(item->text())) showWinnerMoney(*due, item->text(), false);
 }
 
 void FrmPayWinners::payWinner()

@@ -78,8 +78,8 @@ private:
     QPushButton* cmdpayoff_;
     QPushButton* cmdpay_;
     QPushButton* cmdchangeresult_;
-    bool paying_ = false;          // the winners are listed, not the horses
-    bool changingResult_ = false;  // the form is emptied to enter the result again
+    bool paying_ = false;         // the winners are listed, not the horses
+    bool changingResult_ = false; // the form is emptied to enter the result again
 };
 
 } // namespace stridemark
