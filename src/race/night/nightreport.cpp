@@ -31,10 +31,14 @@ Document NightRecord::nightReport() const
     Document lines{"NIGHT REPORT  " + folder_.state.bannerText, " ",
                    zoneLine({"RACE", "BET", "REFUNDED", "PAID", "OWED", "RAISED"}), " "};
     RaceBook total;
-    auto add = [&](const RaceBook& b, const std::string& title) {
-        lines.push_back(title);
+    // One line a race, its figures under their headings: the race's number
+    // and what became of it in the RACE column, so the table never wraps on a
+    // 1024-pixel screen; the race's banner follows only where it differs
+    // from the night's.
+    auto add = [&](const RaceBook& b, const std::string& race, const std::string& banner) {
         lines.push_back(
-            zoneLine({" ", money(b.bet), money(b.refunded), money(b.paid), money(b.owed), money(b.raised)}));
+            zoneLine({race, money(b.bet), money(b.refunded), money(b.paid), money(b.owed), money(b.raised)}));
+        if (banner != folder_.state.bannerText) lines.push_back("   " + banner);
         for (const OwedWinner& w : b.owedWinners)
             lines.push_back("   still owed: " + w.name + "  " + money(toCents(w.amount)));
         if (!b.problem.empty()) lines.push_back("   " + b.problem);
@@ -47,10 +51,10 @@ Document NightRecord::nightReport() const
         total.raised += b.raised;
     };
     for (const RecordedRace& r : recordedRaces())
-        add(r.book(), std::to_string(r.race.number) + ". " + r.banner + (r.calledOff ? " (called off, refunded)" : ""));
+        add(r.book(), std::to_string(r.race.number) + (r.calledOff ? " called off" : ""), r.banner);
     const RaceInProgress now = inProgress();
     const RaceBook current = currentBook();
-    add(current, std::to_string(now.race.number) + ". " + folder_.state.bannerText + " (in progress)");
+    add(current, std::to_string(now.race.number) + " current", folder_.state.bannerText);
     if (current.held != 0) lines.push_back("   on bets not yet settled: " + money(current.held));
     lines.push_back(" ");
     lines.push_back(zoneLine(
@@ -60,8 +64,8 @@ Document NightRecord::nightReport() const
     lines.push_back("RAISED TONIGHT " + money(total.raised));
     // Said on the paper, since the house's share shown at the payoff is not
     // always the figure above.
-    lines.push_back("RAISED is what the pools leave after every winner's money, each payment rounded to the");
-    lines.push_back("cent: it can differ by a few cents from the house's share shown at CALCULATE PAYOFF.");
+    lines.push_back("RAISED is what the pools leave after each winner's money, rounded to the cent:");
+    lines.push_back("it can differ by a few cents from the house's share shown at CALCULATE PAYOFF.");
     return lines;
 }
 
