@@ -56,9 +56,9 @@ FrmMenu::FrmMenu(Session& session, QWidget* parent) : Screen(session, QStringLit
          show("frmhorses")},
         {"cmdenterbettors", "Update Bettors", "Add, change, delete bettors for this race", "lblbettors", "", "",
          show("frmbettor")},
-        {"cmdbanner", "Change Banner", "Save the changed banner and display on all screens", "lblbanner",
-         "Give your event a name by clicking on the banner area at the upper right area of the screen. "
-         "Key in your event name and click CHANGE BANNER.",
+        {"cmdbanner", "Change Banner", "Give the event's name for the banner on every screen", "lblbanner",
+         "Give your event a name: click CHANGE BANNER and type it (or type it on the banner at the top of the "
+         "screen first, then click CHANGE BANNER).",
          "", [this] { changeBanner(); }},
         {"cmdbet", "Place a Bet", "Place a bet on this race", "lblbet", "", "", show("frmaltbet")},
         {"cmdclosebetting", "Close Betting (F10)", "The off: no more bets on this race", "lblclosebetting", "", "",
@@ -328,10 +328,27 @@ void FrmMenu::firstRunDialogue()
 
 void FrmMenu::changeBanner()
 {
-    guarded([this] {
-        race().changeBanner(ss(banner()->text()));
+    // Asked for, with what the banner box holds now (typed there or not):
+    // nothing is said to be changed that was not.
+    const std::optional<QString> typed = dialogs().input(
+        QStringLiteral("The event's name, shown on every screen, receipt and report and on the room's board:"),
+        QStringLiteral("Change Banner"), banner()->text().trimmed());
+    if (!typed) {
         banner()->setText(qs(table().bannerText));
-        tell(QStringLiteral("Banner changed"), QStringLiteral("Change Banner"));
+        return;
+    }
+    const QString wanted = typed->trimmed();
+    if (wanted.isEmpty() || wanted == qs(table().bannerText).trimmed()) {
+        banner()->setText(qs(table().bannerText));
+        tell(wanted.isEmpty() ? QStringLiteral("The banner cannot be empty: it is unchanged.")
+                              : QStringLiteral("The banner is unchanged."),
+             QStringLiteral("Change Banner"));
+        return;
+    }
+    guarded([&] {
+        race().changeBanner(ss(wanted));
+        banner()->setText(qs(table().bannerText));
+        tell(QStringLiteral("Banner changed to \"%1\".").arg(qs(table().bannerText)), QStringLiteral("Change Banner"));
     });
 }
 
