@@ -543,9 +543,10 @@ TEST_F(Screens, BettorListsShowTwentyNamesWithTheirNumbers)
     }
 }
 
-// Card entry by keyboard: the first name box has the keyboard, Tab goes
-// across a row (saddle number, name, pool) and then down, never to the
-// fixed post, and a saddle box takes at most three characters.
+// Card entry by keyboard: post 1's saddle number has the keyboard, Tab goes
+// across a row in the columns' order as shown (pool, saddle number, name) and
+// then down, never to the fixed post, and a saddle box takes at most three
+// characters; each heading stands over its column.
 TEST_F(Screens, CardEntryTabsAcrossARowThenDown)
 {
     start();
@@ -555,10 +556,34 @@ TEST_F(Screens, CardEntryTabsAcrossARowThenDown)
     const auto box = [&](const char* base, int i) {
         return card->findChild<QLineEdit*>(QStringLiteral("%1(%2)").arg(QLatin1String(base)).arg(i));
     };
-    EXPECT_EQ(card->focusWidget(), box("txthorse", 0));
-    EXPECT_EQ(box("txthorse", 0)->nextInFocusChain(), box("txtpool", 0));
-    EXPECT_EQ(box("txtpool", 0)->nextInFocusChain(), box("txtnumber", 1));
-    EXPECT_EQ(box("txtnumber", 1)->nextInFocusChain(), box("txthorse", 1));
+    // Where Tab goes: the next box in the chain that takes the keyboard.
+    const auto tabFrom = [](QWidget* w) {
+        do w = w->nextInFocusChain();
+        while (!(w->focusPolicy() & Qt::TabFocus));
+        return w;
+    };
+    EXPECT_EQ(card->focusWidget(), box("txtnumber", 0));
+    EXPECT_EQ(tabFrom(box("txtnumber", 0)), box("txthorse", 0));
+    EXPECT_EQ(tabFrom(box("txthorse", 0)), box("txtpool", 1));
+    EXPECT_EQ(tabFrom(box("txtpool", 1)), box("txtnumber", 1));
+    EXPECT_EQ(tabFrom(box("txtnumber", 1)), box("txthorse", 1));
+    for (const int width : {1024, 1920}) {
+        runner->window().resize(width, width * 9 / 16);
+        QApplication::processEvents();
+        const struct {
+            const char* heading;
+            const char* column;
+        } columns[] = {
+            {"lblpost", "txtpost"}, {"lblpool", "txtpool"}, {"lblnum", "txtnumber"}, {"lblhorse", "txthorse"}};
+        for (const auto& c : columns) {
+            const auto* heading = card->findChild<QLabel*>(QString::fromLatin1(c.heading));
+            const QLineEdit* first = box(c.column, 0);
+            EXPECT_EQ(heading->mapTo(card, QPoint(0, 0)).x(), first->mapTo(card, QPoint(0, 0)).x())
+                << width << " " << c.heading;
+            EXPECT_LE(first->mapTo(card, QPoint(0, 0)).y() - heading->mapTo(card, QPoint(0, heading->height())).y(), 10)
+                << width << " " << c.heading << ": a gap between the heading and its column";
+        }
+    }
     EXPECT_EQ(box("txtpost", 0)->focusPolicy(), Qt::NoFocus);
     run({QStringLiteral("type txtnumber(3) SILVER ARROW"), QStringLiteral("show txtnumber(3)")});
     EXPECT_EQ(transcript().last(), QStringLiteral("SHOW txtnumber(3) | SIL | visible | #FFFFFF"));

@@ -65,6 +65,8 @@ FrmHorses::FrmHorses(Session& session, QWidget* parent) : Screen(session, QStrin
         grid->addWidget(r.horse, i + 1, 3);
     }
     grid->setColumnStretch(3, 1);
+    // What height is left goes under the card, never between the headings and their boxes.
+    grid->setRowStretch(PostCount + 1, 1);
 
     auto* side = new QVBoxLayout;
     columns->addLayout(side, 2);
@@ -117,19 +119,19 @@ void FrmHorses::load()
         if (previous) QWidget::setTabOrder(previous, w);
         previous = w;
     };
-    // Tab goes across a row as the operator reads the card (saddle number,
-    // name, pool), then down to the next post.
+    // Tab goes across a row in the columns' order as shown (pool, saddle
+    // number, name), then down to the next post.
     for (const Row& r : rows_) {
+        chain(r.pool);
         chain(r.number);
         chain(r.horse);
-        chain(r.pool);
     }
 
     guarded([this] {
         const std::string notice = race().card().openCard();
         if (!notice.empty()) tell(notice, QStringLiteral("Horses"));
     });
-    rows_[0].horse->setFocus(); // the first horse's name is the first thing typed
+    rows_[0].number->setFocus(); // post 1's saddle number, then Tab to its name
 }
 
 void FrmHorses::cardChanged()
