@@ -207,7 +207,7 @@ void addTurn(Plan& plan, std::vector<BetRecord>& planned, int bettor, int post, 
         planned.insert(planned.end(), s.records.begin(), s.records.end());
         plan.steps.push_back(std::move(s));
     }
-    plan.steps.push_back({{"answer OK", "answer Cancel", "click cmdpay", "screen"}, {}, "pay"});
+    plan.steps.push_back({{"answer Cancel", "click cmdpay", "screen"}, {}, "pay"});
 }
 
 // The bettor's list of prior bets: what stands once each minus record has

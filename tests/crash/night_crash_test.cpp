@@ -110,7 +110,8 @@ struct Operation {
 const Operation operations[] = {
     {"next race", true, "answer OK\nclick cmdnextrace\n", true},
     {"clear all", false, "answer OK\nanswer OK\nanswer OK\nclick cmdclearbets\n", true},
-    {"pay winner", true, "click cmdpay\npick lstwinners BROWN-ANN\nanswer OK\nclick cmdpay\nshow txtwinnername\n", false},
+    {"pay winner", true, "click cmdpay\npick lstwinners BROWN-ANN\nanswer OK\nclick cmdpay\nshow txtwinnername\n",
+     false},
     {"initialize", true,
      "answer OK\nanswer OK\nanswer OK\nanswer OK\nanswer Cancel\nanswer OK\nanswer OK\nanswer OK\nclick cmdinit\n",
      true},

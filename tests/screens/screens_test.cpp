@@ -153,7 +153,7 @@ TEST_F(Screens, CancelledClearPrintsNoRefundList)
     EXPECT_EQ(folder.read("Bets"), "1,3,1,7\r\n");
     run({QStringLiteral("click cmdbet"), QStringLiteral("pick cbobettor SMITH-JOHN"), QStringLiteral("click cmdhorse1"),
          QStringLiteral("click cmdwin"), QStringLiteral("click cmd100"), QStringLiteral("click cmddone"),
-         QStringLiteral("answer OK"), QStringLiteral("answer OK"), QStringLiteral("click cmdpay")});
+         QStringLiteral("answer OK"), QStringLiteral("click cmdpay")});
     const QStringList printed = transcript().filter(QRegularExpression(QStringLiteral("^(PRINT|ENDDOC)")));
     ASSERT_FALSE(printed.isEmpty());
     EXPECT_EQ(printed.first(), QStringLiteral("PRINT Night")); // the receipt's head, not a refund list
@@ -416,9 +416,9 @@ TEST_F(Screens, BettingButtonsStayPutWhenOthersShowOrHide)
     run({QStringLiteral("click cmdhorse2"), QStringLiteral("click cmdwin"), QStringLiteral("click cmd100")});
     EXPECT_EQ(where("cmddone"), place);
     EXPECT_EQ(where("cmdpay"), pay);
-    run({QStringLiteral("click cmddone"), QStringLiteral("answer OK"), QStringLiteral("answer Cancel"),
-         QStringLiteral("click cmdpay"), QStringLiteral("pick cbobettor SMITH-JOHN"), QStringLiteral("click cmdhorse3"),
-         QStringLiteral("click cmdwin"), QStringLiteral("click cmd100")});
+    run({QStringLiteral("click cmddone"), QStringLiteral("answer Cancel"), QStringLiteral("click cmdpay"),
+         QStringLiteral("pick cbobettor SMITH-JOHN"), QStringLiteral("click cmdhorse3"), QStringLiteral("click cmdwin"),
+         QStringLiteral("click cmd100")});
     EXPECT_EQ(where("cmddone"), place);
 }
 

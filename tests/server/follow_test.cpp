@@ -70,8 +70,8 @@ TEST_F(FollowingDesks, ABetAtOneDeskShowsOnTheOthersSummaryAndBoardWithinASecond
     watching.run({"click cmdroomboard", "click cmdbet", "click cmdsummary"});
     ASSERT_FALSE(watching.show("txtwin(1)").contains(QLatin1String("$5.00")));
 
-    organiser.run({"click cmdbet", "key 1", "key Enter", "key 1", "key W", "key 5", "key Enter", "answer OK",
-                   "answer Cancel", "key F9"});
+    organiser.run(
+        {"click cmdbet", "key 1", "key Enter", "key 1", "key W", "key 5", "key Enter", "answer Cancel", "key F9"});
     QElapsedTimer clock;
     clock.start();
     bool seen = false;

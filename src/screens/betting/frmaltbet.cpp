@@ -280,10 +280,12 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent) : Screen(session, QStrin
     connect(menu, &QPushButton::clicked, this, &FrmAltBet::returnToMenu);
     right->addWidget(menu);
     // The keyboard path, shown where the operator looks, in the steps' style.
-    QLabel* keys = makeLabel(body(), QStringLiteral("lblkeys"),
-                             QStringLiteral("KEYS: bettor name or number, Enter - horse number - W P S B - "
-                                            "amount - Enter places - F9 pays - F10 closes the betting"),
-                             colours::White);
+    QLabel* keys =
+        makeLabel(body(), QStringLiteral("lblkeys"),
+                  QStringLiteral("KEYS: bettor name or number, Enter - horse number - W P S B - "
+                                 "amount - Enter places - F9 pays (Enter prints the receipt) - "
+                                 "Up/Down picks a bet, Delete (or -) takes it back - F10 closes the betting"),
+                  colours::White);
     QFont keysFont = keys->font();
     keysFont.setPointSize(9);
     keys->setFont(keysFont);
@@ -376,6 +378,15 @@ bool FrmAltBet::eventFilter(QObject* watched, QEvent* event)
             closeBetting();
             return true;
         }
+        hint_.clear();
+        if (!open_ && typesText(key) && key->key() != Qt::Key_Escape) {
+            // After the off a key takes no bet: the typed line says why, at once.
+            typed_.clear();
+            hint_ = QStringLiteral("the betting on this race is closed: no bet is taken (the main menu's F10 "
+                                   "reopens it if the off was a mistake)");
+            showTyped();
+            return true;
+        }
         const bool used = watched == cbobettor_ ? findBettorByTyping(key) : composeByKeys(key);
         showTyped();
         if (used) return true;
@@ -385,7 +396,44 @@ bool FrmAltBet::eventFilter(QObject* watched, QEvent* event)
 
 void FrmAltBet::showTyped()
 {
-    lbltyped_->setText(typed_.isEmpty() ? QString() : QStringLiteral("TYPED: ") + typed_);
+    if (typed_.isEmpty() && hint_.isEmpty()) {
+        lbltyped_->clear();
+        return;
+    }
+    // Whose bet the keys build: a number typed during a turn is a horse's, never the next bettor's.
+    const QString whose = txtbettor_->text().isEmpty() || cbobettor_->hasFocus()
+                              ? QString()
+                              : QStringLiteral(" (") + txtbettor_->text() + QStringLiteral("'s bet)");
+    lbltyped_->setText(QStringLiteral("TYPED") + whose + QStringLiteral(": ") + typed_ +
+                       (hint_.isEmpty() ? QString() : (typed_.isEmpty() ? QString() : QStringLiteral(" - ")) + hint_));
+}
+
+QString FrmAltBet::noHorseWearing(const QString& saddle)
+{
+    try {
+        for (const HorseRow& horse : race().card().scratchedHorses())
+            if (qs(horse.saddle).trimmed().compare(saddle, Qt::CaseInsensitive) == 0)
+                return QStringLiteral("%1 is scratched: no bets on it").arg(qs(horse.name).trimmed());
+    } catch (const FileError&) {
+    }
+    return QStringLiteral("no horse running wears %1").arg(saddle);
+}
+
+void FrmAltBet::pickBetLine(int step)
+{
+    // Only bets: the separator line between prior bets and this turn's is skipped.
+    const std::vector<SlipLine>& lines = race().desk().turn().lines;
+    int row = lstbetsprior_->currentRow();
+    for (int tries = 0; tries < lstbetsprior_->count(); ++tries) {
+        row = row < 0 ? (step > 0 ? 0 : lstbetsprior_->count() - 1) : row + step;
+        if (row < 0 || row >= lstbetsprior_->count()) return;
+        if (row < static_cast<int>(lines.size()) && !(lines[static_cast<std::size_t>(row)].bet == BetRecord{})) {
+            lstbetsprior_->setCurrentRow(row);
+            lstbetsprior_->item(row)->setSelected(true);
+            hint_ = QStringLiteral("Delete or - takes back (or refunds) the bet picked");
+            return;
+        }
+    }
 }
 
 bool FrmAltBet::findBettorByTyping(QKeyEvent* key)
@@ -430,15 +478,45 @@ bool FrmAltBet::findBettorByTyping(QKeyEvent* key)
 bool FrmAltBet::composeByKeys(QKeyEvent* key)
 {
     if (key->key() == Qt::Key_F9) {
-        if (cmdpay_->isVisible()) cmdpay_->click();
+        // A bet finished but not placed is placed first: F9 ends the turn with it.
+        const bool finished = txthorse_->text() != Blank && txtwps_->text() != Blank && composedAmount() != 0;
+        if (finished && cmddone_->isVisible()) {
+            const std::size_t before = race().desk().turn().lines.size();
+            cmddone_->click();
+            if (race().desk().turn().lines.size() == before) return true; // refused: said why
+        }
+        if (cmdpay_->isVisible())
+            cmdpay_->click();
+        else
+            hint_ = QStringLiteral("no new bets to pay for");
         return true;
     }
     if (txtbettor_->text().isEmpty()) return false; // no bettor yet: nothing to compose
+    if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
+        pickBetLine(key->key() == Qt::Key_Up ? -1 : 1);
+        return true;
+    }
+    // Delete, or "-" where a keyboard has no Delete near the numbers.
+    if (key->key() == Qt::Key_Delete || (key->key() == Qt::Key_Minus && typed_.isEmpty())) {
+        if (QListWidgetItem* item = lstbetsprior_->currentItem(); item && item->isSelected())
+            clearPriorBet();
+        else
+            hint_ = QStringLiteral("pick a bet with Up or Down first");
+        return true;
+    }
     if (isEnterKey(key)) {
-        if (selectedPost_ == 0 || txthorse_->text() == Blank)
-            chooseTypedHorse(true);
-        else if (cmddone_->isVisible())
+        if (selectedPost_ == 0 || txthorse_->text() == Blank) {
+            if (typed_.isEmpty())
+                hint_ = QStringLiteral("type the horse's number first");
+            else if (!chooseTypedHorse(true))
+                hint_ = noHorseWearing(typed_);
+        } else if (txtwps_->text() == Blank) {
+            hint_ = QStringLiteral("W, P, S or B next");
+        } else if (composedAmount() == 0) {
+            hint_ = QStringLiteral("the amount next");
+        } else if (cmddone_->isVisible()) {
             cmddone_->click();
+        }
         typed_.clear();
         return true;
     }
@@ -473,10 +551,25 @@ bool FrmAltBet::composeByKeys(QKeyEvent* key)
         typed_.clear();
         return true;
     }
+    if (position >= 0 && !partOfSaddle && !horseChosen) {
+        // W, P, S or B after a number no running horse wears: said, never kept as typed.
+        hint_ = typed_.isEmpty() ? QStringLiteral("type the horse's number first") : noHorseWearing(typed_);
+        typed_.clear();
+        return true;
+    }
     if (!horseChosen || !positionChosen) {
         if (!c.isLetterOrNumber()) return false;
         typed_ += c;
-        chooseTypedHorse(false);
+        if (!chooseTypedHorse(false)) {
+            bool begins = false;
+            for (int h = 1; h <= PostCount && !begins; ++h)
+                begins = !qs(table().horseTable(h).name).trimmed().isEmpty() &&
+                         qs(table().horseTable(h).saddle).trimmed().toUpper().startsWith(typed_);
+            if (!begins) {
+                hint_ = noHorseWearing(typed_);
+                typed_.clear();
+            }
+        }
         return true;
     }
     // The amount, typed as it reads: "5", "2.50".
@@ -699,8 +792,11 @@ void FrmAltBet::payForNewBets()
         cmdpay_->setFocus();
         return;
     }
-    tell(QStringLiteral("PAY CASHIER ") + moneyText(payment.collect, DollarsPlain));
-    if (ask(QStringLiteral("Print Receipt?"), QStringLiteral("Print")))
+    // The money to collect and the receipt on one box: Enter prints it,
+    // Escape does not, and the turn is closed either way.
+    if (ask(QStringLiteral("PAY CASHIER ") + moneyText(payment.collect, DollarsPlain) +
+                QStringLiteral("\n\nPrint Receipt? (Enter prints it, Escape does not)"),
+            QStringLiteral("Print")))
         guarded([&] { printDocument(payment.receipt, FileOp::BetsAppend); });
     endTurn();
 }
@@ -749,6 +845,7 @@ void FrmAltBet::clearPriorBet()
         takeKeyboardBack();
         return;
     }
+    bool sameBettor = false;
     guarded([&] {
         const ClearedBet cleared = race().desk().clearPriorBet(selected ? lstbetsprior_->row(item) : -1);
         switch (cleared.outcome) {
@@ -766,9 +863,11 @@ void FrmAltBet::clearPriorBet()
         }
         showBetList();
         if (cleared.takenBack) {
-            // Nothing was collected for it: the turn's total is what to collect.
+            // Nothing was collected for it: the turn's total is what to collect,
+            // and the keys go on with this bettor's next bet.
             showTotals();
             if (!race().desk().turn().unpaid()) cmdpay_->hide();
+            sameBettor = true;
             return;
         }
         tell(QStringLiteral("Refund ") + qs(race().desk().turn().name) + QLatin1Char(' ') +
@@ -776,6 +875,12 @@ void FrmAltBet::clearPriorBet()
              QStringLiteral("Refund bet"));
         txttotalprior_->setText(moneyText(race().desk().turn().priorTotal, DollarsGrouped));
     });
+    if (sameBettor) {
+        typed_.clear();
+        showTyped();
+        body()->setFocus();
+        return;
+    }
     takeKeyboardBack();
 }
 
@@ -802,6 +907,7 @@ void FrmAltBet::phaseChanged()
         return;
     }
     const bool open = now.phase == Phase::Betting;
+    open_ = open;
     lblrace_->setText(open ? QStringLiteral("RACE %1").arg(now.race.number)
                            : QStringLiteral("RACE %1 - BETTING CLOSED").arg(now.race.number));
     cmdclosebetting_->setText(open ? QStringLiteral("CLOSE BETTING ON RACE %1 (F10)").arg(now.race.number)

@@ -67,7 +67,13 @@ private:
     bool findBettorByTyping(QKeyEvent* key);
     bool composeByKeys(QKeyEvent* key);
     bool chooseTypedHorse(bool typingDone);
+    // Up or Down: the bet list's line above or below picked, for Delete.
+    void pickBetLine(int step);
+    // Why the saddle number typed picks no horse: none wears it, or it is scratched.
+    QString noHorseWearing(const QString& saddle);
     QString typed_;
+    QString hint_;     // why the last key did nothing, shown after what was typed
+    bool open_ = true; // the race takes bets (the off not yet)
     void showTyped();
     QLabel* lbltyped_;
     QLabel* lblrace_;
