@@ -112,9 +112,7 @@ const Operation operations[] = {
     {"clear all", false, "answer OK\nanswer OK\nanswer OK\nclick cmdclearbets\n", true},
     {"pay winner", true, "click cmdpay\npick lstwinners BROWN-ANN\nanswer OK\nclick cmdpay\nshow txtwinnername\n",
      false},
-    {"initialize", true,
-     "answer OK\nanswer OK\nanswer OK\nanswer OK\nanswer Cancel\nanswer OK\nanswer OK\nanswer OK\nclick cmdinit\n",
-     true},
+    {"initialize", true, "answer OK\nanswer OK\nanswer Cancel\nanswer OK\nanswer OK\nanswer OK\nclick cmdinit\n", true},
 };
 
 pid_t start(const fs::path& dir, const fs::path& script, const fs::path& out)

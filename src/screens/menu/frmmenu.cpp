@@ -236,7 +236,10 @@ void FrmMenu::load()
         banner()->setText(qs(table().bannerText));
     } else {
         banner()->setText(qs(table().bannerText));
-        firstRunDialogue();
+        if (!firstRunDialogue()) {
+            exitProgram();
+            return;
+        }
         try {
             race().writeInit();
         } catch (const FileError& e) {
@@ -270,20 +273,16 @@ void FrmMenu::load()
 
 std::string FrmMenu::askFolder()
 {
-    // Cancel in an input box counts as an empty answer.
-    const FolderAnswers defaults = folderAnswers(qs(race().defaultFolder()));
-    const QString title = QStringLiteral("Stridemark - Initialize Files");
-    const QString drive =
-        dialogs()
-            .input(QStringLiteral("Enter drive number where files will be stored or click OK to use default"), title,
-                   defaults.drive)
-            .value_or(QString());
-    const QString directory =
-        dialogs()
-            .input(QStringLiteral("Enter directory name where files will be stored or click OK to use default"), title,
-                   defaults.directory)
-            .value_or(QString());
-    return folderFromAnswers(drive, directory);
+    const std::optional<QString> chosen =
+        dialogs().chooseFolder(QStringLiteral("Choose the folder for the race's files (\"Use this folder\" keeps the "
+                                              "one in use; Cancel stops Initialize Files)"),
+                               QStringLiteral("Stridemark - Initialize Files"), qs(race().dataDir()));
+    if (!chosen) return {};
+    const std::string folder = folderFromAnswers(QString(), chosen->trimmed());
+    if (folder.empty())
+        tell(QStringLiteral("The race's files cannot be kept in \"%1\": nothing was changed.").arg(*chosen),
+             QStringLiteral("Initialize"));
+    return folder;
 }
 
 std::string FrmMenu::folderFromAnswers(const QString& drive, const QString& directory) const
@@ -295,8 +294,10 @@ std::string FrmMenu::folderFromAnswers(const QString& drive, const QString& dire
     return ss(folder) + "/";
 }
 
-void FrmMenu::firstRunDialogue()
+bool FrmMenu::firstRunDialogue()
 {
+    const QString title = QStringLiteral("Stridemark - Data Folder");
+    const QString fallback = qs(race().defaultFolder());
     for (;;) {
         // One question, answered with the desktop's folder chooser; the
         // default folder is offered, made first so that the chooser can
@@ -306,22 +307,31 @@ void FrmMenu::firstRunDialogue()
         } catch (const FileError&) {
             // The chooser opens where it can; another folder can be chosen.
         }
-        const QString chosen = dialogs()
-                                   .chooseFolder(QStringLiteral("Choose the folder where the race's files will be "
-                                                                "stored, or click OK to use the default"),
-                                                 QStringLiteral("Stridemark - Data Folder"), qs(race().defaultFolder()))
-                                   .value_or(QString());
-        if (dialogs().aborted()) return;
-        const std::string folder = folderFromAnswers(QString(), chosen.trimmed());
+        const std::optional<QString> chosen = dialogs().chooseFolder(
+            QStringLiteral("Choose the folder where the race's files will be stored (\"Use this folder\" takes the "
+                           "one shown)"),
+            title, fallback);
+        if (dialogs().aborted()) return true;
+        QString answer = chosen.value_or(QString()).trimmed();
+        if (!chosen) {
+            // Cancel is never an error: the default folder is kept, unless the
+            // operator would rather end the program.
+            if (!ask(QStringLiteral("No folder was chosen. Keep the race's files in %1?\n\nCancel ends Stridemark.")
+                         .arg(fallback),
+                     title))
+                return dialogs().aborted();
+            answer = fallback;
+        }
+        const std::string folder = folderFromAnswers(QString(), answer);
         try {
             Race::createFolder(folder);
             race().setDataDir(folder);
-            return;
+            return true;
         } catch (const FileError& e) {
             reportError(e);
-            tell(QStringLiteral("Make sure drive and directory names are valid-try using default names"),
+            tell(QStringLiteral("No folder can be made there: choose another one, or take the one offered."),
                  QStringLiteral("Menu"));
-            if (dialogs().aborted()) return;
+            if (dialogs().aborted()) return true;
         }
     }
 }
@@ -534,9 +544,9 @@ void FrmMenu::initializeFiles()
 {
     const QString title = QStringLiteral("Initialize");
     tellWhatTheFolderHolds(title);
-    if (!ask(QStringLiteral("Setup/Change DRIVE and DIRECTORY?"), title)) return;
     guarded([&] {
         const std::string folder = askFolder();
+        if (folder.empty()) return; // cancelled: nothing is changed
         Race::createFolder(folder);
         if (!holdDataFolder(qs(folder), title)) {
             tell(QStringLiteral("Another copy of Stridemark is running on the race in ") + qs(folder) +

@@ -37,12 +37,15 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void firstRunDialogue();
+    // The data folder of a first start: false when the operator chose to end
+    // the program instead.
+    bool firstRunDialogue();
     // A transition cut off earlier is finished before another one begins;
     // true when one was (the operator is told what was done).
     bool finishedInterrupted(const QString& title);
     void showPhase();
-    // The two questions for the data folder; empty when the answers cannot be used.
+    // The data folder for Initialize Files, in the first start's chooser with
+    // the folder in use offered; empty when the operator cancels.
     std::string askFolder();
     // The data folder held for this program; false when another copy holds it.
     // A folder where no lock can be taken is used all the same, and the
