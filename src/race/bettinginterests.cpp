@@ -67,11 +67,9 @@ std::string poolMatesText(const RaceState& race, int post)
 {
     const int pool = post >= 1 && post <= PostCount ? poolValue(race.horseTable(post).pool) : 0;
     if (pool <= 0) return {};
-    std::string mates;
-    for (int h = 1; h <= PostCount; ++h)
-        if (poolValue(race.horseTable(h).pool) == pool)
-            mates += race.horseTable(h).saddle + "-" + race.horseTable(h).name + ",";
-    return mates;
+    // Written as the board writes a coupled entry: one form everywhere.
+    const Finisher mates = finisherWithPoolMates(race, post);
+    return mates.saddles + "  " + mates.names;
 }
 
 } // namespace stridemark

@@ -35,7 +35,8 @@ struct Finisher {
 Finisher finisherWithPoolMates(const RaceState& race, int post);
 
 // The pool mates of a finisher as the results screen lists them in its
-// finisher box ("1-RED ROVER,1A-NIGHT OWL,"); empty for a horse of no pool.
+// finisher box, in the board's form ("1 / 1A  RED ROVER / NIGHT OWL");
+// empty for a horse of no pool.
 std::string poolMatesText(const RaceState& race, int post);
 
 } // namespace stridemark
