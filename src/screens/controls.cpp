@@ -204,7 +204,7 @@ void FitTextButton::resizeEvent(QResizeEvent* event)
 
 void FitTextButton::setCaption(const QString& caption)
 {
-    setText(caption);
+    if (caption != text()) setText(caption);
     fitCaption();
 }
 
@@ -258,6 +258,10 @@ QStringList brokenAtBlanks(const QStringList& lines)
 
 void FitTextButton::fitCaption()
 {
+    if (text() == fittedText_ && size() == fittedSize_ && font() == fittedBase_) return;
+    fittedText_ = text();
+    fittedSize_ = size();
+    fittedBase_ = font();
     const QSize room(std::max(10, width() - 8), std::max(10, height() - 6));
     const QStringList lines = text().split(QLatin1Char('\n'));
     const QStringList broken = brokenAtBlanks(lines);

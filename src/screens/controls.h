@@ -89,6 +89,11 @@ private:
     void fitCaption();
     QFont fitted_;
     QString shown_;
+    // What the caption was last fitted for: the same text, size and font are
+    // not measured again (every horse button is captioned anew at each bet).
+    QString fittedText_;
+    QSize fittedSize_;
+    QFont fittedBase_;
 };
 
 // A list of bettors whose items hold each bettor's number (Qt::UserRole)
