@@ -4,6 +4,7 @@
 #include "platform/qtdialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -42,16 +43,22 @@ TEST(QtDialogs, EveryLongQuestionFitsA1024PixelScreen)
     QString owed = QStringLiteral("9 winners are not paid yet:\nRace 1: ");
     for (int i = 0; i < 9; ++i) owed += QStringLiteral("WINTERBOTTOM-ALEXANDRA $1,234.56, ");
     owed += QStringLiteral("\nExit the program all the same?");
+    enum class Kind { Input, Message, Folder };
     const struct {
         const char* what;
-        bool input;
+        Kind kind;
         QString text;
         Dialogs::Buttons buttons;
     } cases[] = {
-        {"the shared night's address", true, address, Dialogs::Buttons::Ok},
-        {"the house percentage", true, housePercent, Dialogs::Buttons::Ok},
-        {"Exit with winners owed", false, owed, Dialogs::Buttons::OkCancelNo},
-        {"a long error report", false, QStringLiteral("61 Disk full. ") + address + address, Dialogs::Buttons::Ok},
+        {"the shared night's address", Kind::Input, address, Dialogs::Buttons::Ok},
+        {"the house percentage", Kind::Input, housePercent, Dialogs::Buttons::Ok},
+        {"Exit with winners owed", Kind::Message, owed, Dialogs::Buttons::OkCancelNo},
+        {"a long error report", Kind::Message, QStringLiteral("61 Disk full. ") + address + address,
+         Dialogs::Buttons::Ok},
+        {"the data folder's chooser", Kind::Folder,
+         QStringLiteral("Choose the folder for the race's files (\"Use this folder\" keeps the one in use; Cancel "
+                        "stops Initialize Files)"),
+         Dialogs::Buttons::Ok},
     };
     QtDialogs dialogs;
     for (const auto& c : cases) {
@@ -68,10 +75,14 @@ TEST(QtDialogs, EveryLongQuestionFitsA1024PixelScreen)
             else
                 qobject_cast<QDialog*>(open)->reject();
         });
-        if (c.input)
-            EXPECT_EQ(dialogs.input(c.text, QStringLiteral("Question"), QString()), std::nullopt);
-        else
-            dialogs.message(c.text, QStringLiteral("Question"), c.buttons);
+        switch (c.kind) {
+        case Kind::Input: EXPECT_EQ(dialogs.input(c.text, QStringLiteral("Question"), QString()), std::nullopt); break;
+        case Kind::Message: dialogs.message(c.text, QStringLiteral("Question"), c.buttons); break;
+        case Kind::Folder:
+            EXPECT_EQ(dialogs.chooseFolder(c.text, QStringLiteral("Stridemark - Initialize Files"), QDir::tempPath()),
+                      std::nullopt);
+            break;
+        }
         EXPECT_GT(width, 0) << c.what;
         EXPECT_LE(width, std::min(1024, screenWidth)) << c.what << ": the box is wider than the screen";
     }
