@@ -1,5 +1,7 @@
 #include "recordform.h"
 
+#include <charconv>
+
 #include "fileerror.h"
 
 #include <cmath>
@@ -20,7 +22,10 @@ std::string trimmedDigits(std::string s)
     return s;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 } // namespace
 
@@ -88,7 +93,15 @@ bool parseNumber(std::string_view text, double& value)
         if (expDigits == 0) return false;
     }
     if (i != t.size()) return false;
-    value = std::strtod(std::string(t).c_str(), nullptr);
+    // The text is checked above: read as strtod would, without copying it
+    // (a Bets file of a full race is a thousand of these at each opening).
+    const char* first = t.data() + (t[0] == '+' ? 1 : 0);
+    const auto [end, error] = std::from_chars(first, t.data() + t.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        value = std::strtod(std::string(t).c_str(), nullptr); // below the least double: read as strtod reads it
+    } else if (error != std::errc() || end != t.data() + t.size()) {
+        return false;
+    }
     return std::isfinite(value);
 }
 
@@ -122,14 +135,10 @@ RecordReader::RawField RecordReader::readField()
         field.text = data_.substr(pos_ + 1, stop - pos_ - 1);
         pos_ = stop == data_.size() ? stop : stop + 1;
         // Anything between the closing quote and the delimiter is ignored.
-        while (pos_ < data_.size() && data_[pos_] != ',' && data_[pos_] != '\r' &&
-               data_[pos_] != '\n')
-            ++pos_;
+        while (pos_ < data_.size() && data_[pos_] != ',' && data_[pos_] != '\r' && data_[pos_] != '\n') ++pos_;
     } else {
         const std::size_t start = pos_;
-        while (pos_ < data_.size() && data_[pos_] != ',' && data_[pos_] != '\r' &&
-               data_[pos_] != '\n')
-            ++pos_;
+        while (pos_ < data_.size() && data_[pos_] != ',' && data_[pos_] != '\r' && data_[pos_] != '\n') ++pos_;
         field.text = data_.substr(start, pos_ - start);
         while (!field.text.empty() && isBlank(field.text.back())) field.text.pop_back();
     }
@@ -146,7 +155,10 @@ RecordReader::RawField RecordReader::readField()
     return field;
 }
 
-std::string RecordReader::readText() { return readField().text; }
+std::string RecordReader::readText()
+{
+    return readField().text;
+}
 
 double RecordReader::readNumber()
 {
@@ -160,8 +172,7 @@ double RecordReader::readNumber()
 int RecordReader::readWhole()
 {
     const double v = roundHalfEven(readNumber());
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        throwFileError(errc::Overflow);
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) throwFileError(errc::Overflow);
     return static_cast<int>(v);
 }
 

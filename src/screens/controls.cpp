@@ -323,15 +323,22 @@ void showBettorNumbers(QComboBox* list)
 
 void fillBettorList(QComboBox* list, const RaceState& race)
 {
-    std::vector<BettorRow> rows;
+    std::vector<std::pair<QString, int>> rows;
     for (const BettorRow& row : race.bettorList)
-        if (row.number != 0 && row.number != DeletedBettor) rows.push_back(row);
-    std::stable_sort(rows.begin(), rows.end(), [](const BettorRow& a, const BettorRow& b) {
-        return QString::compare(QString::fromStdString(a.name), QString::fromStdString(b.name), Qt::CaseInsensitive) <
-               0;
+        if (row.number != 0 && row.number != DeletedBettor)
+            rows.emplace_back(QString::fromStdString(row.name), row.number);
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
     });
-    list->clear();
-    for (const BettorRow& row : rows) list->addItem(QString::fromStdString(row.name), row.number);
+    // The same roster as the list shows already is not built again.
+    bool same = list->count() == static_cast<int>(rows.size());
+    for (int i = 0; same && i < list->count(); ++i)
+        same = list->itemText(i) == rows[static_cast<std::size_t>(i)].first &&
+               list->itemData(i).toInt() == rows[static_cast<std::size_t>(i)].second;
+    if (!same) {
+        list->clear();
+        for (const auto& [name, number] : rows) list->addItem(name, number);
+    }
     list->setCurrentIndex(-1);
 }
 
