@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace stridemark;
 
 TEST(RecordForm, WritesTheLinesOfTheDataFiles)
@@ -12,16 +14,15 @@ TEST(RecordForm, WritesTheLinesOfTheDataFiles)
     EXPECT_EQ(formatRecord({Field::textField("3"), Field::textField("1"), Field::textField("4 "),
                             Field::textField("SEA BREEZE")}),
               "\"3\",\"1\",\"4 \",\"SEA BREEZE\"\r\n");
-    EXPECT_EQ(formatRecord({Field::numberField(1), Field::textField("0"), Field::textField(""),
-                            Field::textField("")}),
+    EXPECT_EQ(formatRecord({Field::numberField(1), Field::textField("0"), Field::textField(""), Field::textField("")}),
               "1,\"0\",\"\",\"\"\r\n");
     EXPECT_EQ(formatRecord({Field::numberField(12), Field::textField("SMITH-JOHN")}), "12,\"SMITH-JOHN\"\r\n");
-    EXPECT_EQ(formatRecord({Field::numberField(12), Field::numberField(3), Field::numberField(1),
-                            Field::singleField(2.5)}),
-              "12,3,1,2.5\r\n");
-    EXPECT_EQ(formatRecord({Field::numberField(12), Field::numberField(3), Field::numberField(1),
-                            Field::singleField(-2.5)}),
-              "12,3,1,-2.5\r\n");
+    EXPECT_EQ(
+        formatRecord({Field::numberField(12), Field::numberField(3), Field::numberField(1), Field::singleField(2.5)}),
+        "12,3,1,2.5\r\n");
+    EXPECT_EQ(
+        formatRecord({Field::numberField(12), Field::numberField(3), Field::numberField(1), Field::singleField(-2.5)}),
+        "12,3,1,-2.5\r\n");
 }
 
 TEST(RecordForm, NumbersAreBareWithoutLeadingZero)
@@ -30,9 +31,9 @@ TEST(RecordForm, NumbersAreBareWithoutLeadingZero)
         double value;
         bool single;
         const char* text;
-    } cases[] = {{0.25, true, ".25"},  {-0.5, true, "-.5"},   {0, true, "0"},        {-0.0, true, "0"},
-                 {10, false, "10"},    {1250.75, true, "1250.75"}, {0.1f, true, ".1"}, {-12, false, "-12"},
-                 {3.9333334f, true, "3.933333"}};
+    } cases[] = {{0.25, true, ".25"}, {-0.5, true, "-.5"}, {0, true, "0"},
+                 {-0.0, true, "0"},   {10, false, "10"},   {1250.75, true, "1250.75"},
+                 {0.1f, true, ".1"},  {-12, false, "-12"}, {3.9333334f, true, "3.933333"}};
     for (const auto& c : cases) EXPECT_EQ(formatNumber(c.value, c.single), c.text) << c.value;
 }
 
@@ -83,7 +84,28 @@ TEST(RecordReader, TextWhereANumberBelongsIsTypeMismatch)
 
 TEST(Rounding, HalvesGoToTheEvenNeighbour)
 {
-    const std::pair<double, double> cases[] = {{12.5, 12}, {13.5, 14}, {2.5, 2}, {0.5, 0}, {1.5, 2},
-                                               {-2.5, -2}, {3.4, 3}, {3.6, 4}};
+    const std::pair<double, double> cases[] = {{12.5, 12}, {13.5, 14}, {2.5, 2}, {0.5, 0},
+                                               {1.5, 2},   {-2.5, -2}, {3.4, 3}, {3.6, 4}};
     for (const auto& [in, out] : cases) EXPECT_EQ(roundHalfEven(in), out) << in;
+}
+
+// A number read from a file: the forms the files hold read as strtod reads
+// them, to the last bit; anything else (or a value no double holds) is no
+// number.
+TEST(RecordForm, NumbersReadAsStrtodReadsThem)
+{
+    const struct {
+        const char* text;
+        bool number;
+    } cases[] = {{"5", true},      {" 2.50 ", true}, {"+5", true},   {"-3", true},   {".5", true},
+                 {"5.", true},     {"1e3", true},    {"1E-2", true}, {"0.1", true},  {"1234567.89", true},
+                 {"1e-400", true}, {"abc", false},   {"", false},    {"1e", false},  {"1e999", false},
+                 {"5 5", false},   {"--5", false},   {".", false},   {"0x10", false}};
+    for (const auto& c : cases) {
+        double value = -1;
+        EXPECT_EQ(parseNumber(c.text, value), c.number) << c.text;
+        if (c.number) {
+            EXPECT_EQ(value, std::strtod(c.text, nullptr)) << c.text;
+        }
+    }
 }
