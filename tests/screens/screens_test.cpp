@@ -658,8 +658,9 @@ TEST_F(Screens, TheBoardFitsItsDisplayBeforeDuringAndAfterTheResult)
                     EXPECT_TRUE(QRect(QPoint(0, 0), board->size()).contains(at))
                         << when << " " << qPrintable(l->objectName());
                     if (qobject_cast<const ShareBar*>(l)) continue;
-                    EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->width() - 2 * l->indent())
-                        << when << " " << qPrintable(l->objectName()) << " " << qPrintable(l->text());
+                    for (const QString& line : l->text().split(QLatin1Char('\n')))
+                        EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(line), l->width() - 2 * l->indent())
+                            << when << " " << qPrintable(l->objectName()) << " " << qPrintable(line);
                 }
             };
             checkFits("betting");
@@ -701,6 +702,37 @@ TEST_F(Screens, TheBoardFitsItsDisplayBeforeDuringAndAfterTheResult)
                         capitals(label(QStringLiteral("lblwinwin"))));
         }
     }
+}
+
+// A coupled entry among the finishers, too long for one line in the
+// result's letters, takes two (its numbers over its names) rather than
+// letters too small to read across the hall.
+TEST_F(Screens, ACoupledFinisherOnTheBoardTakesTwoLinesRatherThanTinyLetters)
+{
+    start("1,1,1,10\r\n1,3,2,10\r\n1,4,3,10\r\n");
+    const char* names[] = {"NORTHERN DANCER", "MIDNIGHT EXPRESS", "SEA BREEZE", "DUST DEVIL"};
+    const char* saddles[] = {"1 ", "1A", "3 ", "4 "};
+    std::string horses;
+    for (int p = 1; p <= 21; ++p)
+        horses += "\"" + std::to_string(p) + "\",\"" + (p <= 2 ? "1" : "0") + "\",\"" +
+                  (p <= 4 ? saddles[p - 1] : "  ") + "\",\"" + (p <= 4 ? names[p - 1] : " ") + "\"\r\n";
+    folder.write("Horses", horses);
+    runner = std::make_unique<ScenarioRunner>(QString::fromStdString(folder.path()), Transcript::Sink{});
+    run({QStringLiteral("click cmdroomboard")});
+    FrmBoard* board = runner->window().board();
+    ASSERT_NE(board, nullptr);
+    board->resize(1280, 720);
+    run({QStringLiteral("click cmdpay"), QStringLiteral("pick lstwinners #0"), QStringLiteral("click cmdwinner"),
+         QStringLiteral("pick lstwinners #2"), QStringLiteral("click cmdplace"), QStringLiteral("pick lstwinners #3"),
+         QStringLiteral("click cmdshow"), QStringLiteral("type txthousepct 0"), QStringLiteral("answer Cancel"),
+         QStringLiteral("click cmdpayoff")});
+    QApplication::processEvents();
+    QApplication::processEvents();
+    const auto* winner = board->findChild<QLabel*>(QStringLiteral("lblfinisher(0)"));
+    ASSERT_NE(winner, nullptr);
+    EXPECT_EQ(winner->text(), QStringLiteral("1 / 1A\nNORTHERN DANCER / MIDNIGHT EXPRESS"));
+    EXPECT_GE(QFontMetrics(winner->font()).capHeight(), 720 / 40);
+    EXPECT_EQ(board->size(), QSize(1280, 720));
 }
 
 // On the operator's only display the board opens in front of the operator's

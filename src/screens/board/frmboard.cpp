@@ -352,11 +352,15 @@ void FrmBoard::drawResult()
     const PayoffResult& payoff = session_.race.settlement().payoff();
     const std::array<int, 3>& posts = session_.race.settlement().finishers();
     // Each group in one size of letters: the three finishers, the six rates.
-    std::vector<QString> names, amounts;
+    std::vector<QString> names, amounts, twoLines;
     for (const int post : posts) {
         // A finisher that runs in a pool finishes with its pool mates.
         const Finisher finisher = finisherWithPoolMates(race, post);
         names.push_back(qs(finisher.saddles + "  " + finisher.names));
+        twoLines.push_back(
+            qs(finisher.saddles) +
+            (finisher.names.find(" / ") != std::string::npos ? QStringLiteral("\n") : QStringLiteral("  ")) +
+            qs(finisher.names));
     }
     // A finisher nobody backed in a pool pays nothing there: "no bets", not $0.00.
     for (const double rate : payoff.rates)
@@ -365,6 +369,18 @@ void FrmBoard::drawResult()
                                            : QStringLiteral("no bets"));
     const std::vector<QLabel*> finisherLabels(finishers_.begin(), finishers_.end());
     const std::vector<QLabel*> rateLabels(rates_.begin(), rates_.end());
+    // A coupled entry too long for one line in large letters (under three
+    // quarters of a single horse's) takes two: its numbers over its names.
+    const auto groupFit = [&](const std::vector<QString>& texts) {
+        int fit = resultPixels_;
+        for (std::size_t i = 0; i < finisherLabels.size(); ++i)
+            fit = std::min(fit, fittingPixels(finisherLabels[i], texts[i], resultPixels_));
+        return fit;
+    };
+    if (twoLines != names) {
+        const int oneLine = groupFit(names);
+        if (oneLine < resultPixels_ * 3 / 4 && groupFit(twoLines) > oneLine) names = twoLines;
+    }
     if (!labelsShow(finisherLabels, names)) fitTogether(finisherLabels, names, resultPixels_);
     if (!labelsShow(rateLabels, amounts)) fitTogether(rateLabels, amounts, resultPixels_);
     try {
@@ -397,11 +413,21 @@ int FrmBoard::fittingPixels(const QLabel* label, const QString& text, int pixels
     font.setPixelSize(std::max(8, pixels));
     const int room = label->width() - 2 * std::max(0, label->indent()) - 4;
     if (room <= 0 || text.isEmpty()) return font.pixelSize();
-    const int wide = QFontMetrics(font).horizontalAdvance(text);
-    if (wide <= room) return font.pixelSize();
-    font.setPixelSize(std::max(8, static_cast<int>(static_cast<long long>(font.pixelSize()) * room / wide)));
-    while (font.pixelSize() > 8 && QFontMetrics(font).horizontalAdvance(text) > room)
-        font.setPixelSize(font.pixelSize() - 1);
+    // A text of several lines (a coupled finisher) fits by its widest line,
+    // and its lines one under the other within the label's height.
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const auto fits = [&](const QFont& f) {
+        const QFontMetrics metrics(f);
+        for (const QString& line : lines)
+            if (metrics.horizontalAdvance(line) > room) return false;
+        return lines.size() == 1 || metrics.lineSpacing() * lines.size() <= label->height() - 4;
+    };
+    while (font.pixelSize() > 8 && !fits(font)) {
+        const int wide = QFontMetrics(font).horizontalAdvance(text.section(QLatin1Char('\n'), 0, 0));
+        const int smaller = wide > room ? static_cast<int>(static_cast<long long>(font.pixelSize()) * room / wide)
+                                        : font.pixelSize() - 1;
+        font.setPixelSize(std::max(8, std::min(font.pixelSize() - 1, smaller)));
+    }
     return font.pixelSize();
 }
 
