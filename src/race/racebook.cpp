@@ -11,6 +11,13 @@
 
 namespace stridemark {
 
+std::optional<WinnerPayment> RaceBook::paymentDueTo(const std::string& name) const
+{
+    for (const OwedWinner& w : owedWinners)
+        if (w.name == name) return payWinner(payoff.winningStakes(w.bettor), payoff.rates);
+    return std::nullopt;
+}
+
 std::string RaceBook::discrepancy() const
 {
     if (addsUp()) return {};

@@ -46,6 +46,9 @@ struct RaceBook {
     bool addsUp() const { return bet == refunded + held + paid + owed + raised; }
     // Why the race does not add up, naming it and the difference; empty when it does.
     std::string discrepancy() const;
+    // What a winner still owed is to be paid, per pool and in all, from the
+    // race's payoff; none for a name not among the owed winners.
+    std::optional<WinnerPayment> paymentDueTo(const std::string& name) const;
 };
 
 // The book of the race whose files are in folder (ending in '/'): the data

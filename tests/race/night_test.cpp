@@ -20,6 +20,29 @@ using stridemark::racetest::Stage;
 
 namespace {
 
+// A scratch planned on the card as it stands, and the Refund intent that
+// would begin it (written by the test where it wants it).
+struct PlannedScratch {
+    RefundPlan plan;
+    RefundIntent intent;
+};
+
+PlannedScratch planScratchWithIntent(Race& race, int saddle)
+{
+    race.card().openCard();
+    std::vector<HorseRow> rows;
+    for (int p = 1; p <= PostCount; ++p) rows.push_back(race.state().horseTable(p));
+    RefundPlan plan = race.card().planScratch(rows, saddle);
+    RefundIntent intent{RefundIntent::Kind::Scratch,
+                        race.night().inProgress().race,
+                        static_cast<int>(race.store().readBets().records.size()),
+                        plan.post,
+                        plan.name,
+                        plan.minusBets,
+                        plan.document};
+    return {std::move(plan), std::move(intent)};
+}
+
 // ---- What each phase allows ----
 
 TEST_F(Night, EachPhaseAllowsWhatItShouldAndSaysWhyNot)
@@ -621,20 +644,10 @@ TEST_F(Night, ARefundTornPartWayIsFinishedWhole)
 {
     if (racetest::OnServer) GTEST_SKIP() << "a shared night's refund is one transaction of the server";
     reach(Stage::Betting);
-    race->card().openCard();
-    std::vector<HorseRow> rows;
-    for (int p = 1; p <= PostCount; ++p) rows.push_back(race->state().horseTable(p));
-    const RefundPlan plan = race->card().planScratch(rows, 3);
+    const auto [plan, intent] = planScratchWithIntent(*race, 3);
     ASSERT_EQ(plan.minusBets.size(), 2u);
     const std::string bets = folder->read("Bets");
-    const int before = static_cast<int>(race->store().readBets().records.size());
-    RefundIntent intent{RefundIntent::Kind::Scratch,
-                        race->night().inProgress().race,
-                        before,
-                        3,
-                        plan.name,
-                        plan.minusBets,
-                        plan.document};
+    const int before = intent.recordsBefore;
     folder->write("Refund", refundIntentText(intent));
     const BetRecord& first = plan.minusBets[0];
     const std::string line = std::to_string(first.bettor) + "," + std::to_string(first.post) + "," +
@@ -672,19 +685,8 @@ TEST_F(Night, ARefundIntentOfARaceRecordedSinceIsJudgedByTheRecord)
     for (const Case& c : cases) {
         fresh();
         reach(Stage::Betting);
-        race->card().openCard();
-        std::vector<HorseRow> rows;
-        for (int p = 1; p <= PostCount; ++p) rows.push_back(race->state().horseTable(p));
-        const RefundPlan plan = race->card().planScratch(rows, 5); // BROWN-ANN's $5 SHOW
+        auto [plan, intent] = planScratchWithIntent(*race, 5); // BROWN-ANN's $5 SHOW
         ASSERT_FALSE(plan.minusBets.empty()) << c.what;
-        const int before = static_cast<int>(race->store().readBets().records.size());
-        RefundIntent intent{RefundIntent::Kind::Scratch,
-                            race->night().inProgress().race,
-                            before,
-                            5,
-                            plan.name,
-                            plan.minusBets,
-                            plan.document};
         for (int i = 0; i < c.extraMinusBets; ++i) intent.minusBets.push_back({2, 4, 1, -10});
         if (c.scratchMade) {
             race->card().commitScratch(plan);

@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 using namespace stridemark;
 
@@ -663,7 +664,18 @@ TEST_F(Screens, TheBoardFitsItsDisplayBeforeDuringAndAfterTheResult)
                             << when << " " << qPrintable(l->objectName()) << " " << qPrintable(line);
                 }
             };
+            // The odds of the horses running read in one size (a scratched line's SCRATCHED aside).
+            const auto oddsInOneSize = [&](const char* when) {
+                std::set<int> sizes;
+                for (int k = 0; k < 21; ++k) {
+                    const auto* odds = label(QStringLiteral("lblodds(%1)").arg(k));
+                    const auto* bar = board->findChild<QWidget*>(QStringLiteral("barshare(%1)").arg(k));
+                    if (odds->isVisibleTo(board) && bar->isVisibleTo(board)) sizes.insert(odds->font().pixelSize());
+                }
+                EXPECT_EQ(sizes.size(), 1u) << when;
+            };
             checkFits("betting");
+            oddsInOneSize("betting");
             const int namesBefore = label(QStringLiteral("lblnames(2)"))->font().pixelSize();
             const int oddsBefore = label(QStringLiteral("lblodds(2)"))->font().pixelSize();
             std::printf("%dx%d, %d interests: names %d px high in capitals", size.width, size.height, interests,
@@ -674,6 +686,7 @@ TEST_F(Screens, TheBoardFitsItsDisplayBeforeDuringAndAfterTheResult)
                  QStringLiteral("answer OK"), QStringLiteral("click cmdscratch"), QStringLiteral("answer OK"),
                  QStringLiteral("click cmdmainmenu")});
             checkFits("after a scratch");
+            oddsInOneSize("after a scratch");
             EXPECT_EQ(label(QStringLiteral("lblnames(1)"))->text(), QStringLiteral("NORTHERN DANCER 2"));
             EXPECT_EQ(label(QStringLiteral("lblodds(1)"))->text(), QStringLiteral("SCRATCHED"));
             EXPECT_EQ(label(QStringLiteral("lblnames(2)"))->text(), QStringLiteral("NORTHERN DANCER 3"));

@@ -306,6 +306,7 @@ void FrmBoard::drawOdds()
         setForeColour(lblstatus_, open ? colours::Cyan : colours::White);
         fitText(lblstatus_, status, askedPixels(lblstatus_));
     }
+    bool oddsChanged = false;
     for (int k = 0; k < MaxLines; ++k) {
         LineControls& c = lines_[static_cast<std::size_t>(k)];
         const bool shown = k < static_cast<int>(lines.size());
@@ -317,8 +318,7 @@ void FrmBoard::drawOdds()
         // it never needs smaller letters than the others.
         for (QWidget* w : {static_cast<QWidget*>(c.bar), static_cast<QWidget*>(c.favourite)})
             if (w->isHidden() == (shown && !scratched)) w->setVisible(shown && !scratched);
-        const int oddsWidth =
-            scratched ? columnX_[OddsColumns - 1] + columnWidth_[OddsColumns - 1] - columnX_[2] : columnWidth_[2];
+        const int oddsWidth = scratched ? scratchedWidth() : columnWidth_[2];
         if (c.odds->width() != oddsWidth) c.odds->resize(oddsWidth, c.odds->height());
         if (!shown) continue;
         const BoardLine& line = lines[static_cast<std::size_t>(k)];
@@ -327,7 +327,10 @@ void FrmBoard::drawOdds()
                                               : colours::Cyan;
         if (c.saddles->text() != qs(line.saddles)) fitText(c.saddles, qs(line.saddles), linePixels_);
         if (c.names->text() != qs(line.names)) fitText(c.names, qs(line.names), linePixels_);
-        if (c.odds->text() != qs(line.odds)) fitText(c.odds, qs(line.odds), linePixels_);
+        if (c.odds->text() != qs(line.odds)) {
+            fitText(c.odds, qs(line.odds), linePixels_);
+            oddsChanged = true;
+        }
         setBackColour(c.saddles, colour);
         setBackColour(c.names, colour);
         const double share = total > 0 ? line.money / total : 0;
@@ -338,12 +341,25 @@ void FrmBoard::drawOdds()
         setTextIfChanged(c.favourite, line.favourite ? QString::fromUtf8(Favourite) : QString());
     }
     setTextIfChanged(lbltotal_, QStringLiteral("TOTAL BET  ") + qs(formatMoney(total, DollarsGrouped)));
-    // The rows share the height among the interests shown.
-    if (std::clamp(shownBefore, FewestLines, static_cast<int>(MaxLines)) !=
-        std::clamp(linesShown_, FewestLines, static_cast<int>(MaxLines)))
+    // The rows share the height among the lines, and the total and the status follow the last line.
+    if (shownBefore != linesShown_)
         layOut();
-    else if (shownBefore != linesShown_)
-        layOut(); // the total and the status follow the last line
+    else if (oddsChanged)
+        fitOddsColumn();
+}
+
+void FrmBoard::fitOddsColumn()
+{
+    // The odds in one size, so that 42/1 never reads smaller than 4/1; a
+    // scratched line's SCRATCHED has the width of its own.
+    std::vector<QLabel*> labels;
+    std::vector<QString> texts;
+    for (const LineControls& c : lines_)
+        if (!c.odds->isHidden() && !c.bar->isHidden()) {
+            labels.push_back(c.odds);
+            texts.push_back(c.odds->text());
+        }
+    fitTogether(labels, texts, linePixels_);
 }
 
 void FrmBoard::drawResult()
@@ -503,10 +519,11 @@ void FrmBoard::layOut()
         place(c.bar, 3, k + 1);
         place(c.favourite, 4, k + 1);
         if (c.bar->isHidden()) // a scratched line: SCRATCHED across the share's column
-            c.odds->resize(columnX_[OddsColumns - 1] + columnWidth_[OddsColumns - 1] - columnX_[2], c.odds->height());
+            c.odds->resize(scratchedWidth(), c.odds->height());
         for (QLabel* l : {c.saddles, c.names, c.odds, c.favourite}) fitText(l, l->text(), linePixels_);
         if (c.bar->font() != barFont) c.bar->setFont(barFont);
     }
+    fitOddsColumn();
     const int shown = std::min(linesShown_, static_cast<int>(MaxLines));
     lbltotal_->setGeometry(0, (shown + 1) * unit, across, unit - RowGap);
     fitText(lbltotal_, lbltotal_->text(), linePixels_);

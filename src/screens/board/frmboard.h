@@ -78,6 +78,8 @@ private:
     // every one fits its label.
     static void fitTogether(const std::vector<QLabel*>& labels, const std::vector<QString>& texts, int pixels);
     static int fittingPixels(const QLabel* label, const QString& text, int pixels);
+    // The odds of the lines running (not the scratched ones) in one size of letters.
+    void fitOddsColumn();
 
     Session& session_;
     QWidget* operatorWindow_;
@@ -103,7 +105,9 @@ private:
     std::array<LineControls, MaxLines> lines_{};
     int linesShown_ = MaxLines;                    // the betting interests on the board now
     std::array<int, 5> columnX_{}, columnWidth_{}; // the odds page's columns
-    std::vector<QLabel*> headings_;                // the odds page's five, then the result page's five and 1ST 2ND 3RD
+    // A scratched line's SCRATCHED: from the odds column to the board's edge.
+    int scratchedWidth() const { return columnX_.back() + columnWidth_.back() - columnX_[2]; }
+    std::vector<QLabel*> headings_; // the odds page's five, then the result page's five and 1ST 2ND 3RD
     std::array<QLabel*, 3> finishers_{};
     std::array<QLabel*, 6> rates_{}; // WinWin WinPlace WinShow PlacePlace PlaceShow ShowShow
 };

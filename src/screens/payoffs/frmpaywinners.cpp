@@ -488,11 +488,7 @@ void FrmPayWinners::listAndPrintWinners(bool offerReport)
 
 std::optional<WinnerPayment> FrmPayWinners::paymentDueTo(const QString& name)
 {
-    if (!lateRace_) return race().settlement().paymentDueTo(ss(name));
-    for (const OwedWinner& w : lateRace_->book.owedWinners)
-        if (qs(w.name) == name)
-            return stridemark::payWinner(lateRace_->book.payoff.winningStakes(w.bettor), lateRace_->book.payoff.rates);
-    return std::nullopt;
+    return lateRace_ ? lateRace_->book.paymentDueTo(ss(name)) : race().settlement().paymentDueTo(ss(name));
 }
 
 void FrmPayWinners::previewWinner()
