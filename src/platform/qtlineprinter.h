@@ -40,6 +40,10 @@ public:
     using PdfReporter = std::function<void(const QString& text)>;
     void setPdfReporter(PdfReporter reporter) { pdfReporter_ = std::move(reporter); }
 
+    // Paints the Code 128 barcode of digits with its top left corner at
+    // (x, y), for a device of that resolution (dots per inch); its height.
+    static double drawBarcode(QPainter& painter, double resolution, double x, double y, const std::string& digits);
+
 private:
     void open(bool pdf);
     void reset();

@@ -1,5 +1,6 @@
 #include "transcriptprinter.h"
 
+#include "core/barcodeline.h"
 #include "core/fileerror.h"
 
 namespace stridemark {
@@ -16,6 +17,10 @@ void TranscriptPrinter::printLine(const std::string& line)
     if (failure_ != Failure::None) {
         failure_ = Failure::None;
         throwFileError(errc::PrinterError);
+    }
+    if (const std::optional<std::string> digits = barcodeOf(line)) {
+        transcript_.add(QStringLiteral("PRINT BARCODE ") + QString::fromStdString(*digits));
+        return;
     }
     QString text = QString::fromStdString(line);
     while (text.endsWith(QLatin1Char(' '))) text.chop(1);

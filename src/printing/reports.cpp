@@ -1,6 +1,8 @@
 #include "reports.h"
 
+#include "core/barcodeline.h"
 #include "core/money.h"
+#include "receiptserial.h"
 
 namespace stridemark {
 
@@ -21,6 +23,13 @@ std::vector<std::string> receiptLines(const ReceiptHead& head, double collected,
     // when the bettor had bets from an earlier turn.
     lines.push_back("TOTAL BETS " + formatMoney(total, DollarsPlain) + "   PAID NOW " +
                     formatMoney(collected, DollarsPlain));
+    if (!head.serial.empty()) {
+        // At the foot, where the pay desk's scanner finds it; the digits
+        // under the bars, in fours, for typing when a scan fails.
+        lines.push_back(" ");
+        lines.push_back(barcodeLine(head.serial));
+        lines.push_back("SERIAL " + inFours(head.serial));
+    }
     return lines;
 }
 

@@ -15,6 +15,9 @@ struct ReceiptHead {
     int number = 0;
     std::string when;
     int race = 0; // the race the bets are on
+    // The receipt's serial (sixteen digits), printed at the foot in digits
+    // and as a barcode; none on a receipt made without one.
+    std::string serial;
 };
 
 std::vector<std::string> receiptLines(const ReceiptHead& head, double collected, const std::string& bettorName,

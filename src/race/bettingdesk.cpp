@@ -262,8 +262,20 @@ TurnPayment BettingDesk::payTurn()
     } catch (const FileError&) {
         // The money is collected all the same; the next receipt may repeat the number.
     }
-    payment.receipt = receiptLines({folder_.state.bannerText, number, folder_.now(), night_.raceNumber()},
-                                   turn_.newTotal, turn_.name, list, turn_.priorTotal + turn_.newTotal);
+    KeptReceipt kept{number,  night_.inProgress().race,    turn_.bettor, turn_.name, folder_.now(),
+                     folder_.state.bannerText, turn_.newTotal, turn_.priorTotal + turn_.newTotal, list};
+    // Kept before it is printed, with the night's number its serial carries:
+    // a receipt handed over is one the pay desk's scan finds.
+    std::optional<int> night;
+    try {
+        night = store_.receiptNight();
+        store_.keepReceipt(kept);
+    } catch (const FileError& e) {
+        // The money is collected all the same; the receipt is printed, and
+        // the operator told that its scan will not find it.
+        payment.receiptNotKept = e.description;
+    }
+    payment.receipt = receiptDocument(kept, night);
     const int bettor = turn_.bettor;
     turn_ = BettingTurn{};
     try {

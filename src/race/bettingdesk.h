@@ -55,6 +55,10 @@ struct TurnPayment {
     // bettor's turn taken by another desk meanwhile); empty when paid.
     std::string refusal;
     bool turnGone = false; // the turn is no longer this desk's: it ended here
+    // Why the receipt could not be kept for the pay desk's scan (it is
+    // printed all the same, without a serial when the night's number could
+    // not be had); empty when kept.
+    std::string receiptNotKept;
 };
 
 // A betting turn whose money was never collected: the program stopped between

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "raceidentity.h"
+#include "receiptbook.h"
 #include "readers.h"
 #include "settlementfiles.h"
 #include "sharedfiles.h"
@@ -151,6 +152,17 @@ public:
     // receipt number never repeats within a night, wherever it is kept.
     virtual std::optional<int> lastReceiptNumber() const { return std::nullopt; }
     virtual void continueReceiptsFrom(int last) { (void)last; }
+
+    // The night's number printed in every receipt's serial: drawn at the
+    // night's first receipt and kept with its receipts on the single desk,
+    // the night's identity's on a shared night. FileError when it cannot be
+    // kept.
+    virtual int receiptNight() = 0;
+    // Each receipt kept as made, synced, before it is printed, so that a
+    // scan finds it and a reprint repeats it; the night's receipts in the
+    // order they were made.
+    virtual void keepReceipt(const KeptReceipt& receipt) = 0;
+    virtual ReceiptBookRead readReceipts() const = 0;
 
     // A bettor's turn at this desk, held against the other desks of a shared
     // night (false: another desk is serving that bettor); on the single desk

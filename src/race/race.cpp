@@ -16,7 +16,8 @@ Race::Race(std::string defaultFolder, CurrencyFormat currency, std::unique_ptr<M
       card_(folder_, ledger_, roster_, night_), roster_(folder_, ledger_, night_),
       desk_(folder_, *store_, ledger_, card_, roster_, night_), settlement_(folder_, *store_, roster_, night_),
       night_(folder_, *store_, ledger_, card_, roster_, desk_, settlement_),
-      recovery_(folder_, ledger_, card_, roster_, desk_, settlement_, night_)
+      recovery_(folder_, ledger_, card_, roster_, desk_, settlement_, night_),
+      receipts_(folder_, *store_, settlement_, night_)
 {
     folder_.shared = store_->sharedFiles();
 }
@@ -258,6 +259,15 @@ int Race::exportNight(const std::string& folder)
     if (const std::optional<int> last = store_->lastReceiptNumber()) {
         if (fileExists(to + "Receipts")) deleteFile(to + "Receipts");
         appendToFile(to + "Receipts", formatRecord({Field::numberField(*last)}));
+    }
+    // The night's receipts with the night's number their serials carry: a
+    // receipt printed at any desk is still paid by its scan on the single desk.
+    if (shared()) {
+        const ReceiptBookRead receipts = store_->readReceipts();
+        std::string text = receiptBookHead(receipts.night.value_or(store_->receiptNight()));
+        for (const KeptReceipt& r : receipts.receipts) text += receiptRecord(r);
+        if (fileExists(to + ReceiptBookFile)) deleteFile(to + ReceiptBookFile);
+        appendToFile(to + ReceiptBookFile, text);
     }
     // Init naming the folder itself, as a single desk started on it expects.
     RaceFolder exported(to, folder_.currency);

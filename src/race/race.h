@@ -8,6 +8,7 @@
 #include "racefolder.h"
 #include "racerecovery.h"
 #include "raceroster.h"
+#include "receiptscan.h"
 #include "settlement.h"
 
 #include <memory>
@@ -43,6 +44,8 @@ public:
     NightRecord& night() { return night_; }
     const NightRecord& night() const { return night_; }
     RaceRecovery& recovery() { return recovery_; }
+    // The pay desk's scan of a receipt, and reprints.
+    ReceiptScanner& receipts() { return receipts_; }
 
     const RaceState& state() const { return folder_.state; }
     const std::string& dataDir() const { return folder_.state.dataDir; }
@@ -55,6 +58,7 @@ public:
     // The file channels, for tests that take a file away under an open screen.
     FileChannels& channels() { return folder_.files; }
     void setClock(RaceFolder::Clock clock) { folder_.setClock(std::move(clock)); }
+    void setNightNumbers(RaceFolder::NightNumbers numbers) { folder_.setNightNumbers(std::move(numbers)); }
     void setStepHook(RaceFolder::StepHook hook) { folder_.setStepHook(std::move(hook)); }
     void addListener(RaceListener* listener) { folder_.addListener(listener); }
     void removeListener(RaceListener* listener) { folder_.removeListener(listener); }
@@ -119,6 +123,7 @@ private:
     Settlement settlement_;
     NightRecord night_;
     RaceRecovery recovery_;
+    ReceiptScanner receipts_;
 };
 
 } // namespace stridemark

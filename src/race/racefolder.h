@@ -2,6 +2,7 @@
 
 #include "raceidentity.h"
 #include "racelistener.h"
+#include "receiptbook.h"
 #include "sharedfiles.h"
 
 #include "core/datafiles.h"
@@ -50,6 +51,11 @@ public:
     static std::string localTime();
     void setClock(Clock clock) { clock_ = std::move(clock); }
     std::string now() const { return clock_(); }
+    // The night's number on the receipts' serials, drawn at the night's
+    // first receipt: at random, or a fixed one for scripted runs.
+    using NightNumbers = std::function<int()>;
+    void setNightNumbers(NightNumbers numbers) { nightNumbers_ = std::move(numbers); }
+    int drawNightNumber() const { return nightNumbers_(); }
 
     // Where the files every desk of a shared night reads alike are kept;
     // none for the single desk.
@@ -95,6 +101,7 @@ private:
     std::vector<std::string>* sharingNames_ = nullptr;
     std::vector<RaceListener*> listeners_;
     Clock clock_ = &RaceFolder::localTime;
+    NightNumbers nightNumbers_ = &stridemark::drawNightNumber;
     StepHook stepHook_;
 };
 

@@ -6,6 +6,8 @@
 #include "core/money.h"
 #include "race/race.h"
 
+#include "printing/receiptserial.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -484,7 +486,8 @@ TEST_F(Operations, ReceiptNumbersGoOnAcrossRestarts)
     race.setClock([] { return std::string("2026-12-15 20:00"); });
     race.desk().startTurn("SMITH-JOHN");
     race.desk().placeBet(2, Win, 5);
-    EXPECT_EQ(race.desk().payTurn().receipt.at(1), "RACE 1   RECEIPT 1   2026-12-15 20:00");
+    const Document first = race.desk().payTurn().receipt;
+    EXPECT_EQ(first.at(1), "RACE 1   RECEIPT 1   2026-12-15 20:00");
     Race restarted{folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); }};
     restarted.setDataDir(folder.path());
     restarted.setClock([] { return std::string("2026-12-15 21:30"); });
@@ -493,7 +496,14 @@ TEST_F(Operations, ReceiptNumbersGoOnAcrossRestarts)
     restarted.desk().placeBet(3, Show, 2);
     const Document receipt = restarted.desk().payTurn().receipt;
     EXPECT_EQ(receipt.at(1), "RACE 1   RECEIPT 2   2026-12-15 21:30");
-    EXPECT_EQ(receipt.back(), "TOTAL BETS $2.00   PAID NOW $2.00");
+    EXPECT_EQ(receipt.at(receipt.size() - 4), "TOTAL BETS $2.00   PAID NOW $2.00");
+    // The serial carries the number on, under the night's number drawn at the first receipt.
+    const SerialRead one = readSerial(first.back().substr(std::string("SERIAL ").size()));
+    const SerialRead two = readSerial(receipt.back().substr(std::string("SERIAL ").size()));
+    ASSERT_EQ(two.outcome, SerialRead::Outcome::Serial) << receipt.back();
+    EXPECT_EQ(two.serial.receipt, 2);
+    EXPECT_EQ(two.serial.race, 1);
+    EXPECT_EQ(two.serial.night, one.serial.night);
 }
 
 // Next Race cut off while its record was being made: the half-made folder

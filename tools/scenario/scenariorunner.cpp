@@ -125,6 +125,8 @@ ScenarioRunner::ScenarioRunner(const QString& dataDir, Transcript::Sink sink, co
     session_->timersRun = false;
     // Transcripts do not depend on the day they are made.
     session_->race.setClock([] { return std::string("2026-12-15 20:00"); });
+    // The receipts' serials the same at every run: a night kept on files is night 424242.
+    session_->race.setNightNumbers([] { return 424242; });
     session_->folderLock = &folderLock_;
     window_ = std::make_unique<MainWindow>(*session_, [this] { ended_ = true; });
     window_->resize(1366, 768);

@@ -229,4 +229,41 @@ bool FileMoneyStore::holdsSettlement() const
     return fileExists(folder_.file(ResultsFile)) || fileExists(folder_.file(PaymentsFile));
 }
 
+int FileMoneyStore::receiptNight()
+{
+    const std::string path = folder_.file(ReceiptBookFile);
+    if (fileExists(path)) {
+        const ReceiptBookRead book = readReceiptBook(readWholeFile(path));
+        if (book.night) return *book.night;
+        // A book whose first record is not the night's number was damaged:
+        // kept aside whole, so that its receipts are not lost to a new book.
+        if (fileHoldsRecords(path)) folder_.keepAside(ReceiptBookFile);
+    }
+    const int night = folder_.drawNightNumber();
+    // Beside and renamed: a kill leaves no book without its night.
+    during(FileOp::BetsAppend, [&] {
+        const std::string beside = path + ".new";
+        if (fileExists(beside)) deleteFile(beside);
+        appendToFile(beside, receiptBookHead(night));
+        renameFile(beside, path);
+    });
+    return night;
+}
+
+void FileMoneyStore::keepReceipt(const KeptReceipt& receipt)
+{
+    const std::string path = folder_.file(ReceiptBookFile);
+    during(FileOp::BetsAppend, [&] {
+        cutTornTail(path);
+        appendToFile(path, receiptRecord(receipt));
+    });
+}
+
+ReceiptBookRead FileMoneyStore::readReceipts() const
+{
+    const std::string path = folder_.file(ReceiptBookFile);
+    if (!fileExists(path)) return {};
+    return readReceiptBook(readWholeFile(path));
+}
+
 } // namespace stridemark

@@ -6,7 +6,8 @@
 namespace stridemark {
 
 // The money of the race in progress in the data folder's files: Night, Bets
-// and Betsbackup, Results and Resultsbackup, Payments and Paymentsbackup.
+// and Betsbackup, Results and Resultsbackup, Payments and Paymentsbackup;
+// and the night's receipts in Receiptbook.
 class FileMoneyStore : public MoneyStore {
 public:
     explicit FileMoneyStore(RaceFolder& folder) : folder_(folder) {}
@@ -28,6 +29,9 @@ public:
     void restoreFromBackups() override;
     void removeSettlement() override;
     bool holdsSettlement() const override;
+    int receiptNight() override;
+    void keepReceipt(const KeptReceipt& receipt) override;
+    ReceiptBookRead readReceipts() const override;
 
 private:
     RaceFolder& folder_;

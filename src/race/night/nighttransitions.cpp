@@ -196,7 +196,9 @@ std::string NightRecord::keepBeforeClearing(const FilesToClear& clear)
         (clear.bettors && fileHoldsRecords(folder_.file("Bettors"))) ||
         ((clear.bets || clear.night) && (fileHoldsRecords(folder_.file("Bets")) ||
                                          fileExists(folder_.file("Results")) || fileExists(folder_.file("Payments"))));
-    const bool racesToKeep = clear.night && !recordedRaces().empty();
+    // The night's receipts go with the night: the next night draws a number of its own.
+    const bool racesToKeep =
+        clear.night && (!recordedRaces().empty() || fileExists(folder_.file(ReceiptBookFile)));
     if (!filesToKeep && !racesToKeep) return {};
     const std::time_t t = std::time(nullptr);
     std::tm local{};
@@ -212,7 +214,7 @@ std::string NightRecord::keepBeforeClearing(const FilesToClear& clear)
         createDirectory(building);
         for (const char* name :
              {"Init", "Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Bets", "Betsbackup", TakebacksFile,
-              NightBackupFile, "Results", "Resultsbackup", "Payments", "Paymentsbackup", NightFile})
+              NightBackupFile, "Results", "Resultsbackup", "Payments", "Paymentsbackup", NightFile, ReceiptBookFile})
             if (fileExists(folder_.file(name))) copyFile(folder_.file(name), building + "/" + name);
         renameFile(building, kept);
     } catch (const FileError&) {
@@ -295,6 +297,10 @@ void NightRecord::runInitialize(const Transition& t)
                     renameFile(folder, folder_.state.dataDir + kept);
             });
         }
+    }
+    if (t.clearNight && !t.kept.empty() && fileExists(folder_.file(ReceiptBookFile))) {
+        folder_.passStep("receipts");
+        deleteFile(folder_.file(ReceiptBookFile));
     }
     if (t.clearHorses) {
         empty(WorkChannel, "Horses");

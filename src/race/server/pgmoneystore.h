@@ -90,6 +90,9 @@ public:
     std::optional<int> nextReceiptNumber() override;
     std::optional<int> lastReceiptNumber() const override;
     void continueReceiptsFrom(int last) override;
+    int receiptNight() override;
+    void keepReceipt(const KeptReceipt& receipt) override;
+    ReceiptBookRead readReceipts() const override;
 
     // The turn of that bettor held by this desk until released or until this
     // desk's connection ends; false when another desk holds it.

@@ -32,6 +32,55 @@ void PgMoneyStore::continueReceiptsFrom(int last)
     });
 }
 
+int PgMoneyStore::receiptNight()
+{
+    // The same at every desk: any desk's receipt is this night's.
+    return nightNumberOf(nightIdentity());
+}
+
+void PgMoneyStore::keepReceipt(const KeptReceipt& r)
+{
+    std::string betList;
+    for (const std::string& line : r.betList) betList += line + '\n';
+    talking("the receipt was not kept on the server: it is printed, and a scan of it at the pay desk finds no "
+            "receipt.",
+            "a receipt", [&] {
+                // Sent again on a new connection after a lost answer: kept once.
+                db_->read("INSERT INTO receipts (number, race_number, race_stamp, bettor, name, made_at, banner, "
+                          "collected_cents, total_cents, bet_list) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) "
+                          "ON CONFLICT DO NOTHING",
+                          {number(r.number), number(r.race.number), r.race.stamp, number(r.bettor), r.name, r.when,
+                           r.banner, std::to_string(toCents(r.collected)), std::to_string(toCents(r.total)), betList});
+            });
+}
+
+ReceiptBookRead PgMoneyStore::readReceipts() const
+{
+    return reading([&] {
+        ReceiptBookRead book;
+        book.night = nightNumberOf(nightIdentity());
+        const Connection::Result rows =
+            db_->read("SELECT number, race_number, race_stamp, bettor, name, made_at, banner, collected_cents, "
+                      "total_cents, bet_list FROM receipts ORDER BY id");
+        for (int i = 0; i < rows.rows(); ++i) {
+            KeptReceipt r;
+            r.number = toInt(rows.at(i, 0));
+            r.race = {toInt(rows.at(i, 1)), rows.at(i, 2)};
+            r.bettor = toInt(rows.at(i, 3));
+            r.name = rows.at(i, 4);
+            r.when = rows.at(i, 5);
+            r.banner = rows.at(i, 6);
+            r.collected = fromCents(std::stoll(rows.at(i, 7)));
+            r.total = fromCents(std::stoll(rows.at(i, 8)));
+            const std::string lines = rows.at(i, 9);
+            for (std::size_t start = 0, end; (end = lines.find('\n', start)) != std::string::npos; start = end + 1)
+                r.betList.push_back(lines.substr(start, end - start));
+            book.receipts.push_back(std::move(r));
+        }
+        return book;
+    });
+}
+
 bool PgMoneyStore::holdTurn(int bettor)
 {
     if (db_->turnsHeld.count(bettor)) return true;

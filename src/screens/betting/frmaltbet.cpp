@@ -268,6 +268,13 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent) : Screen(session, QStrin
                                       QStringLiteral("Display a summary of all bets on all horses"), colours::Cyan);
     connect(summary, &QPushButton::clicked, this, &FrmAltBet::showSummary);
     right->addWidget(summary);
+    QPushButton* reprint = makeButton(
+        body(), QStringLiteral("cmdreprint"), QStringLiteral("REPRINT RECEIPT"),
+        QStringLiteral("Print again the receipts of the bettor shown for this race, or with nobody shown the last "
+                       "receipt: the same numbers and barcodes"),
+        colours::Cyan);
+    connect(reprint, &QPushButton::clicked, this, &FrmAltBet::reprintReceipts);
+    right->addWidget(reprint);
     QPushButton* off = cmdclosebetting_ =
         makeButton(body(), QStringLiteral("cmdclosebetting"), QStringLiteral("CLOSE BETTING (F10)"),
                    QStringLiteral("The off: no more bets on this race (reopened from the main menu "
@@ -794,11 +801,41 @@ void FrmAltBet::payForNewBets()
     }
     // The money to collect and the receipt on one box: Enter prints it,
     // Escape does not, and the turn is closed either way.
-    if (ask(QStringLiteral("PAY CASHIER ") + moneyText(payment.collect, DollarsPlain) +
-                QStringLiteral("\n\nPrint Receipt? (Enter prints it, Escape does not)"),
-            QStringLiteral("Print")))
+    QString question = QStringLiteral("PAY CASHIER ") + moneyText(payment.collect, DollarsPlain) +
+                       QStringLiteral("\n\nPrint Receipt? (Enter prints it, Escape does not)");
+    if (!payment.receiptNotKept.empty())
+        question += QStringLiteral("\n\nThis receipt could not be kept for the pay desk's scanner (") +
+                    qs(payment.receiptNotKept) +
+                    QStringLiteral("): if it wins, pay it from the winners list.");
+    if (ask(question, QStringLiteral("Print")))
         guarded([&] { printDocument(payment.receipt, FileOp::BetsAppend); });
     endTurn();
+}
+
+void FrmAltBet::reprintReceipts()
+{
+    // A turn being served has no receipt yet: its money is collected first.
+    if (race().desk().turnUnpaid()) {
+        tell(QStringLiteral("Collect the money for the new bets first (F9): their receipt comes then."),
+             QStringLiteral("Reprint"));
+        return;
+    }
+    guarded([&] {
+        const std::string name = race().desk().turn().name;
+        const std::vector<Document> receipts =
+            name.empty() ? race().receipts().lastReceipt() : race().receipts().receiptsOf(name);
+        if (receipts.empty()) {
+            tell(name.empty() ? QStringLiteral("No receipt has been printed tonight yet.")
+                              : QStringLiteral("%1 has no receipt for race %2.")
+                                    .arg(qs(name))
+                                    .arg(race().night().raceNumber()),
+                 QStringLiteral("Reprint"));
+            return;
+        }
+        Document all;
+        for (const Document& receipt : receipts) all.insert(all.end(), receipt.begin(), receipt.end());
+        printDocument(all, FileOp::BetsOpen);
+    });
 }
 
 void FrmAltBet::endTurn()

@@ -41,6 +41,9 @@ private slots:
     void payForNewBets();
     void clearPriorBet();
     void showSummary();
+    // The bettor's receipts of this race printed again (the night's last
+    // receipt with nobody picked), numbers and serials unchanged.
+    void reprintReceipts();
     void returnToMenu();
     void blinkNextStep();
     // The off: the betting on this race closes (F10).

@@ -1,5 +1,7 @@
 #include "frmmenu.h"
 
+#include "screens/payoffs/frmpaywinners.h"
+
 #include "screens/controls.h"
 
 #include "platform/datafolder.h"
@@ -159,6 +161,12 @@ void FrmMenu::keyPressEvent(QKeyEvent* event)
         closeOrReopenBetting();
         return;
     }
+    // One key to the pay desk's scanner: the pay screen with its scan box ready.
+    if (event->key() == Qt::Key_F8) {
+        if (auto* pay = qobject_cast<FrmPayWinners*>(navigator().showScreen(QStringLiteral("frmpaywinners"))))
+            pay->readyToScan();
+        return;
+    }
     Screen::keyPressEvent(event);
 }
 
@@ -215,7 +223,8 @@ void FrmMenu::load()
     lblbet_->setText(
         QStringLiteral("When all horses and bettors are entered you are ready to PLACE A BET on this race"));
     lblwinners_->setText(QStringLiteral(
-        "After the race enter winning horses, calculate payoffs, and pay winning bettors at PAY WINNERS"));
+        "After the race enter winning horses, calculate payoffs, and pay winning bettors at PAY WINNERS - F8 opens "
+        "it ready to scan a winner's receipt"));
     lblclear_->setText(
         QStringLiteral("BE CAREFUL - Clears all bets on this race - Prints a list of all bets in the bet file. Should "
                        "also be used to refund all bets"));

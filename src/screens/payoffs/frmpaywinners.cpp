@@ -10,6 +10,7 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -184,6 +185,21 @@ FrmPayWinners::FrmPayWinners(Session& session, QWidget* parent)
     setPointSize(lblinstructions_, 10);
     left->addWidget(lblinstructions_, 1);
 
+    // A receipt's serial, from the scanner (it types the digits and Enter)
+    // or typed from the receipt: the winner it belongs to, then Enter pays.
+    auto* scanRow = new QHBoxLayout;
+    right->addLayout(scanRow);
+    scanRow->addWidget(makeLabel(body(), QStringLiteral("lbltxtscan"), QStringLiteral("SCAN RECEIPT")));
+    txtscan_ = makeBox(body(), QStringLiteral("txtscan"), QString(), false,
+                       QStringLiteral("Scan a receipt's barcode (or type the 16 digits under it) and press Enter"));
+    connect(txtscan_, &QLineEdit::returnPressed, this, &FrmPayWinners::scanEntered);
+    connect(txtscan_, &QLineEdit::textEdited, this, [this] { scanned_.reset(); });
+    scanRow->addWidget(txtscan_, 1);
+    lblscan_ = makeLabel(body(), QStringLiteral("lblscan"), QString(), colours::White);
+    lblscan_->setWordWrap(true);
+    setPointSize(lblscan_, 11);
+    right->addWidget(lblscan_);
+
     // Winners of earlier races still owed are paid from here too.
     cborace_ = new QComboBox(body());
     cborace_->setObjectName(QStringLiteral("cborace"));
@@ -205,11 +221,98 @@ FrmPayWinners::FrmPayWinners(Session& session, QWidget* parent)
     connect(lstwinners_, &QListWidget::itemActivated, this, [this] {
         if (paying_) payWinner();
     });
+    // A scanner types wherever the keyboard is: digits on the list go to the scan box.
+    lstwinners_->installEventFilter(this);
+}
+
+bool FrmPayWinners::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lstwinners_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->text().size() == 1 && key->text().at(0).isDigit() && key->modifiers() == Qt::NoModifier) {
+            txtscan_->setFocus();
+            txtscan_->setText(key->text());
+            scanned_.reset();
+            return true;
+        }
+    }
+    return Screen::eventFilter(watched, event);
+}
+
+void FrmPayWinners::readyToScan()
+{
+    txtscan_->setFocus();
+    txtscan_->selectAll();
+}
+
+void FrmPayWinners::showScan(const QString& text, bool good)
+{
+    lblscan_->setText(text);
+    setBackColour(lblscan_, good ? colours::Green : colours::Red);
+    setForeColour(lblscan_, good ? colours::Black : colours::White);
+}
+
+void FrmPayWinners::scanEntered()
+{
+    if (scanned_) {
+        payScanned();
+        return;
+    }
+    const QString typed = txtscan_->text().trimmed();
+    if (typed.isEmpty()) return;
+    ScannedReceipt scan = race().receipts().scan(ss(typed));
+    const bool due = scan.outcome == ScannedReceipt::Outcome::Due;
+    showScan(qs(scan.text), due);
+    if (due) scanned_ = std::move(scan);
+    // The next scan replaces this one.
+    txtscan_->selectAll();
+}
+
+void FrmPayWinners::payScanned()
+{
+    const ScannedReceipt scan = *scanned_;
+    scanned_.reset();
+    WinnerPaid paid;
+    try {
+        paid = race().receipts().pay(scan);
+    } catch (const FileError& e) {
+        reportError(e); // not on disk: not shown as paid
+        return;
+    }
+    if (!paid.payment) {
+        showScan(qs(paid.refusal), false);
+        return;
+    }
+    const QString name = qs(scan.receipt.name);
+    showScan(QStringLiteral("PAID %1 %2 - race %3, receipt %4. Scan the next receipt.")
+                 .arg(name, qs(formatMoney(paid.payment->amountToPay, DollarsGrouped)))
+                 .arg(scan.receipt.race.number)
+                 .arg(scan.receipt.number),
+             true);
+    txtscan_->clear();
+    // The winners list and PAID follow: the winner is off the list, as when paid from it.
+    if (!scan.lateRace && paying_ && !lateRace_) {
+        for (int row = 0; row < lstwinners_->count(); ++row)
+            if (lstwinners_->item(row)->text() == name) {
+                lstwinners_->setCurrentRow(row);
+                showPayment(*paid.payment, name, race().settlement().payoff().paidTotal);
+                break;
+            }
+    } else if (scan.lateRace) {
+        listRacesOwing();
+        if (lateRace_) pickRace(cborace_->currentIndex());
+    }
 }
 
 void FrmPayWinners::load()
 {
     showBannerAndNotice();
+    scanned_.reset();
+    txtscan_->clear();
+    lblscan_->setText(QStringLiteral("A winner's receipt: scan its barcode, or type the 16 digits under it, and press "
+                                     "Enter. Enter again pays."));
+    setBackColour(lblscan_, colours::Blue);
+    setForeColour(lblscan_, colours::White);
     lblinstructions_->setText(QStringLiteral(
         "Enter house % - e.g. enter 10 for 10 percent\n\nClick on Winning horse and click 'ENTER "
         "WINNER'\n\nClick on Place horse and click 'ENTER PLACE'\n\nClick on Show horse and click 'ENTER "

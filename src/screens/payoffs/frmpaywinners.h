@@ -21,6 +21,11 @@ class FrmPayWinners : public Screen {
 public:
     FrmPayWinners(Session& session, QWidget* parent = nullptr);
     void load() override;
+    // The keyboard to the scan box, for the pay desk's scanner.
+    void readyToScan();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void enterWinner() { enterFinisher(0); }
@@ -36,6 +41,9 @@ private slots:
     void returnToMenu();
     // An earlier race of the night picked: its winners still owed.
     void pickRace(int index);
+    // Enter in the scan box: the receipt looked up, or (Enter again on the
+    // receipt shown, nothing typed since) its winner paid.
+    void scanEntered();
 
 private:
     void enterFinisher(int place);
@@ -53,6 +61,8 @@ private:
     void showWinnerMoney(const WinnerPayment& pay, const QString& name, bool paid);
     // What the winner of that name is owed on the race shown, this one or a late one.
     std::optional<WinnerPayment> paymentDueTo(const QString& name);
+    void showScan(const QString& text, bool good);
+    void payScanned();
 
     // The races of the night's record with winners owed, as cborace lists
     // them after this race; the one picked, when one is.
@@ -78,6 +88,11 @@ private:
     QPushButton* cmdpayoff_;
     QPushButton* cmdpay_;
     QPushButton* cmdchangeresult_;
+    QLineEdit* txtscan_;
+    QLabel* lblscan_;
+    // The receipt last scanned, while it is a winner to pay; Enter pays it
+    // while nothing has been typed into the scan box since.
+    std::optional<ScannedReceipt> scanned_;
     bool paying_ = false;         // the winners are listed, not the horses
     bool changingResult_ = false; // the form is emptied to enter the result again
 };
