@@ -8,6 +8,7 @@
 #include "emptyserver.h"
 
 #include "race/raceidentity.h"
+#include "printing/receiptserial.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,44 @@ TEST_F(InterleavedDesks, AWinnerIsNeverPaidOnAResultChangedAtAnotherDesk)
     EXPECT_TRUE(a.race->settlement().payWinner("JONES-MARY").payment);
     EXPECT_TRUE(a.race->store().readPayments(MoneyStore::Copy::Main).payments.size() == 1);
     expectOneNight({&a, &b}, "result changed");
+}
+
+// The winner's receipt scanned at two desks at once: the second desk pays
+// while the first stands between its scan and its payment; the first is
+// refused, the winner is paid once, and both desks' scans say paid.
+TEST_F(InterleavedDesks, OneReceiptScannedAtTwoDesksAtOnceIsPaidOnce)
+{
+    Desk a, b;
+    officialRace(a, b);
+    std::string serial;
+    const ReceiptBookRead book = b.race->store().readReceipts();
+    for (const KeptReceipt& r : book.receipts)
+        if (r.name == "SMITH-JOHN") serial = serialText({*book.night, r.race.number, r.number});
+    ASSERT_NE(serial, "") << "desk a's receipt is not on the server";
+    const ScannedReceipt atA = a.race->receipts().scan(serial);
+    const ScannedReceipt atB = b.race->receipts().scan(serial);
+    ASSERT_EQ(atA.outcome, ScannedReceipt::Outcome::Due) << atA.text;
+    ASSERT_EQ(atB.outcome, ScannedReceipt::Outcome::Due) << atB.text;
+    bool paidAtB = false;
+    a.race->setStepHook([&](const std::string& step) {
+        if (step != "paying intent" || paidAtB) return;
+        paidAtB = true;
+        const WinnerPaid paid = b.race->receipts().pay(atB);
+        EXPECT_TRUE(paid.payment) << paid.refusal;
+    });
+    WinnerPaid atAPaid;
+    try {
+        atAPaid = a.race->receipts().pay(atA);
+    } catch (const FileError&) {
+        // Refused by the server: the same as a refusal here.
+    }
+    a.race->setStepHook(nullptr);
+    EXPECT_TRUE(paidAtB);
+    EXPECT_FALSE(atAPaid.payment) << "paid at both desks";
+    const RaceIdentity race = a.race->night().inProgress().race;
+    EXPECT_EQ(timesPaid(a, race, 1), 1);
+    for (Desk* d : {&a, &b}) EXPECT_EQ(d->race->receipts().scan(serial).outcome, ScannedReceipt::Outcome::Paid);
+    expectOneNight({&a, &b}, "one receipt scanned at two desks");
 }
 
 TEST_F(InterleavedDesks, ReopenBettingNeverUndoesAResultMadeOfficialMeanwhile)

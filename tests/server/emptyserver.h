@@ -23,7 +23,7 @@ inline std::string emptyServer()
         failure = PQerrorMessage(conn);
     else {
         PGresult* r = PQexec(conn, "SET client_min_messages = warning; "
-                                   "TRUNCATE race_in_progress, bets, results, payments, shared_files, turns, races "
+                                   "TRUNCATE race_in_progress, bets, results, payments, shared_files, turns, receipts, races "
                                    "RESTART IDENTITY CASCADE; "
                                    "ALTER SEQUENCE receipt_numbers RESTART; ALTER SEQUENCE shared_versions RESTART; "
                                    "UPDATE night SET identity = md5(random()::text || clock_timestamp()::text)");

@@ -1,0 +1,137 @@
+// Paying by a receipt's scan: each receipt's serial finds its race and
+// bettor; a winner is paid once whichever of their receipts is scanned, and
+// every other scan says why nothing is paid. On the files, and again on the
+// server when built for it.
+
+#include "nightfixture.h"
+
+#include "printing/receiptserial.h"
+
+namespace stridemark {
+namespace {
+
+using racetest::Night;
+using Outcome = ScannedReceipt::Outcome;
+
+class Scanning : public Night {
+protected:
+    // The serial of the bettor's last receipt of the race in progress.
+    std::string serialOf(const std::string& name)
+    {
+        const ReceiptBookRead book = race->store().readReceipts();
+        const RaceIdentity now = race->night().inProgress().race;
+        for (auto r = book.receipts.rbegin(); r != book.receipts.rend(); ++r)
+            if (r->name == name && r->race == now) return serialText({*book.night, r->race.number, r->number});
+        ADD_FAILURE() << "no receipt of " << name;
+        return {};
+    }
+    Outcome scanned(const std::string& serial) { return race->receipts().scan(serial).outcome; }
+};
+
+TEST_F(Scanning, EachReceiptSaysWhetherItWinsHowMuchAndWhetherItWasPaid)
+{
+    race->setNightNumbers([] { return 424242; });
+    betOnTheRace(); // SMITH-JOHN and BROWN-ANN win on 3, 4, 5; JONES-MARY does not
+    const std::string smith = serialOf("SMITH-JOHN"), jones = serialOf("JONES-MARY"), brown = serialOf("BROWN-ANN");
+    if (!racetest::OnServer) {
+        EXPECT_EQ(smith.substr(0, 6), "424242");
+    }
+    std::string misread = smith;
+    misread[8] = misread[8] == '9' ? '0' : static_cast<char>(misread[8] + 1);
+    const int night = readSerial(smith).serial.night;
+    const struct {
+        const char* what;
+        std::string typed;
+        Outcome outcome;
+    } beforeTheResult[] = {
+        {"a winner's receipt before the result", smith, Outcome::NotOfficial},
+        {"a digit misread", misread, Outcome::BadCheck},
+        {"a receipt of another night", serialText({(night + 1) % 1000000, 1, 1}), Outcome::OtherNight},
+        {"a number no receipt has tonight", serialText({night, 1, 999}), Outcome::NotFound},
+        {"a race the receipt was not for", serialText({night, 2, readSerial(smith).serial.receipt}),
+         Outcome::NotFound},
+        {"a name typed into the box", "SMITH-JOHN", Outcome::NotASerial},
+    };
+    for (const auto& c : beforeTheResult) EXPECT_EQ(scanned(c.typed), c.outcome) << c.what;
+
+    race->openForBetting();
+    race->settlement().settle({3, 4, 5, "10"});
+    const ScannedReceipt win = race->receipts().scan(inFours(smith)); // typed from the receipt
+    ASSERT_EQ(win.outcome, Outcome::Due) << win.text;
+    ASSERT_TRUE(win.due);
+    const std::optional<WinnerPayment> fromList = race->settlement().paymentDueTo("SMITH-JOHN");
+    ASSERT_TRUE(fromList);
+    EXPECT_EQ(win.due->amountToPay, fromList->amountToPay); // the winners list's figure
+    EXPECT_EQ(win.winnings.size(), 1U);
+    EXPECT_NE(win.text.find("SMITH-JOHN"), std::string::npos) << win.text;
+    EXPECT_EQ(scanned(jones), Outcome::NoWinningBet);
+
+    const WinnerPaid paid = race->receipts().pay(win);
+    ASSERT_TRUE(paid.payment) << paid.refusal;
+    EXPECT_EQ(paid.payment->amountToPay, win.due->amountToPay);
+    const std::vector<Payment> payments = race->settlement().paymentsOfRace(race->night().inProgress().race);
+    ASSERT_EQ(payments.size(), 1U);
+    const ScannedReceipt again = race->receipts().scan(smith);
+    EXPECT_EQ(again.outcome, Outcome::Paid);
+    EXPECT_NE(again.text.find(payments[0].when), std::string::npos) << again.text; // when it was paid
+    EXPECT_FALSE(race->receipts().pay(win).payment) << "paid twice on one receipt";
+    EXPECT_EQ(race->settlement().paymentsOfRace(race->night().inProgress().race).size(), 1U);
+
+    // BROWN-ANN left unpaid: still paid by her receipt while race 2 takes bets.
+    ASSERT_EQ(race->night().planNextRace().refusal, "");
+    race->night().commitNextRace();
+    turn("JONES-MARY", {{6, Win, 4}});
+    const ScannedReceipt late = race->receipts().scan(brown);
+    ASSERT_EQ(late.outcome, Outcome::Due) << late.text;
+    EXPECT_TRUE(late.lateRace);
+    ASSERT_TRUE(race->receipts().pay(late).payment);
+    EXPECT_EQ(scanned(brown), Outcome::Paid);
+    EXPECT_EQ(scanned(jones), Outcome::NoWinningBet);
+    EXPECT_EQ(scanned(serialOf("JONES-MARY")), Outcome::NotOfficial);
+    expectTheNightAddsUp("paid by scanning");
+}
+
+TEST_F(Scanning, ARefundedOrCalledOffReceiptPaysNothingAndSaysSo)
+{
+    // JONES-MARY's bet is refunded in a later turn; the race has winners.
+    turn("SMITH-JOHN", {{3, Win, 10}});
+    turn("JONES-MARY", {{3, Place, 10}});
+    const std::string refunded = serialOf("JONES-MARY");
+    race->desk().startTurn("JONES-MARY");
+    ASSERT_EQ(race->desk().clearPriorBet(0).refund, 10);
+    race->desk().payTurn();
+    race->openForBetting();
+    race->settlement().settle({3, 4, 5, "10"});
+    EXPECT_EQ(scanned(refunded), Outcome::Refunded);
+    ASSERT_EQ(race->night().planNextRace().refusal, "");
+    race->night().commitNextRace();
+
+    // Race 2 is called off: its receipts pay nothing.
+    turn("BROWN-ANN", {{2, Win, 5}});
+    const std::string calledOff = serialOf("BROWN-ANN");
+    ASSERT_EQ(race->night().planClearAll().refusal, "");
+    race->night().commitClearAll();
+    EXPECT_EQ(scanned(calledOff), Outcome::CalledOff);
+    expectTheNightAddsUp("refunded receipts");
+}
+
+// A reprint is the same receipt: same number, same serial, said to be a reprint.
+TEST_F(Scanning, AReprintCarriesTheSameSerial)
+{
+    turn("SMITH-JOHN", {{3, Win, 10}});
+    turn("JONES-MARY", {{4, Win, 10}});
+    turn("SMITH-JOHN", {{5, Show, 2}});
+    const auto serialLine = [](const Document& d) { return d.back(); };
+    const auto smiths = race->receipts().receiptsOf("SMITH-JOHN");
+    ASSERT_EQ(smiths.size(), 2U);
+    const auto last = race->receipts().lastReceipt();
+    ASSERT_EQ(last.size(), 1U);
+    EXPECT_EQ(serialLine(last[0]), serialLine(smiths[1]));
+    EXPECT_EQ(serialLine(smiths[1]), "SERIAL " + inFours(serialOf("SMITH-JOHN")));
+    EXPECT_EQ(last[0].at(1), "REPRINTED 2026-12-15 21:00");
+    EXPECT_NE(serialLine(smiths[0]), serialLine(smiths[1]));
+    EXPECT_TRUE(race->receipts().receiptsOf("BROWN-ANN").empty());
+}
+
+} // namespace
+} // namespace stridemark
