@@ -158,6 +158,93 @@ void BM_RefusalToPlaceABet(benchmark::State& state)
 }
 BENCHMARK(BM_RefusalToPlaceABet)->Unit(benchmark::kMicrosecond);
 
+// A night's receipts: 500 turns a race for each race of the night (the
+// recorded ones and the one in progress), the bettors in turn. The receipt
+// number of a bettor's first receipt in each race.
+std::map<std::pair<int, std::string>, int>& receiptsOfNight(Race& night)
+{
+    static std::map<std::pair<int, std::string>, int> first;
+    if (!first.empty()) return first;
+    std::vector<RaceIdentity> races;
+    for (const RecordedRace& r : night.night().recordedRaces()) races.push_back(r.race);
+    races.push_back(night.night().inProgress().race);
+    std::string text = receiptBookHead(424242);
+    int number = 0;
+    for (const RaceIdentity& race : races)
+        for (int turn = 0; turn < 500; ++turn) {
+            const std::string name = "BETTOR-" + std::to_string(1 + turn % MaxBettors);
+            KeptReceipt r{++number,
+                          race,
+                          1 + turn % MaxBettors,
+                          name,
+                          "2026-12-15 20:00",
+                          "Race Night",
+                          5,
+                          5,
+                          {"3  -HORSE 3        $02.50 TO WIN", "4  -HORSE 4        $02.50 TO PLACE"}};
+            text += receiptRecord(r);
+            first.emplace(std::make_pair(race.number, name), number);
+        }
+    std::ofstream(night.state().dataDir + ReceiptBookFile, std::ios::binary) << text;
+    return first;
+}
+
+std::string serialOf(Race& night, int race, const std::string& name)
+{
+    return serialText({424242, race, receiptsOfNight(night).at({race, name})});
+}
+
+// From the scan's Enter to the amount shown, on a night of 12 recorded races
+// and a 13th in progress, 1000 bets each: a winner of the race in progress
+// (0) or of race 1, paid late (1).
+void BM_ScanReceipt(benchmark::State& state)
+{
+    Race& night = fullNight(12);
+    const bool late = state.range(0) == 1;
+    const std::string name = late ? night.night().recordedRaces().at(0).book().owedWinners.at(0).name
+                                  : night.settlement().unpaidWinners().at(0).name;
+    const std::string serial = serialOf(night, late ? 1 : night.night().raceNumber(), name);
+    for (auto _ : state) {
+        const ScannedReceipt scanned = night.receipts().scan(serial);
+        if (scanned.outcome != ScannedReceipt::Outcome::Due) state.SkipWithError(scanned.text.c_str());
+        benchmark::DoNotOptimize(scanned);
+    }
+}
+BENCHMARK(BM_ScanReceipt)->Arg(0)->Arg(1)->ArgName("late")->Unit(benchmark::kMillisecond);
+
+// From the scan's Enter to paid: the receipt scanned, then paid (read again
+// first), each time another winner; the payments taken away when all are paid.
+void BM_ScanAndPay(benchmark::State& state)
+{
+    Race& night = fullNight(12);
+    const bool late = state.range(0) == 1;
+    const RecordedRace race1 = night.night().recordedRaces().at(0);
+    const int race = late ? 1 : night.night().raceNumber();
+    const std::string folder = late ? race1.folder : night.state().dataDir;
+    std::vector<std::string> serials;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        if (next == serials.size()) {
+            state.PauseTiming();
+            for (const char* name : {"Payments", "Paymentsbackup"}) std::filesystem::remove(folder + name);
+            serials.clear();
+            if (late) {
+                for (const OwedWinner& w : race1.book().owedWinners) serials.push_back(serialOf(night, race, w.name));
+            } else {
+                night.settlement().settle({1, 2, 3, "10"});
+                for (const WinnerLine& w : night.settlement().winners())
+                    serials.push_back(serialOf(night, race, w.name));
+            }
+            next = 0;
+            state.ResumeTiming();
+        }
+        const ScannedReceipt scanned = night.receipts().scan(serials[next++]);
+        const WinnerPaid paid = night.receipts().pay(scanned);
+        if (!paid.payment) state.SkipWithError(paid.refusal.c_str());
+    }
+}
+BENCHMARK(BM_ScanAndPay)->Arg(0)->Arg(1)->ArgName("late")->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

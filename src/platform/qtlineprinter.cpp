@@ -23,7 +23,10 @@ QtLinePrinter::QtLinePrinter(Dialogs& dialogs, FolderSource dataFolder)
 {
 }
 
-QtLinePrinter::~QtLinePrinter() { reset(); }
+QtLinePrinter::~QtLinePrinter()
+{
+    reset();
+}
 
 void QtLinePrinter::reset()
 {
@@ -36,7 +39,8 @@ void QtLinePrinter::reset()
 namespace {
 QString printoutName()
 {
-    return QStringLiteral("Printout-%1.pdf").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")));
+    return QStringLiteral("Printout-%1.pdf")
+        .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")));
 }
 } // namespace
 
@@ -72,8 +76,7 @@ void QtLinePrinter::open(bool pdf)
 {
     printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (pdf) {
-        pdfPath_ = QString::fromStdString(dataFolder_()) +
-                   printoutName();
+        pdfPath_ = QString::fromStdString(dataFolder_()) + printoutName();
         printer_->setOutputFormat(QPrinter::PdfFormat);
         printer_->setOutputFileName(pdfPath_);
     } else {
@@ -107,8 +110,7 @@ struct SymbolDeleter {
 
 } // namespace
 
-double QtLinePrinter::drawBarcode(QPainter& painter, double resolution, double x, double y,
-                                  const std::string& digits)
+double QtLinePrinter::drawBarcode(QPainter& painter, double resolution, double x, double y, const std::string& digits)
 {
     // The bars are the barcode library's (zint): encoded and laid out there,
     // only painted here, as rectangles, so that they stay sharp at the

@@ -27,6 +27,9 @@ void TranscriptPrinter::printLine(const std::string& line)
     transcript_.add(text.isEmpty() ? QStringLiteral("PRINT") : QStringLiteral("PRINT ") + text);
 }
 
-void TranscriptPrinter::endDoc() { transcript_.add(QStringLiteral("ENDDOC")); }
+void TranscriptPrinter::endDoc()
+{
+    transcript_.add(QStringLiteral("ENDDOC"));
+}
 
 } // namespace stridemark

@@ -262,8 +262,9 @@ TurnPayment BettingDesk::payTurn()
     } catch (const FileError&) {
         // The money is collected all the same; the next receipt may repeat the number.
     }
-    KeptReceipt kept{number,  night_.inProgress().race,    turn_.bettor, turn_.name, folder_.now(),
-                     folder_.state.bannerText, turn_.newTotal, turn_.priorTotal + turn_.newTotal, list};
+    KeptReceipt kept{number,        night_.inProgress().race, turn_.bettor,   turn_.name,
+                     folder_.now(), folder_.state.bannerText, turn_.newTotal, turn_.priorTotal + turn_.newTotal,
+                     list};
     // Kept before it is printed, with the night's number its serial carries:
     // a receipt handed over is one the pay desk's scan finds.
     std::optional<int> night;
@@ -296,9 +297,20 @@ TurnPayment BettingDesk::payTurn()
 int BettingDesk::lastReceiptNumber()
 {
     const std::string path = folder_.file("Receipts");
+    // Without its count, the numbering goes on from the night's receipts
+    // themselves: a number given twice in a race would make a scan of the
+    // first receipt find the second's bettor.
+    const auto lastInBook = [this] {
+        int last = 0;
+        try {
+            for (const KeptReceipt& r : store_.readReceipts().receipts) last = std::max(last, r.number);
+        } catch (const FileError&) {
+        }
+        return last;
+    };
     std::string problem;
     try {
-        if (!fileExists(path)) return 0;
+        if (!fileExists(path)) return lastInBook();
         const std::string text = readWholeFile(path);
         // Created before its first count is written beside it and renamed
         // over it: empty, it is the first receipt's write cut off.
@@ -319,9 +331,12 @@ int BettingDesk::lastReceiptNumber()
     } catch (const FileError&) {
         kept = "The";
     }
-    folder_.notices.push_back("The Receipts file, which numbers the receipts through the night, could not be read (" +
-                              problem + "). " + kept + " receipts are numbered from 1 again.");
-    return 0;
+    const int last = lastInBook();
+    folder_.notices.push_back(
+        "The Receipts file, which numbers the receipts through the night, could not be read (" + problem + "). " +
+        kept + " receipts are numbered " +
+        (last == 0 ? std::string("from 1 again") : "on from the last receipt kept, " + std::to_string(last)) + ".");
+    return last;
 }
 
 // The turn file stays in the folder: empty between turns, so that starting

@@ -81,11 +81,12 @@ std::string receiptBookHead(int night)
 
 std::string receiptRecord(const KeptReceipt& r)
 {
-    std::vector<Field> fields{Field::numberField(r.number),      Field::numberField(r.race.number),
-                              Field::textField(r.race.stamp),    Field::numberField(r.bettor),
-                              Field::textField(r.name),          Field::textField(r.when),
-                              Field::textField(r.banner),        Field::numberField(r.collected),
-                              Field::numberField(r.total),       Field::numberField(static_cast<double>(r.betList.size()))};
+    std::vector<Field> fields{
+        Field::numberField(r.number),   Field::numberField(r.race.number),
+        Field::textField(r.race.stamp), Field::numberField(r.bettor),
+        Field::textField(r.name),       Field::textField(r.when),
+        Field::textField(r.banner),     Field::numberField(r.collected),
+        Field::numberField(r.total),    Field::numberField(static_cast<double>(r.betList.size()))};
     for (const std::string& line : r.betList) fields.push_back(Field::textField(line));
     return formatRecord(fields);
 }
@@ -93,8 +94,8 @@ std::string receiptRecord(const KeptReceipt& r)
 std::vector<std::string> receiptDocument(const KeptReceipt& r, std::optional<int> night, const std::string& reprinted)
 {
     const std::string serial = night ? serialText({*night, r.race.number, r.number}) : std::string();
-    std::vector<std::string> lines = receiptLines({r.banner, r.number, r.when, r.race.number, serial},
-                                                  r.collected, r.name, r.betList, r.total);
+    std::vector<std::string> lines =
+        receiptLines({r.banner, r.number, r.when, r.race.number, serial}, r.collected, r.name, r.betList, r.total);
     if (!reprinted.empty()) lines.insert(lines.begin() + 1, "REPRINTED " + reprinted);
     return lines;
 }

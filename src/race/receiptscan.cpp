@@ -41,7 +41,6 @@ std::vector<std::string> winningLines(const RaceBook& book, const WinnerPayment&
 
 } // namespace
 
-
 ScannedReceipt ReceiptScanner::scan(const std::string& typed)
 {
     ScannedReceipt s;
@@ -49,13 +48,15 @@ ScannedReceipt ReceiptScanner::scan(const std::string& typed)
     s.digits = read.digits;
     if (read.outcome == SerialRead::Outcome::NotASerial)
         return said(s, Outcome::NotASerial,
-                    "\"" + typed + "\" is not a receipt's serial: a serial is the 16 digits under the receipt's "
-                                   "barcode.");
+                    "\"" + typed +
+                        "\" is not a receipt's serial: a serial is the 16 digits under the receipt's "
+                        "barcode.");
     const std::string serial = inFours(read.digits);
     if (read.outcome == SerialRead::Outcome::BadCheck)
         return said(s, Outcome::BadCheck,
-                    "The serial " + serial + " does not check: a digit was misread or mistyped. Scan the receipt "
-                    "again, or type the 16 digits under its barcode.");
+                    "The serial " + serial +
+                        " does not check: a digit was misread or mistyped. Scan the receipt "
+                        "again, or type the 16 digits under its barcode.");
     ReceiptBookRead book;
     try {
         book = store_.readReceipts();
@@ -78,6 +79,15 @@ ScannedReceipt ReceiptScanner::scan(const std::string& typed)
                                                   std::to_string(book.damagedRecord) + ")"
                                             : std::string()) +
                         ": pay its bettor from the winners list.");
+    // Two receipts of one number in a race (a count lost before the book
+    // numbered on from itself): the scan cannot tell whose it is.
+    const auto twice = std::count_if(book.receipts.begin(), book.receipts.end(), [&](const KeptReceipt& r) {
+        return r.number == read.serial.receipt && r.race.number == read.serial.race && r.name != found->name;
+    });
+    if (twice > 0)
+        return said(s, Outcome::NotFound,
+                    "Receipt " + number + " of race " + raceNumber +
+                        " was numbered twice tonight, for two bettors: pay its bettor from the winners list.");
     s.receipt = *found;
     const std::string& name = s.receipt.name;
     const std::string head = "Receipt " + number + " - race " + raceNumber + " - " + name + ": ";
@@ -97,7 +107,8 @@ ScannedReceipt ReceiptScanner::scan(const std::string& typed)
                 }
             if (!s.lateRace)
                 return said(s, Outcome::Unreadable,
-                            head + "race " + raceNumber + " is not in the night's record, so nothing can be paid on it.");
+                            head + "race " + raceNumber +
+                                " is not in the night's record, so nothing can be paid on it.");
         }
     } catch (const FileError& e) {
         return said(s, Outcome::Unreadable, head + "the race's files cannot be read now (" + e.description + ").");
@@ -106,8 +117,8 @@ ScannedReceipt ReceiptScanner::scan(const std::string& typed)
         return said(s, Outcome::CalledOff,
                     head + "race " + raceNumber + " was called off and every bet on it refunded: nothing is paid.");
     if (!raceBook.problem.empty())
-        return said(s, Outcome::Unreadable, head + "race " + raceNumber + " cannot be paid from its files: " +
-                                                raceBook.problem);
+        return said(s, Outcome::Unreadable,
+                    head + "race " + raceNumber + " cannot be paid from its files: " + raceBook.problem);
     if (!raceBook.official && !raceBook.noWinners)
         return said(s, Outcome::NotOfficial,
                     head + "the result of race " + raceNumber +
@@ -144,8 +155,8 @@ ScannedReceipt ReceiptScanner::scan(const std::string& typed)
     if (standing < 0.005)
         return said(s, Outcome::Refunded,
                     head + "its bets were taken back or refunded, so there is nothing to pay on it.");
-    return said(s, Outcome::NoWinningBet, head + "no winning bet. " + name + "'s bets on race " + raceNumber +
-                                              " did not win: nothing to pay.");
+    return said(s, Outcome::NoWinningBet,
+                head + "no winning bet. " + name + "'s bets on race " + raceNumber + " did not win: nothing to pay.");
 }
 
 WinnerPaid ReceiptScanner::pay(const ScannedReceipt& scanned)

@@ -18,18 +18,18 @@ class RaceFolder;
 // What a receipt's scan (or its serial typed by hand) found.
 struct ScannedReceipt {
     enum class Outcome {
-        Due,           // a winner not yet paid: the amount shows, Enter pays
-        Paid,          // paid already (when and how much in the text)
-        NoWinningBet,  // the bettor's bets of that race did not win
-        NotOfficial,   // the race's result is not official yet
-        NoWinners,     // nobody backed the finishers: the race is to be refunded
-        CalledOff,     // the race was called off: every bet refunded
-        Refunded,      // the receipt's bets were taken back or refunded
-        OtherNight,    // a receipt of another night
-        BadCheck,      // the check digit says a digit was misread
-        NotASerial,    // not sixteen digits
-        NotFound,      // this night's number, but no such receipt kept
-        Unreadable,    // the race's files (or the receipts') cannot be read
+        Due,          // a winner not yet paid: the amount shows, Enter pays
+        Paid,         // paid already (when and how much in the text)
+        NoWinningBet, // the bettor's bets of that race did not win
+        NotOfficial,  // the race's result is not official yet
+        NoWinners,    // nobody backed the finishers: the race is to be refunded
+        CalledOff,    // the race was called off: every bet refunded
+        Refunded,     // the receipt's bets were taken back or refunded
+        OtherNight,   // a receipt of another night
+        BadCheck,     // the check digit says a digit was misread
+        NotASerial,   // not sixteen digits
+        NotFound,     // this night's number, but no such receipt kept
+        Unreadable,   // the race's files (or the receipts') cannot be read
     } outcome = Outcome::NotASerial;
     // What the pay desk says, in full.
     std::string text;

@@ -11,7 +11,10 @@
 using namespace stridemark;
 
 namespace {
-std::string dollars(double v) { return formatMoney(v, DollarsGrouped); }
+std::string dollars(double v)
+{
+    return formatMoney(v, DollarsGrouped);
+}
 } // namespace
 
 TEST(PrintZones, ItemsStartAtTheNextZoneAfterTheItemBefore)
@@ -47,11 +50,11 @@ TEST(Receipt, ListsTheBetListTheTotalAndWhatWasPaidNow)
 {
     const auto lines = receiptLines({"Race Night", 12, "2026-12-15 20:00", 3, "1234567890123456"}, 5, "SMITH-JOHN",
                                     {"----------NEW BETS--------------"}, 15);
-    EXPECT_EQ(lines, (std::vector<std::string>{"Race Night", "RACE 3   RECEIPT 12   2026-12-15 20:00", " ",
-                                               "BET SUMMARY FOR SMITH-JOHN", " ", "HORSE              BET",
-                                               "----------NEW BETS--------------", " ",
-                                               "TOTAL BETS $15.00   PAID NOW $5.00", " ",
-                                               barcodeLine("1234567890123456"), "SERIAL 1234 5678 9012 3456"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"Race Night", "RACE 3   RECEIPT 12   2026-12-15 20:00", " ",
+                                        "BET SUMMARY FOR SMITH-JOHN", " ", "HORSE              BET",
+                                        "----------NEW BETS--------------", " ", "TOTAL BETS $15.00   PAID NOW $5.00",
+                                        " ", barcodeLine("1234567890123456"), "SERIAL 1234 5678 9012 3456"}));
     EXPECT_EQ(barcodeOf(lines[10]), "1234567890123456");
     EXPECT_EQ(barcodeOf(lines[11]), std::nullopt);
 }
@@ -92,11 +95,11 @@ TEST(ReceiptSerial, ReadsWhatAScannerOrAnOperatorTypes)
         SerialRead::Outcome outcome;
     } cases[] = {
         {good, SerialRead::Outcome::Serial},
-        {inFours(good), SerialRead::Outcome::Serial},                    // as printed under the bars
-        {"  " + good + "\r\n", SerialRead::Outcome::Serial},              // a scanner's line end
+        {inFours(good), SerialRead::Outcome::Serial},        // as printed under the bars
+        {"  " + good + "\r\n", SerialRead::Outcome::Serial}, // a scanner's line end
         {good.substr(0, 4) + "-" + good.substr(4), SerialRead::Outcome::Serial},
-        {good.substr(1), SerialRead::Outcome::NotASerial},               // a digit short
-        {good + "0", SerialRead::Outcome::NotASerial},                   // one too many
+        {good.substr(1), SerialRead::Outcome::NotASerial}, // a digit short
+        {good + "0", SerialRead::Outcome::NotASerial},     // one too many
         {"SMITH-JOHN", SerialRead::Outcome::NotASerial},
         {"12345678901234X6", SerialRead::Outcome::NotASerial},
         {"", SerialRead::Outcome::NotASerial},

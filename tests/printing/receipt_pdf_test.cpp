@@ -48,7 +48,8 @@ TEST_F(ReceiptOnPaper, ABarcodePrintedToPdfReadsBackAndPaysItsWinner)
     const std::string pdf = QtLinePrinter::saveAsPdf(folder->path(), receipt).toStdString();
     ASSERT_TRUE(std::filesystem::exists(pdf)) << pdf;
     const std::string page = folder->path() + "page";
-    ASSERT_TRUE(output("pdftoppm -r 200 -gray -png -f 1 -l 1 '" + pdf + "' '" + page + "' 2>/dev/null")) << "pdftoppm failed";
+    ASSERT_TRUE(output("pdftoppm -r 200 -gray -png -f 1 -l 1 '" + pdf + "' '" + page + "' 2>/dev/null"))
+        << "pdftoppm failed";
     std::string png;
     for (const auto& entry : std::filesystem::directory_iterator(folder->path()))
         if (entry.path().filename().string().starts_with("page") && entry.path().extension() == ".png")

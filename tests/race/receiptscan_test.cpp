@@ -7,6 +7,8 @@
 
 #include "printing/receiptserial.h"
 
+#include <filesystem>
+
 namespace stridemark {
 namespace {
 
@@ -48,8 +50,7 @@ TEST_F(Scanning, EachReceiptSaysWhetherItWinsHowMuchAndWhetherItWasPaid)
         {"a digit misread", misread, Outcome::BadCheck},
         {"a receipt of another night", serialText({(night + 1) % 1000000, 1, 1}), Outcome::OtherNight},
         {"a number no receipt has tonight", serialText({night, 1, 999}), Outcome::NotFound},
-        {"a race the receipt was not for", serialText({night, 2, readSerial(smith).serial.receipt}),
-         Outcome::NotFound},
+        {"a race the receipt was not for", serialText({night, 2, readSerial(smith).serial.receipt}), Outcome::NotFound},
         {"a name typed into the box", "SMITH-JOHN", Outcome::NotASerial},
     };
     for (const auto& c : beforeTheResult) EXPECT_EQ(scanned(c.typed), c.outcome) << c.what;
@@ -113,6 +114,26 @@ TEST_F(Scanning, ARefundedOrCalledOffReceiptPaysNothingAndSaysSo)
     race->night().commitClearAll();
     EXPECT_EQ(scanned(calledOff), Outcome::CalledOff);
     expectTheNightAddsUp("refunded receipts");
+}
+
+// The receipts' count lost (damaged, or gone) numbers on from the night's
+// receipts: no number is given twice, so no scan finds another's bettor.
+TEST_F(Scanning, ALostReceiptCountNeverNumbersAReceiptTwice)
+{
+    if (racetest::OnServer) GTEST_SKIP() << "the server's sequence numbers the receipts";
+    turn("SMITH-JOHN", {{3, Win, 10}});
+    turn("JONES-MARY", {{4, Win, 10}});
+    for (const char* count : {"not a number\r\n", ""}) {
+        if (*count)
+            folder->write("Receipts", count);
+        else
+            std::filesystem::remove(folder->path() + "Receipts");
+        turn("BROWN-ANN", {{5, Show, 2}});
+    }
+    std::vector<int> numbers;
+    for (const KeptReceipt& r : race->store().readReceipts().receipts) numbers.push_back(r.number);
+    EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(race->receipts().scan(serialOf("SMITH-JOHN")).receipt.name, "SMITH-JOHN");
 }
 
 // A reprint is the same receipt: same number, same serial, said to be a reprint.

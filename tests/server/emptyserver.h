@@ -22,11 +22,12 @@ inline std::string emptyServer()
     if (PQstatus(conn) != CONNECTION_OK)
         failure = PQerrorMessage(conn);
     else {
-        PGresult* r = PQexec(conn, "SET client_min_messages = warning; "
-                                   "TRUNCATE race_in_progress, bets, results, payments, shared_files, turns, receipts, races "
-                                   "RESTART IDENTITY CASCADE; "
-                                   "ALTER SEQUENCE receipt_numbers RESTART; ALTER SEQUENCE shared_versions RESTART; "
-                                   "UPDATE night SET identity = md5(random()::text || clock_timestamp()::text)");
+        PGresult* r =
+            PQexec(conn, "SET client_min_messages = warning; "
+                         "TRUNCATE race_in_progress, bets, results, payments, shared_files, turns, receipts, races "
+                         "RESTART IDENTITY CASCADE; "
+                         "ALTER SEQUENCE receipt_numbers RESTART; ALTER SEQUENCE shared_versions RESTART; "
+                         "UPDATE night SET identity = md5(random()::text || clock_timestamp()::text)");
         if (PQresultStatus(r) != PGRES_COMMAND_OK) failure = PQerrorMessage(conn);
         PQclear(r);
     }

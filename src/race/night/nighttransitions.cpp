@@ -197,8 +197,7 @@ std::string NightRecord::keepBeforeClearing(const FilesToClear& clear)
         ((clear.bets || clear.night) && (fileHoldsRecords(folder_.file("Bets")) ||
                                          fileExists(folder_.file("Results")) || fileExists(folder_.file("Payments"))));
     // The night's receipts go with the night: the next night draws a number of its own.
-    const bool racesToKeep =
-        clear.night && (!recordedRaces().empty() || fileExists(folder_.file(ReceiptBookFile)));
+    const bool racesToKeep = clear.night && (!recordedRaces().empty() || fileExists(folder_.file(ReceiptBookFile)));
     if (!filesToKeep && !racesToKeep) return {};
     const std::time_t t = std::time(nullptr);
     std::tm local{};

@@ -805,10 +805,8 @@ void FrmAltBet::payForNewBets()
                        QStringLiteral("\n\nPrint Receipt? (Enter prints it, Escape does not)");
     if (!payment.receiptNotKept.empty())
         question += QStringLiteral("\n\nThis receipt could not be kept for the pay desk's scanner (") +
-                    qs(payment.receiptNotKept) +
-                    QStringLiteral("): if it wins, pay it from the winners list.");
-    if (ask(question, QStringLiteral("Print")))
-        guarded([&] { printDocument(payment.receipt, FileOp::BetsAppend); });
+                    qs(payment.receiptNotKept) + QStringLiteral("): if it wins, pay it from the winners list.");
+    if (ask(question, QStringLiteral("Print"))) guarded([&] { printDocument(payment.receipt, FileOp::BetsAppend); });
     endTurn();
 }
 
@@ -825,10 +823,9 @@ void FrmAltBet::reprintReceipts()
         const std::vector<Document> receipts =
             name.empty() ? race().receipts().lastReceipt() : race().receipts().receiptsOf(name);
         if (receipts.empty()) {
-            tell(name.empty() ? QStringLiteral("No receipt has been printed tonight yet.")
-                              : QStringLiteral("%1 has no receipt for race %2.")
-                                    .arg(qs(name))
-                                    .arg(race().night().raceNumber()),
+            tell(name.empty()
+                     ? QStringLiteral("No receipt has been printed tonight yet.")
+                     : QStringLiteral("%1 has no receipt for race %2.").arg(qs(name)).arg(race().night().raceNumber()),
                  QStringLiteral("Reprint"));
             return;
         }

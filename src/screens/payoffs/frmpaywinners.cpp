@@ -263,6 +263,10 @@ void FrmPayWinners::scanEntered()
     ScannedReceipt scan = race().receipts().scan(ss(typed));
     const bool due = scan.outcome == ScannedReceipt::Outcome::Due;
     showScan(qs(scan.text), due);
+    // This race's winner is picked in the list too: the grid shows the money per pool.
+    if (due && !scan.lateRace && paying_ && !lateRace_)
+        for (int row = 0; row < lstwinners_->count(); ++row)
+            if (lstwinners_->item(row)->text() == qs(scan.receipt.name)) lstwinners_->setCurrentRow(row);
     if (due) scanned_ = std::move(scan);
     // The next scan replaces this one.
     txtscan_->selectAll();
@@ -482,7 +486,8 @@ void FrmPayWinners::showPayingLayout()
     lbllist_->setText(QStringLiteral("WINNING BETTORS"));
     lblinstructions_->setText(QStringLiteral(
         "Pick a WINNING BETTOR in the list (click, or the arrow keys): the name and the money show under the "
-        "buttons\n\nPAY WINNER (or Enter) asks once more with the amount: OK pays, Cancel does not\n\nContinue "
+        "buttons\n\nPAY WINNER (or Enter) asks once more with the amount: OK pays, Cancel does not. Or scan the "
+        "winner's receipt (SCAN RECEIPT): Enter shows the money, Enter again pays\n\nContinue "
         "until all winning bettors are paid\n\nPAID is the money paid to winners: when all are paid, BET = PAID + "
         "HOUSE $, give or take a few cents, as each payment is rounded to the cent"));
 }
