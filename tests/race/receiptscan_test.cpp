@@ -136,6 +136,32 @@ TEST_F(Scanning, ALostReceiptCountNeverNumbersAReceiptTwice)
     EXPECT_EQ(race->receipts().scan(serialOf("SMITH-JOHN")).receipt.name, "SMITH-JOHN");
 }
 
+// Initialize Files that clears the night keeps its receipts with it: the
+// next night draws a number of its own, and a receipt of the night before
+// reads as another night's.
+TEST_F(Scanning, ANightClearedTakesItsReceiptsWithIt)
+{
+    if (racetest::OnServer) GTEST_SKIP() << "the organiser begins a shared night on the server";
+    int drawn = 100;
+    race->setNightNumbers([&] { return ++drawn; });
+    turn("SMITH-JOHN", {{3, Win, 10}});
+    const std::string lastNight = serialOf("SMITH-JOHN");
+    race->openForBetting();
+    race->settlement().settle({3, 4, 5, "10"});
+    ASSERT_TRUE(race->settlement().payWinner("SMITH-JOHN").payment);
+    ASSERT_EQ(race->night().planNextRace().refusal, "");
+    race->night().commitNextRace();
+    NightRecord::FilesToClear clear;
+    clear.bets = clear.night = true;
+    race->night().initializeFiles(clear);
+    EXPECT_EQ(scanned(lastNight), Outcome::OtherNight);
+    turn("SMITH-JOHN", {{4, Win, 10}});
+    const std::string tonight = serialOf("SMITH-JOHN");
+    EXPECT_EQ(readSerial(tonight).serial.night, 102);
+    EXPECT_EQ(scanned(tonight), Outcome::NotOfficial);
+    EXPECT_EQ(scanned(lastNight), Outcome::OtherNight);
+}
+
 // A reprint is the same receipt: same number, same serial, said to be a reprint.
 TEST_F(Scanning, AReprintCarriesTheSameSerial)
 {
