@@ -1,6 +1,7 @@
 #include "recordform.h"
 
 #include <charconv>
+#include <cstdint>
 
 #include "fileerror.h"
 
@@ -78,13 +79,32 @@ bool parseNumber(std::string_view text, double& value)
     std::string_view t = text.substr(b, e - b);
     std::size_t i = 0;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+    // The digits are gathered as they are checked: with at most 15 of them
+    // and no exponent (a bettor, a post, an amount: "2.5", "-.25") they make
+    // a whole number below 2^53 over a power of ten up to 10^15, both held
+    // exactly, so one division rounds as strtod rounds. A Bets file of a
+    // full race is four thousand of these at each opening.
+    std::size_t digits = 0, decimals = 0;
+    std::int64_t whole = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
+        if (digits < 18) whole = whole * 10 + (t[i] - '0');
+        ++i, ++digits;
+    }
     if (i < t.size() && t[i] == '.') {
         ++i;
-        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
+            if (digits < 18) whole = whole * 10 + (t[i] - '0');
+            ++i, ++digits, ++decimals;
+        }
     }
     if (digits == 0) return false;
+    if (i == t.size() && digits <= 15) {
+        static constexpr double Powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        value = static_cast<double>(whole) / Powers[decimals];
+        if (t[0] == '-') value = -value;
+        return true;
+    }
     if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
         ++i;
         if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
@@ -93,8 +113,7 @@ bool parseNumber(std::string_view text, double& value)
         if (expDigits == 0) return false;
     }
     if (i != t.size()) return false;
-    // The text is checked above: read as strtod would, without copying it
-    // (a Bets file of a full race is a thousand of these at each opening).
+    // Otherwise read as strtod would, without copying the text.
     const char* first = t.data() + (t[0] == '+' ? 1 : 0);
     const auto [end, error] = std::from_chars(first, t.data() + t.size(), value);
     if (error == std::errc::result_out_of_range) {
@@ -132,15 +151,15 @@ RecordReader::RawField RecordReader::readField()
         field.quoted = true;
         const std::size_t close = data_.find('"', pos_ + 1);
         const std::size_t stop = close == std::string::npos ? data_.size() : close;
-        field.text = data_.substr(pos_ + 1, stop - pos_ - 1);
+        field.text = std::string_view(data_).substr(pos_ + 1, stop - pos_ - 1);
         pos_ = stop == data_.size() ? stop : stop + 1;
         // Anything between the closing quote and the delimiter is ignored.
         while (pos_ < data_.size() && data_[pos_] != ',' && data_[pos_] != '\r' && data_[pos_] != '\n') ++pos_;
     } else {
         const std::size_t start = pos_;
         while (pos_ < data_.size() && data_[pos_] != ',' && data_[pos_] != '\r' && data_[pos_] != '\n') ++pos_;
-        field.text = data_.substr(start, pos_ - start);
-        while (!field.text.empty() && isBlank(field.text.back())) field.text.pop_back();
+        field.text = std::string_view(data_).substr(start, pos_ - start);
+        while (!field.text.empty() && isBlank(field.text.back())) field.text.remove_suffix(1);
     }
     if (pos_ < data_.size()) {
         if (data_[pos_] == ',') {
@@ -157,7 +176,7 @@ RecordReader::RawField RecordReader::readField()
 
 std::string RecordReader::readText()
 {
-    return readField().text;
+    return std::string(readField().text);
 }
 
 double RecordReader::readNumber()

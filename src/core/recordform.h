@@ -45,8 +45,9 @@ public:
     int readWhole();          // a number rounded half to even
 
 private:
+    // A view into the record's text: a number is read where it stands.
     struct RawField {
-        std::string text;
+        std::string_view text;
         bool quoted = false;
     };
     RawField readField();

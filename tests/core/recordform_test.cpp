@@ -97,10 +97,35 @@ TEST(RecordForm, NumbersReadAsStrtodReadsThem)
     const struct {
         const char* text;
         bool number;
-    } cases[] = {{"5", true},      {" 2.50 ", true}, {"+5", true},   {"-3", true},   {".5", true},
-                 {"5.", true},     {"1e3", true},    {"1E-2", true}, {"0.1", true},  {"1234567.89", true},
-                 {"1e-400", true}, {"abc", false},   {"", false},    {"1e", false},  {"1e999", false},
-                 {"5 5", false},   {"--5", false},   {".", false},   {"0x10", false}};
+    } cases[] = {{"5", true},
+                 {" 2.50 ", true},
+                 {"+5", true},
+                 {"-3", true},
+                 {".5", true},
+                 {"5.", true},
+                 {"1e3", true},
+                 {"1E-2", true},
+                 {"0.1", true},
+                 {"1234567.89", true},
+                 {"1e-400", true},
+                 {"abc", false},
+                 {"", false},
+                 {"1e", false},
+                 {"1e999", false},
+                 {"5 5", false},
+                 {"--5", false},
+                 {".", false},
+                 {"0x10", false},
+                 // the whole-number-over-a-power-of-ten path, at its edges
+                 {"-.25", true},
+                 {"-0", true},
+                 {"999999999999999", true},
+                 {".000000000000001", true},
+                 {"12345678.1234567", true},
+                 {"0.3", true},
+                 {"9007199254740993", true},
+                 {"1234567890.123456789", true},
+                 {"00000000000000000001.5", true}};
     for (const auto& c : cases) {
         double value = -1;
         EXPECT_EQ(parseNumber(c.text, value), c.number) << c.text;

@@ -223,6 +223,7 @@ FrmAltBet::FrmAltBet(Session& session, QWidget* parent) : Screen(session, QStrin
     listFont.setPointSizeF(9);
     listFont.setBold(true);
     lstbetsprior_->setFont(listFont);
+    lstbetsprior_->setUniformItemSizes(true); // one line of one font each
     right->addWidget(lstbetsprior_, 1);
     auto* totals = new QGridLayout;
     right->addLayout(totals);

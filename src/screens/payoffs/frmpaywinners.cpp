@@ -214,6 +214,8 @@ FrmPayWinners::FrmPayWinners(Session& session, QWidget* parent)
     fixed.setPointSize(12);
     fixed.setBold(true);
     lstwinners_->setFont(fixed);
+    // One line of one font each: the list measures one item, not 21, when it shows.
+    lstwinners_->setUniformItemSizes(true);
     right->addWidget(lstwinners_, 1);
     // A winner picked (by mouse or arrow keys) is shown with the money at
     // once; Enter or a double-click pays, after the question.
@@ -334,7 +336,9 @@ void FrmPayWinners::load()
     for (QPushButton* b : enterButtons_) b->show();
     cmdpayoff_->show();
     cmdchangeresult_->hide();
-    for (QPlainTextEdit* box : finisherBoxes_) box->clear();
+    // Emptied only when they hold something: clearing an empty text box still lays out its document.
+    for (QPlainTextEdit* box : finisherBoxes_)
+        if (!box->document()->isEmpty()) box->clear();
     for (QLineEdit* box : rateBoxes_) box->clear();
     lblperdollar_->setText(QStringLiteral("per $1.00 bet"));
     listRacesOwing();
