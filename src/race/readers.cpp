@@ -3,6 +3,8 @@
 #include "core/datafiles.h"
 #include "core/filechannels.h"
 
+#include <type_traits>
+
 namespace stridemark {
 
 namespace {
@@ -19,13 +21,20 @@ bool endsWithLineEnd(const std::string& text)
 
 template <typename Record, typename ReadOne>
 FileRead<Record> readRecords(const std::string& path, FileOp openOp, FileOp recordOp, std::size_t limit,
-                             std::size_t exact, ReadOne readOne, bool lastLineEnded)
+                             std::size_t exact, ReadOne readOne, bool lastLineEnded, LedgerCache* cache = nullptr)
 {
     FileRead<Record> result;
     std::optional<RecordReader> reader;
     bool cutOff = false;
     try {
         std::string text = readWholeFile(path);
+        if constexpr (std::is_same_v<Record, BetRecord>) {
+            if (cache) {
+                if (cache->filled && cache->text == text) return cache->read;
+                cache->filled = false;
+                cache->text = text;
+            }
+        }
         cutOff = lastLineEnded && !endsWithLineEnd(text);
         reader.emplace(std::move(text));
     } catch (FileError& e) {
@@ -46,6 +55,12 @@ FileRead<Record> readRecords(const std::string& path, FileOp openOp, FileOp reco
     } catch (FileError& e) {
         e.op = recordOp;
         result.failure = e;
+    }
+    if constexpr (std::is_same_v<Record, BetRecord>) {
+        if (cache) {
+            cache->read = result;
+            cache->filled = true;
+        }
     }
     return result;
 }
@@ -74,6 +89,13 @@ FileRead<BetRecord> readLedger(const std::string& path)
     // A torn end of Bets is cut off and kept aside before it is read.
     return readRecords<BetRecord>(
         path, FileOp::BetsOpen, FileOp::BetsRead, MaxBets, 0, [](RecordReader& r) { return readBetRecord(r); }, false);
+}
+
+FileRead<BetRecord> readLedger(const std::string& path, LedgerCache& cache)
+{
+    return readRecords<BetRecord>(
+        path, FileOp::BetsOpen, FileOp::BetsRead, MaxBets, 0, [](RecordReader& r) { return readBetRecord(r); }, false,
+        &cache);
 }
 
 int firstBadPool(const std::vector<HorseRow>& card)

@@ -34,6 +34,14 @@ FileRead<BettorRow> readRoster(const std::string& path, FileOp op);
 // The Bets records in file order; a 1001st is "index out of range". Opening
 // fails as "Bets input", a damaged record as "Bets Input".
 FileRead<BetRecord> readLedger(const std::string& path);
+// The same, the file read whole every time but parsed only when its text is
+// not the text parsed last time (the same text reads as the same records).
+struct LedgerCache {
+    std::string text;
+    FileRead<BetRecord> read;
+    bool filled = false;
+};
+FileRead<BetRecord> readLedger(const std::string& path, LedgerCache& cache);
 
 // The first post (1..21) whose pool is not one digit 0..9, or 0.
 int firstBadPool(const std::vector<HorseRow>& card);

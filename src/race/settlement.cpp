@@ -403,7 +403,12 @@ void Settlement::resetResults()
 std::string Settlement::housePercentToOffer() const
 {
     if (const std::optional<PayoffInput> kept = keptResult()) return kept->housePercent;
-    const std::vector<RecordedRace> races = night_.recordedRaces();
+    return housePercentToOffer(night_.recordedRaces());
+}
+
+std::string Settlement::housePercentToOffer(const std::vector<RecordedRace>& races) const
+{
+    if (const std::optional<PayoffInput> kept = keptResult()) return kept->housePercent;
     for (auto r = races.rbegin(); r != races.rend(); ++r) {
         if (r->calledOff) continue;
         const ResultsRead results = readResultsFile(r->folder + "Results");
@@ -510,8 +515,13 @@ WinnerPaid Settlement::payWinner(const std::string& name)
 
 std::vector<LateRace> Settlement::racesOwingWinners() const
 {
+    return racesOwingWinners(night_.recordedRaces());
+}
+
+std::vector<LateRace> Settlement::racesOwingWinners(const std::vector<RecordedRace>& record) const
+{
     std::vector<LateRace> late;
-    for (const RecordedRace& r : night_.recordedRaces()) {
+    for (const RecordedRace& r : record) {
         if (r.calledOff) continue;
         RaceBook book = r.book();
         if (!book.owedWinners.empty() || !book.problem.empty()) late.push_back({r, std::move(book)});

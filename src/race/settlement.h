@@ -63,6 +63,9 @@ public:
     // last race's in the night's record (a percentage forgotten once would
     // raise nothing for that race); empty when no race has had one.
     std::string housePercentToOffer() const;
+    // The same from the night's record as read just before (one read of the
+    // record serves a screen's opening).
+    std::string housePercentToOffer(const std::vector<RecordedRace>& record) const;
     const std::vector<Payment>& payments() const { return payments_; }
     // Winners have been paid on the kept result.
     bool winnersPaid() const;
@@ -93,6 +96,7 @@ public:
     // Late winners: the races of the night's record with winners still owed,
     // and paying one of them from that race's own record, once.
     std::vector<LateRace> racesOwingWinners() const;
+    std::vector<LateRace> racesOwingWinners(const std::vector<RecordedRace>& record) const;
     WinnerPaid payLateWinner(const RaceIdentity& race, const std::string& name);
 
     // This race's payments, from Payments (or its backup when Payments has none).

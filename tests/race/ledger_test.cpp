@@ -167,6 +167,30 @@ TEST_F(Ledger, BackupShortOfBetsIsBroughtLevelWhenOpened)
 }
 
 // What a bettor's list shows as prior bets and what a refund hands back.
+// The Bets file is read whole at every opening and parsed again only when
+// its text changed: a change that keeps the file's size (a digit edited, a
+// record damaged in place) is read as it now stands, never as it was.
+TEST_F(Ledger, TheBetsReadAgainAreTheFileAsItNowStands)
+{
+    const struct {
+        const char* bets;
+        double total;
+        bool damaged;
+    } steps[] = {
+        {"1,3,1,10\r\n2,4,2,10\r\n", 20, false},
+        {"1,3,1,10\r\n2,4,2,40\r\n", 50, false}, // the same size, one digit changed
+        {"1,3,1,10\r\n2,4,2,4x\r\n", 10, true},  // damaged in place
+        {"1,3,1,10\r\n2,4,2,10\r\n", 20, false}, // the first text again
+    };
+    for (const auto& step : steps) {
+        folder.write("Bets", step.bets);
+        folder.write("Betsbackup", step.bets);
+        const int failure = loadFailure();
+        EXPECT_EQ(failure != 0, step.damaged) << step.bets;
+        EXPECT_EQ(race.horseTotals(RaceTotalRow).total, step.total) << step.bets;
+    }
+}
+
 TEST(StandingBets, EachMinusRecordTakesBackOneBetOnce)
 {
     struct Case {

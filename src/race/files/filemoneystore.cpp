@@ -49,7 +49,8 @@ void FileMoneyStore::writeRaceInProgress(const RaceInProgress& night, const std:
 
 FileRead<BetRecord> FileMoneyStore::readBets() const
 {
-    return readLedger(folder_.file("Bets"));
+    // Read whole at every opening of a screen; parsed again only when it changed.
+    return readLedger(folder_.file("Bets"), betsRead_);
 }
 
 void FileMoneyStore::appendBets(const RaceIdentity&, const std::vector<BetRecord>& bets, const TurnStart*)

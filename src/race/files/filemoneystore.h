@@ -35,6 +35,7 @@ public:
 
 private:
     RaceFolder& folder_;
+    mutable LedgerCache betsRead_;
 };
 
 // A payment appended to a Payments file: a record cut off by a power cut

@@ -341,7 +341,14 @@ void FrmPayWinners::load()
         if (!box->document()->isEmpty()) box->clear();
     for (QLineEdit* box : rateBoxes_) box->clear();
     lblperdollar_->setText(QStringLiteral("per $1.00 bet"));
-    listRacesOwing();
+    // The night's record read once for the races owing winners and the house percentage to offer.
+    std::vector<RecordedRace> record;
+    try {
+        record = race().night().recordedRaces();
+    } catch (const FileError&) {
+        // Read again at the next opening; this race is paid as ever.
+    }
+    listRacesOwing(record);
     try {
         settleLostBets();
         race().openForBetting();
@@ -356,7 +363,7 @@ void FrmPayWinners::load()
         const HorseRow& horse = table().horseTable(h);
         lstwinners_->addItem(qs(padLeft(horse.saddle, 3) + " " + horse.name));
     }
-    guarded([this] { txthousepct_->setText(qs(race().settlement().housePercentToOffer())); });
+    guarded([&] { txthousepct_->setText(qs(race().settlement().housePercentToOffer(record))); });
     if (!changingResult_) bringBackResult();
 }
 
@@ -378,10 +385,21 @@ void FrmPayWinners::bringBackResult()
 }
 void FrmPayWinners::listRacesOwing()
 {
+    std::vector<RecordedRace> record;
+    try {
+        record = race().night().recordedRaces();
+    } catch (const FileError&) {
+        // The record is read again at the next opening; this race is paid as ever.
+    }
+    listRacesOwing(record);
+}
+
+void FrmPayWinners::listRacesOwing(const std::vector<RecordedRace>& record)
+{
     cborace_->clear();
     lateRaces_.clear();
     try {
-        lateRaces_ = race().settlement().racesOwingWinners();
+        lateRaces_ = race().settlement().racesOwingWinners(record);
     } catch (const FileError&) {
         // The record is read again at the next opening; this race is paid as ever.
     }

@@ -55,6 +55,7 @@ private:
     // The official result kept for this race comes back as it was calculated.
     void bringBackResult();
     void listRacesOwing();
+    void listRacesOwing(const std::vector<RecordedRace>& record);
     void payLateWinner(const QString& name);
     void showPayment(const WinnerPayment& pay, const QString& name, double paidTotal);
     // The winner's money in the grid and the PAY WINNER line; paid or still to pay.
