@@ -205,6 +205,7 @@ FrmPayWinners::FrmPayWinners(Session& session, QWidget* parent)
     cborace_->setObjectName(QStringLiteral("cborace"));
     cborace_->setToolTip(QStringLiteral("Pick an earlier race of the night to pay its winners still owed"));
     connect(cborace_, &QComboBox::activated, this, &FrmPayWinners::pickRace);
+    cborace_->hide(); // shown while an earlier race owes winners
     right->addWidget(cborace_);
     lbllist_ = makeLabel(body(), QStringLiteral("lbllist"), QStringLiteral("WINNERS"));
     right->addWidget(lbllist_);
@@ -225,6 +226,7 @@ FrmPayWinners::FrmPayWinners(Session& session, QWidget* parent)
     });
     // A scanner types wherever the keyboard is: digits on the list go to the scan box.
     lstwinners_->installEventFilter(this);
+    showEntryLayout();
 }
 
 bool FrmPayWinners::eventFilter(QObject* watched, QEvent* event)
@@ -310,11 +312,8 @@ void FrmPayWinners::payScanned()
     }
 }
 
-void FrmPayWinners::load()
+void FrmPayWinners::showEntryLayout()
 {
-    showBannerAndNotice();
-    scanned_.reset();
-    txtscan_->clear();
     lblscan_->setText(QStringLiteral("A winner's receipt: scan its barcode, or type the 16 digits under it, and press "
                                      "Enter. Enter again pays."));
     setBackColour(lblscan_, colours::Blue);
@@ -324,15 +323,12 @@ void FrmPayWinners::load()
         "WINNER'\n\nClick on Place horse and click 'ENTER PLACE'\n\nClick on Show horse and click 'ENTER "
         "SHOW'\n\nThen click 'CALCULATE PAYOFF'"));
     paying_ = false;
-    lstwinners_->clear();
     lbllist_->setText(QStringLiteral("Select a Horse"));
     for (QWidget* w :
          {static_cast<QWidget*>(cmdpay_), static_cast<QWidget*>(txttotaltotal_), static_cast<QWidget*>(txtwinnername_),
           static_cast<QWidget*>(lblpaywinner_), static_cast<QWidget*>(lbltotal_)})
         w->hide();
     for (QLineEdit* total : rowTotals_) total->hide();
-    race().settlement().resetResults();
-    lateRace_.reset();
     for (QPushButton* b : enterButtons_) b->show();
     cmdpayoff_->show();
     cmdchangeresult_->hide();
@@ -341,6 +337,18 @@ void FrmPayWinners::load()
         if (!box->document()->isEmpty()) box->clear();
     for (QLineEdit* box : rateBoxes_) box->clear();
     lblperdollar_->setText(QStringLiteral("per $1.00 bet"));
+}
+
+void FrmPayWinners::load()
+{
+    showBannerAndNotice();
+    scanned_.reset();
+    txtscan_->clear();
+    // The screen as built is the entry of the result: opening it again
+    // changes (and lays out again) only what differs.
+    showEntryLayout();
+    race().settlement().resetResults();
+    lateRace_.reset();
     // The night's record read once for the races owing winners and the house percentage to offer.
     std::vector<RecordedRace> record;
     try {
@@ -355,14 +363,25 @@ void FrmPayWinners::load()
         showRaceNotices();
     } catch (const FileError& e) {
         // Winners are never worked out from a race that could not be read whole.
+        lstwinners_->clear();
         reportError(e);
         showRaceNotices();
         return;
     }
+    QStringList horses;
     for (int h = 1; h <= PostCount; ++h) {
         const HorseRow& horse = table().horseTable(h);
-        lstwinners_->addItem(qs(padLeft(horse.saddle, 3) + " " + horse.name));
+        horses.push_back(qs(padLeft(horse.saddle, 3) + " " + horse.name));
     }
+    // Listed again only when the card changed; nothing stays picked.
+    bool same = lstwinners_->count() == horses.size();
+    for (int row = 0; same && row < horses.size(); ++row) same = lstwinners_->item(row)->text() == horses[row];
+    if (!same) {
+        lstwinners_->clear();
+        lstwinners_->addItems(horses);
+    }
+    lstwinners_->setCurrentRow(-1);
+    lstwinners_->clearSelection();
     guarded([&] { txthousepct_->setText(qs(race().settlement().housePercentToOffer(record))); });
     if (!changingResult_) bringBackResult();
 }

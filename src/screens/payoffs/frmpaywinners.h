@@ -48,6 +48,8 @@ private slots:
 private:
     void enterFinisher(int place);
     void showPayingLayout();
+    // The entry of the result: the enter buttons, the horses' instructions.
+    void showEntryLayout();
     void listAndPrintWinners(bool offerReport);
     // The payoff from the finishers and house percentage on the screen;
     // offerReport asks whether to print the winners report.
