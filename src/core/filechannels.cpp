@@ -323,19 +323,24 @@ std::string readWholeFile(const std::string& path)
         ::close(fd);
         throwFileError(errc::PathFileAccess);
     }
+    // Read straight into the text, sized from the file (a night's receipts
+    // run to a megabyte); a file that grew meanwhile is read to its end.
     std::string data;
-    char buf[65536];
+    std::size_t used = 0;
+    data.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (used == data.size()) data.resize(data.size() * 2);
+        const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
         if (n < 0) {
             if (errno == EINTR) continue;
             ::close(fd);
             throwFileError(57);
         }
         if (n == 0) break;
-        data.append(buf, static_cast<std::size_t>(n));
+        used += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    data.resize(used);
     return data;
 }
 

@@ -163,6 +163,9 @@ public:
     // order they were made.
     virtual void keepReceipt(const KeptReceipt& receipt) = 0;
     virtual ReceiptBookRead readReceipts() const = 0;
+    // The night's number and the receipts of that number in that race only
+    // (more than one only where a count was lost), for a scan.
+    virtual ReceiptBookRead findReceipts(const ReceiptWanted& wanted) const = 0;
 
     // A bettor's turn at this desk, held against the other desks of a shared
     // night (false: another desk is serving that bettor); on the single desk

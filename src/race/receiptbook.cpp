@@ -32,7 +32,19 @@ bool readReceipt(RecordReader& reader, KeptReceipt& r)
 
 } // namespace
 
-ReceiptBookRead readReceiptBook(const std::string& text)
+namespace {
+
+// Whether a record begins with the number and the race wanted (both written
+// bare, as the record form writes whole numbers).
+bool beginsWith(std::string_view line, const ReceiptWanted& wanted)
+{
+    const std::string prefix = std::to_string(wanted.number) + "," + std::to_string(wanted.race) + ",";
+    return line.substr(0, prefix.size()) == prefix;
+}
+
+} // namespace
+
+ReceiptBookRead readReceiptBook(const std::string& text, std::optional<ReceiptWanted> wanted)
 {
     ReceiptBookRead read;
     std::size_t start = 0;
@@ -42,13 +54,14 @@ ReceiptBookRead readReceiptBook(const std::string& text)
         // A last line without its line end was cut off while it was written:
         // that receipt was never handed over whole, and is not one.
         if (end == std::string::npos) break;
-        std::string line = text.substr(start, end - start);
+        std::string_view line = std::string_view(text).substr(start, end - start);
         start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.find_first_not_of(' ') == std::string::npos) continue;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.find_first_not_of(' ') == std::string_view::npos) continue;
         ++record;
+        if (record > 1 && wanted && !beginsWith(line, *wanted)) continue;
         try {
-            RecordReader reader(line);
+            RecordReader reader{std::string(line)};
             if (record == 1) {
                 if (reader.readText() == NightTag) {
                     const int night = reader.readWhole();

@@ -38,7 +38,13 @@ struct ReceiptBookRead {
     int damagedRecord = 0;
 };
 inline const char* const ReceiptBookFile = "Receiptbook";
-ReceiptBookRead readReceiptBook(const std::string& text);
+// A scan wants the receipts of one number in one race: only the records
+// that begin with that number and race are read whole.
+struct ReceiptWanted {
+    int race = 0;
+    int number = 0;
+};
+ReceiptBookRead readReceiptBook(const std::string& text, std::optional<ReceiptWanted> wanted = std::nullopt);
 std::string receiptBookHead(int night);
 std::string receiptRecord(const KeptReceipt& receipt);
 

@@ -59,7 +59,7 @@ ScannedReceipt ReceiptScanner::scan(const std::string& typed)
                         "again, or type the 16 digits under its barcode.");
     ReceiptBookRead book;
     try {
-        book = store_.readReceipts();
+        book = store_.findReceipts({read.serial.race, read.serial.receipt});
     } catch (const FileError& e) {
         return said(s, Outcome::Unreadable, "The night's receipts cannot be read now (" + e.description + ").");
     }

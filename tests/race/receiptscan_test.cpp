@@ -162,6 +162,39 @@ TEST_F(Scanning, ANightClearedTakesItsReceiptsWithIt)
     EXPECT_EQ(scanned(lastNight), Outcome::OtherNight);
 }
 
+// A scan reads whole only the records of its number and race: 1 of race 1
+// is not 11 of race 1, nor 1 of race 11; a number given twice in a race is
+// found twice (and the scan refuses to guess between them).
+TEST(ReceiptBook, AScanReadsOnlyItsOwnNumberAndRace)
+{
+    const auto receipt = [](int number, int race, const char* name) {
+        KeptReceipt r;
+        r.number = number;
+        r.race = {race, "stamp-" + std::to_string(race)};
+        r.name = name;
+        return receiptRecord(r);
+    };
+    const std::string text = receiptBookHead(424242) + receipt(1, 1, "A") + receipt(11, 1, "B") + receipt(1, 11, "C") +
+                             receipt(21, 1, "D") + receipt(1, 1, "E") + receipt(1, 1, "F").substr(0, 9);
+    const struct {
+        ReceiptWanted wanted;
+        std::vector<std::string> names;
+    } cases[] = {
+        {{1, 1}, {"A", "E"}}, // F was cut off while it was written: no receipt
+        {{1, 11}, {"B"}},
+        {{11, 1}, {"C"}},
+        {{1, 2}, {}},
+    };
+    for (const auto& c : cases) {
+        const ReceiptBookRead read = readReceiptBook(text, c.wanted);
+        std::vector<std::string> names;
+        for (const KeptReceipt& r : read.receipts) names.push_back(r.name);
+        EXPECT_EQ(names, c.names) << c.wanted.race << "/" << c.wanted.number;
+        EXPECT_EQ(read.night, 424242);
+    }
+    EXPECT_EQ(readReceiptBook(text).receipts.size(), 5U);
+}
+
 // A reprint is the same receipt: same number, same serial, said to be a reprint.
 TEST_F(Scanning, AReprintCarriesTheSameSerial)
 {

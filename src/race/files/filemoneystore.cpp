@@ -267,4 +267,11 @@ ReceiptBookRead FileMoneyStore::readReceipts() const
     return readReceiptBook(readWholeFile(path));
 }
 
+ReceiptBookRead FileMoneyStore::findReceipts(const ReceiptWanted& wanted) const
+{
+    const std::string path = folder_.file(ReceiptBookFile);
+    if (!fileExists(path)) return {};
+    return readReceiptBook(readWholeFile(path), wanted);
+}
+
 } // namespace stridemark

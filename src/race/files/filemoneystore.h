@@ -32,6 +32,7 @@ public:
     int receiptNight() override;
     void keepReceipt(const KeptReceipt& receipt) override;
     ReceiptBookRead readReceipts() const override;
+    ReceiptBookRead findReceipts(const ReceiptWanted& wanted) const override;
 
 private:
     RaceFolder& folder_;

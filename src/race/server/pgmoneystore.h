@@ -93,6 +93,7 @@ public:
     int receiptNight() override;
     void keepReceipt(const KeptReceipt& receipt) override;
     ReceiptBookRead readReceipts() const override;
+    ReceiptBookRead findReceipts(const ReceiptWanted& wanted) const override;
 
     // The turn of that bettor held by this desk until released or until this
     // desk's connection ends; false when another desk holds it.
@@ -125,6 +126,7 @@ public:
     std::string nightIdentity() const override;
 
 private:
+    ReceiptBookRead receiptsWhere(const std::optional<ReceiptWanted>& wanted) const;
     std::optional<RaceInProgress> raceOnServer() const;
     // Why a change for that race was not made, as the server stands now.
     RaceOvertaken overtaken(const RaceIdentity& race, const std::string& notDone) const;

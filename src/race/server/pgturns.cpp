@@ -56,12 +56,25 @@ void PgMoneyStore::keepReceipt(const KeptReceipt& r)
 
 ReceiptBookRead PgMoneyStore::readReceipts() const
 {
+    return receiptsWhere(std::nullopt);
+}
+
+ReceiptBookRead PgMoneyStore::findReceipts(const ReceiptWanted& wanted) const
+{
+    return receiptsWhere(wanted);
+}
+
+ReceiptBookRead PgMoneyStore::receiptsWhere(const std::optional<ReceiptWanted>& wanted) const
+{
     return reading([&] {
         ReceiptBookRead book;
         book.night = nightNumberOf(nightIdentity());
-        const Connection::Result rows =
-            db_->read("SELECT number, race_number, race_stamp, bettor, name, made_at, banner, collected_cents, "
-                      "total_cents, bet_list FROM receipts ORDER BY id");
+        const std::string columns = "SELECT number, race_number, race_stamp, bettor, name, made_at, banner, "
+                                    "collected_cents, total_cents, bet_list FROM receipts ";
+        const Connection::Result rows = wanted
+                                            ? db_->read(columns + "WHERE race_number = $1 AND number = $2 ORDER BY id",
+                                                        {number(wanted->race), number(wanted->number)})
+                                            : db_->read(columns + "ORDER BY id");
         for (int i = 0; i < rows.rows(); ++i) {
             KeptReceipt r;
             r.number = toInt(rows.at(i, 0));
