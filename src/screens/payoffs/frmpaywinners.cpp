@@ -269,8 +269,8 @@ void FrmPayWinners::scanEntered()
     showScan(qs(scan.text), due);
     // This race's winner is picked in the list too: the grid shows the money per pool.
     if (due && !scan.lateRace && paying_ && !lateRace_)
-        for (int row = 0; row < lstwinners_->count(); ++row)
-            if (lstwinners_->item(row)->text() == qs(scan.receipt.name)) lstwinners_->setCurrentRow(row);
+        for (QListWidgetItem* item : lstwinners_->findItems(qs(scan.receipt.name), Qt::MatchExactly))
+            lstwinners_->setCurrentItem(item);
     if (due) scanned_ = std::move(scan);
     // The next scan replaces this one.
     txtscan_->selectAll();
@@ -300,12 +300,11 @@ void FrmPayWinners::payScanned()
     txtscan_->clear();
     // The winners list and PAID follow: the winner is off the list, as when paid from it.
     if (!scan.lateRace && paying_ && !lateRace_) {
-        for (int row = 0; row < lstwinners_->count(); ++row)
-            if (lstwinners_->item(row)->text() == name) {
-                lstwinners_->setCurrentRow(row);
-                showPayment(*paid.payment, name, race().settlement().payoff().paidTotal);
-                break;
-            }
+        const QList<QListWidgetItem*> listed = lstwinners_->findItems(name, Qt::MatchExactly);
+        if (!listed.isEmpty()) {
+            lstwinners_->setCurrentItem(listed.front());
+            showPayment(*paid.payment, name, race().settlement().payoff().paidTotal);
+        }
     } else if (scan.lateRace) {
         listRacesOwing();
         if (lateRace_) pickRace(cborace_->currentIndex());
