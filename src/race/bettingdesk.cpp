@@ -24,6 +24,12 @@ namespace {
 const std::string Separator = "----------NEW BETS--------------";
 const char* const TurnFile = "Turn";
 
+std::string trimmedName(const std::string& name)
+{
+    const auto first = name.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : name.substr(first);
+}
+
 } // namespace
 
 void BettingDesk::resetTurn()
@@ -96,6 +102,16 @@ PlacedBet BettingDesk::placeBet(int post, int position, double amount)
         }
     if (post < 1 || post > PostCount || position < Win || position > Board || amount == 0) {
         placed.outcome = PlacedBet::Outcome::Incomplete;
+        return placed;
+    }
+    // Whatever the screen sends (a click on a scratched post's blank button,
+    // a number typed), a post with no horse running takes no money: nobody
+    // could ever win on it, and its receipt would name nothing.
+    if (trimmedName(folder_.state.horseTable(post).name).empty()) {
+        placed.outcome = PlacedBet::Outcome::Refused;
+        placed.refusal = "Post " + std::to_string(post) + " has no horse running in race " +
+                         std::to_string(folder_.ledgerRace.number) +
+                         " (scratched, or not on the card): the bet was not taken.";
         return placed;
     }
     // A BOARD bet is one record for each of WIN, PLACE and SHOW.
@@ -189,7 +205,7 @@ ClearedBet BettingDesk::clearPriorBet(int line)
         during(FileOp::BetsAppend, [&] {
             folder_.files.close(BetsChannel);
             folder_.files.openAppend(BetsChannel, folder_.file("Bets"));
-            store_.appendBets(folder_.ledgerRace, {minus});
+            store_.appendBets(folder_.ledgerRace, {minus}, nullptr, ofThisTurn);
         });
     } catch (const RaceOvertaken& e) {
         cleared.outcome = ClearedBet::Outcome::Refused;
@@ -255,26 +271,38 @@ TurnPayment BettingDesk::payTurn()
     std::vector<std::string> list;
     for (const SlipLine& l : turn_.lines) list.push_back(l.text);
     const int number = shared ? *shared : lastReceiptNumber() + 1;
-    try {
-        // Beside and renamed: a kill part-way leaves the last count, never
-        // an empty file that would number the receipts from 1 again.
-        folder_.rewriteFile("Receipts", FileOp::BetsAppend, {{Field::numberField(number)}});
-    } catch (const FileError&) {
-        // The money is collected all the same; the next receipt may repeat the number.
+    bool counted = true;
+    if (!shared) {
+        try {
+            // Beside and renamed: a kill part-way leaves the last count, never
+            // an empty file that would number the receipts from 1 again.
+            folder_.rewriteFile("Receipts", FileOp::BetsAppend, {{Field::numberField(number)}});
+        } catch (const FileError& e) {
+            // The number is not kept, so the next receipt would take it
+            // again: this one is neither kept nor given a serial.
+            counted = false;
+            payment.receiptNotKept = "the receipts' count could not be written: " + std::to_string(e.code) + " " +
+                                     e.description;
+        }
     }
     KeptReceipt kept{number,        night_.inProgress().race, turn_.bettor,   turn_.name,
                      folder_.now(), folder_.state.bannerText, turn_.newTotal, turn_.priorTotal + turn_.newTotal,
                      list};
     // Kept before it is printed, with the night's number its serial carries:
-    // a receipt handed over is one the pay desk's scan finds.
+    // a receipt handed over is one the pay desk's scan finds. A receipt that
+    // could not be numbered and kept prints without a serial: a serial given
+    // again to the next receipt would pay one bettor's winnings to another.
     std::optional<int> night;
-    try {
-        night = store_.receiptNight();
-        store_.keepReceipt(kept);
-    } catch (const FileError& e) {
-        // The money is collected all the same; the receipt is printed, and
-        // the operator told that its scan will not find it.
-        payment.receiptNotKept = e.description;
+    if (counted) {
+        try {
+            const int drawn = store_.receiptNight();
+            store_.keepReceipt(kept);
+            night = drawn;
+        } catch (const FileError& e) {
+            // The money is collected all the same; the operator is told that
+            // the receipt carries no serial for the scanner.
+            payment.receiptNotKept = e.description;
+        }
     }
     payment.receipt = receiptDocument(kept, night);
     const int bettor = turn_.bettor;
@@ -312,9 +340,9 @@ int BettingDesk::lastReceiptNumber()
     try {
         if (!fileExists(path)) return lastInBook();
         const std::string text = readWholeFile(path);
-        // Created before its first count is written beside it and renamed
-        // over it: empty, it is the first receipt's write cut off.
-        if (text.find_first_not_of(" \t\r\n") == std::string::npos) return 0;
+        // Empty (emptied by hand, or a copy cut short): the numbering goes
+        // on from the receipts kept, never from 1 again.
+        if (text.find_first_not_of(" \t\r\n") == std::string::npos) return lastInBook();
         RecordReader reader(text);
         const double last = reader.readNumber();
         if (last >= 0 && last <= MaxReceiptNumber && last == std::floor(last) && reader.atEnd())

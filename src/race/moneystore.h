@@ -1,6 +1,7 @@
 #pragma once
 
 #include "raceidentity.h"
+#include "racebook.h"
 #include "receiptbook.h"
 #include "readers.h"
 #include "settlementfiles.h"
@@ -49,8 +50,19 @@ public:
     // turn: the bets are a turn's first, which is written with them where any
     // desk finds it, should this desk stop before the turn is paid (the
     // single desk's Turn file says the same for itself).
+    // takeBack: the record takes back a bet of the turn, before it was paid
+    // for (neither bet nor refunded in the books).
     virtual void appendBets(const RaceIdentity& race, const std::vector<BetRecord>& bets,
-                            const TurnStart* turn = nullptr) = 0;
+                            const TurnStart* turn = nullptr, bool takeBack = false) = 0;
+    // The race as the store keeps it itself, where that is not the files of
+    // a folder (the hall's server's rows): its book and its payments are
+    // worked out from these, and no copy in the desk's folder decides money.
+    // Nothing on the single desk, whose files are the race.
+    virtual std::optional<RaceValues> valuesOfRace(const RaceIdentity& race) const
+    {
+        (void)race;
+        return std::nullopt;
+    }
     // The store itself refuses a bet after the off, in the transaction that
     // would keep it: the desk need not ask for the phase first.
     virtual bool refusesBetsAfterTheOff() const { return false; }

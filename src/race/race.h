@@ -48,6 +48,8 @@ public:
     ReceiptScanner& receipts() { return receipts_; }
 
     const RaceState& state() const { return folder_.state; }
+    // The race whose bets the screens last read (the race they show).
+    const RaceIdentity& shownRace() const { return folder_.ledgerRace; }
     const std::string& dataDir() const { return folder_.state.dataDir; }
     const std::string& defaultFolder() const { return folder_.defaultFolder; }
     std::string file(const char* name) const { return folder_.file(name); }

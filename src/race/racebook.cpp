@@ -3,6 +3,7 @@
 #include "bettinginterests.h"
 #include "ledger.h"
 #include "payoffcalculation.h"
+#include "moneystore.h"
 #include "readers.h"
 
 #include <algorithm>
@@ -55,7 +56,126 @@ std::string fileOfRaceProblem(const char* name, const RaceIdentity& race)
 
 RaceBook RecordedRace::book() const
 {
+    if (store)
+        if (const std::optional<RaceValues> values = store->valuesOfRace(race))
+            return bookOfValues(*values, race, calledOff, !calledOff);
     return bookOfRace(folder, race, calledOff, !calledOff, payments);
+}
+
+std::optional<WinnerPayment> RaceBook::entitlementOf(int bettor) const
+{
+    if (!official || bettor < 1 || bettor > MaxBettors || !isWinningBettor(payoff.winningStakes(bettor)))
+        return std::nullopt;
+    return payWinner(payoff.winningStakes(bettor), payoff.rates);
+}
+
+namespace {
+
+// bet, refunded and held from the race's bet records.
+void countBets(RaceBook& book, const std::vector<BetRecord>& bets, const std::vector<bool>& takenBack)
+{
+    for (std::size_t i = 0; i < bets.size(); ++i) {
+        const long long cents = std::abs(toCents(bets[i].amount));
+        if (bets[i].amount > 0)
+            book.bet += cents;
+        else if (i < takenBack.size() && takenBack[i])
+            book.bet -= cents;
+        else
+            book.refunded += cents;
+    }
+    book.held = book.bet - book.refunded;
+}
+
+// The rest of an official race's book: the payoff on its result, who is
+// owed, and what the pools raise, figured apart from what was paid.
+void settleBook(RaceBook& book, const KeptResult& result, const std::vector<Payment>& payments,
+                const std::vector<HorseRow>& card, const std::vector<BettorRow>& roster,
+                const std::vector<BetRecord>& bets)
+{
+    const long long net = book.bet - book.refunded;
+    book.payments = payments;
+    RaceState state;
+    for (std::size_t i = 0; i < card.size(); ++i) state.horseTable(static_cast<int>(i) + 1) = card[i];
+    for (std::size_t i = 0; i < roster.size(); ++i) state.bettorList(static_cast<int>(i) + 1) = roster[i];
+    PayoffResult payoff;
+    try {
+        fillLedger(state, bets);
+        payoff = calculatePayoffs(result.input, state, bets);
+    } catch (const FileError& e) {
+        book.problem = "The payoff cannot be worked out (" + std::to_string(e.code) + " " + e.description + ").";
+        return;
+    }
+    if (payoff.noWinners) {
+        book.noWinners = true;
+        return;
+    }
+    book.official = true;
+    book.held = 0;
+    book.payoff = payoff;
+    book.result = result.input;
+    const int posts[] = {book.result.winPost, book.result.placePost, book.result.showPost};
+    for (std::size_t f = 0; f < 3; ++f) {
+        const Finisher finisher = finisherWithPoolMates(state, posts[f]);
+        book.finishers[f] = finisher.saddles + "  " + finisher.names;
+    }
+    for (const Payment& p : payments) book.paid += toCents(p.amount);
+    // What the winners are entitled to, each as the pay desk counts it out;
+    // raised is worked out from that and the pools alone, never from what
+    // was paid, so that a payment of the wrong amount (or to nobody's
+    // winnings) shows as a book that does not add up.
+    long long entitled = 0;
+    for (int b = 1; b <= MaxBettors; ++b) {
+        const WinningStakesRow& row = payoff.winningStakes(b);
+        if (!isWinningBettor(row)) continue;
+        const double share = payWinner(row, payoff.rates).amountToPay;
+        entitled += toCents(share);
+        const bool isPaid =
+            std::any_of(payments.begin(), payments.end(), [&](const Payment& p) { return p.bettor == b; });
+        if (isPaid) continue;
+        OwedWinner owed{b, {}, share};
+        for (const BettorRow& r : roster)
+            if (r.number == b) owed.name = r.name;
+        book.owed += toCents(owed.amount);
+        book.owedWinners.push_back(owed);
+    }
+    book.houseShare = toCents(payoff.houseAmount);
+    // The house's share of the pools, and the cents the rates round away.
+    book.raised = net - entitled;
+}
+
+} // namespace
+
+RaceBook bookOfValues(const RaceValues& values, const RaceIdentity& race, bool calledOff, bool officialResult)
+{
+    RaceBook book;
+    book.race = race;
+    book.calledOff = calledOff;
+    countBets(book, values.bets, values.takenBack);
+    if (calledOff) {
+        book.refunded = book.bet;
+        book.held = 0;
+        return book;
+    }
+    if (!officialResult) return book;
+    if (!values.problem.empty()) {
+        book.problem = values.problem;
+        return book;
+    }
+    if (!values.result) {
+        book.problem = "No result of race " + std::to_string(race.number) + " is kept.";
+        return book;
+    }
+    if (!belongsTo(values.result->race, race)) {
+        book.problem = fileOfRaceProblem("The result", race);
+        return book;
+    }
+    for (const Payment& p : values.payments)
+        if (!belongsTo(p.race, race)) {
+            book.problem = fileOfRaceProblem("A payment", race);
+            return book;
+        }
+    settleBook(book, *values.result, values.payments, values.card, values.roster, values.bets);
+    return book;
 }
 
 RaceBook bookOfRace(const std::string& folder, const RaceIdentity& race, bool calledOff, bool officialResult,
@@ -66,18 +186,8 @@ RaceBook bookOfRace(const std::string& folder, const RaceIdentity& race, bool ca
     book.calledOff = calledOff;
     const FileRead<BetRecord> ledger = readLedger(folder + "Bets");
     // A bet taken back in its turn was never paid for: neither bet nor refunded.
-    const std::vector<bool> takenBack = takenBackRecords(folder + TakebacksFile, ledger.records);
-    for (std::size_t i = 0; i < ledger.records.size(); ++i) {
-        const long long cents = std::abs(toCents(ledger.records[i].amount));
-        if (ledger.records[i].amount > 0)
-            book.bet += cents;
-        else if (takenBack[i])
-            book.bet -= cents;
-        else
-            book.refunded += cents;
-    }
-    const long long net = book.bet - book.refunded;
-    book.held = net;
+    countBets(book, ledger.records, takenBackRecords(folder + TakebacksFile, ledger.records));
+
     if (calledOff) {
         // Every bet given back: the race's money is all refunded.
         book.refunded = book.bet;
@@ -122,62 +232,13 @@ RaceBook bookOfRace(const std::string& folder, const RaceIdentity& race, bool ca
             return book;
         }
     }
-    book.payments = paid.payments;
-
-    RaceState state;
     const FileRead<HorseRow> card = readCard(folder + "Horses", FileOp::HorsesRead);
     const FileRead<BettorRow> roster = readRoster(folder + "Bettors", FileOp::BettorsRead);
     if (!card.whole() || !roster.whole()) {
         book.problem = card.whole() ? "Bettors could not be read whole." : "Horses could not be read whole.";
         return book;
     }
-    for (std::size_t i = 0; i < card.records.size(); ++i) state.horseTable(static_cast<int>(i) + 1) = card.records[i];
-    for (std::size_t i = 0; i < roster.records.size(); ++i)
-        state.bettorList(static_cast<int>(i) + 1) = roster.records[i];
-    PayoffResult payoff;
-    try {
-        fillLedger(state, ledger.records);
-        payoff = calculatePayoffs(results.result->input, state, ledger.records);
-    } catch (const FileError& e) {
-        book.problem = "The payoff cannot be worked out (" + std::to_string(e.code) + " " + e.description + ").";
-        return book;
-    }
-    if (payoff.noWinners) {
-        book.noWinners = true;
-        return book;
-    }
-    book.official = true;
-    book.held = 0;
-    book.payoff = payoff;
-    book.result = results.result->input;
-    const int posts[] = {book.result.winPost, book.result.placePost, book.result.showPost};
-    for (std::size_t f = 0; f < 3; ++f) {
-        const Finisher finisher = finisherWithPoolMates(state, posts[f]);
-        book.finishers[f] = finisher.saddles + "  " + finisher.names;
-    }
-    for (const Payment& p : paid.payments) book.paid += toCents(p.amount);
-    // What the winners are entitled to, each as the pay desk counts it out;
-    // raised is worked out from that and the pools alone, never from what
-    // was paid, so that a payment of the wrong amount (or to nobody's
-    // winnings) shows as a book that does not add up.
-    long long entitled = 0;
-    for (int b = 1; b <= MaxBettors; ++b) {
-        const WinningStakesRow& row = payoff.winningStakes(b);
-        if (!isWinningBettor(row)) continue;
-        const double share = payWinner(row, payoff.rates).amountToPay;
-        entitled += toCents(share);
-        const bool isPaid =
-            std::any_of(paid.payments.begin(), paid.payments.end(), [&](const Payment& p) { return p.bettor == b; });
-        if (isPaid) continue;
-        OwedWinner owed{b, {}, share};
-        for (const BettorRow& r : roster.records)
-            if (r.number == b) owed.name = r.name;
-        book.owed += toCents(owed.amount);
-        book.owedWinners.push_back(owed);
-    }
-    book.houseShare = toCents(payoff.houseAmount);
-    // The house's share of the pools, and the cents the rates round away.
-    book.raised = net - entitled;
+    settleBook(book, *results.result, paid.payments, card.records, roster.records, ledger.records);
     return book;
 }
 

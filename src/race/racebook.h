@@ -10,6 +10,8 @@
 
 namespace stridemark {
 
+class MoneyStore;
+
 // A winner of a race not yet paid, and what the winner is owed.
 struct OwedWinner {
     int bettor = 0;
@@ -49,7 +51,29 @@ struct RaceBook {
     // What a winner still owed is to be paid, per pool and in all, from the
     // race's payoff; none for a name not among the owed winners.
     std::optional<WinnerPayment> paymentDueTo(const std::string& name) const;
+    // What the bettor's winning bets are worth on the official result, paid
+    // or not; none for a bettor who won nothing (or no official result).
+    std::optional<WinnerPayment> entitlementOf(int bettor) const;
 };
+
+// A race as a store that keeps it itself hands it over (the hall's server:
+// its own rows, never a copy in a desk's folder): enough to work out its
+// book and to pay its winners.
+struct RaceValues {
+    std::vector<HorseRow> card;
+    std::vector<BettorRow> roster;
+    std::vector<BetRecord> bets;
+    std::vector<bool> takenBack; // per bet: a minus record that took back a bet of its turn
+    std::optional<KeptResult> result;
+    std::vector<Payment> payments;
+    // What the store could not hand over whole (a card that does not read);
+    // the race's money then stays held.
+    std::string problem;
+    bool cardMissing = false; // the store holds no card for the race
+};
+
+// The book of a race from its values, by the same rules as from its files.
+RaceBook bookOfValues(const RaceValues& values, const RaceIdentity& race, bool calledOff, bool officialResult);
 
 // The book of the race whose files are in folder (ending in '/'): the data
 // folder for the race in progress, or a race's folder in the night's record.
@@ -64,8 +88,12 @@ struct RecordedRace {
     // Where the store keeps the race's payments itself (a shared night's
     // database): those, instead of its folder's Payments file.
     std::optional<std::vector<Payment>> payments;
+    // Where the store keeps the race itself (its bets, result, payments,
+    // card and roster): worked out from those, and the folder decides nothing.
+    const MoneyStore* store = nullptr;
 
-    // Worked out from the files in its folder, late payments included.
+    // Worked out from the files in its folder (or the store's values), late
+    // payments included.
     RaceBook book() const;
 };
 

@@ -22,7 +22,10 @@ std::vector<std::string> RaceRecovery::recover()
         // the night's record as the other desks left them.
         night_.keepFolderOfAnotherNight(told);
         try {
-            folder_.shared->bringIn(folder_.state.dataDir);
+            // A card and roster typed in before this desk met the server are
+            // the night's when the server holds none yet: the server's rows,
+            // not this folder, are what every desk's payoffs are checked by.
+            folder_.sharing({"Horses", "Horsesbackup", "Bettors", "Bettorsbackup"}, [](bool) {});
         } catch (const FileError&) {
             // The server away: told by the first action that needs it.
         }

@@ -19,15 +19,22 @@ bool endsWithLineEnd(const std::string& text)
     return last == std::string::npos || text[last] == '\n';
 }
 
+// The text is the file's, read whole (a path), or handed over as it is kept
+// elsewhere (a text).
+struct Source {
+    const std::string* path = nullptr;
+    const std::string* text = nullptr;
+};
+
 template <typename Record, typename ReadOne>
-FileRead<Record> readRecords(const std::string& path, FileOp openOp, FileOp recordOp, std::size_t limit,
-                             std::size_t exact, ReadOne readOne, bool lastLineEnded, LedgerCache* cache = nullptr)
+FileRead<Record> readRecords(Source source, FileOp openOp, FileOp recordOp, std::size_t limit, std::size_t exact,
+                             ReadOne readOne, bool lastLineEnded, LedgerCache* cache = nullptr)
 {
     FileRead<Record> result;
     std::optional<RecordReader> reader;
     bool cutOff = false;
     try {
-        std::string text = readWholeFile(path);
+        std::string text = source.path ? readWholeFile(*source.path) : *source.text;
         if constexpr (std::is_same_v<Record, BetRecord>) {
             if (cache) {
                 if (cache->filled && cache->text == text) return cache->read;
@@ -75,27 +82,40 @@ HorseRow blankCardRow(int post)
 FileRead<HorseRow> readCard(const std::string& path, FileOp op)
 {
     return readRecords<HorseRow>(
-        path, op, op, PostCount, PostCount, [](RecordReader& r) { return readHorseRecord(r); }, true);
+        {&path, nullptr}, op, op, PostCount, PostCount, [](RecordReader& r) { return readHorseRecord(r); }, true);
 }
 
 FileRead<BettorRow> readRoster(const std::string& path, FileOp op)
 {
     return readRecords<BettorRow>(
-        path, op, op, MaxBettors, 0, [](RecordReader& r) { return readBettorRecord(r); }, true);
+        {&path, nullptr}, op, op, MaxBettors, 0, [](RecordReader& r) { return readBettorRecord(r); }, true);
 }
 
 FileRead<BetRecord> readLedger(const std::string& path)
 {
     // A torn end of Bets is cut off and kept aside before it is read.
     return readRecords<BetRecord>(
-        path, FileOp::BetsOpen, FileOp::BetsRead, MaxBets, 0, [](RecordReader& r) { return readBetRecord(r); }, false);
+        {&path, nullptr}, FileOp::BetsOpen, FileOp::BetsRead, MaxBets, 0,
+        [](RecordReader& r) { return readBetRecord(r); }, false);
 }
 
 FileRead<BetRecord> readLedger(const std::string& path, LedgerCache& cache)
 {
     return readRecords<BetRecord>(
-        path, FileOp::BetsOpen, FileOp::BetsRead, MaxBets, 0, [](RecordReader& r) { return readBetRecord(r); }, false,
-        &cache);
+        {&path, nullptr}, FileOp::BetsOpen, FileOp::BetsRead, MaxBets, 0,
+        [](RecordReader& r) { return readBetRecord(r); }, false, &cache);
+}
+
+FileRead<HorseRow> parseCard(const std::string& text, FileOp op)
+{
+    return readRecords<HorseRow>(
+        {nullptr, &text}, op, op, PostCount, PostCount, [](RecordReader& r) { return readHorseRecord(r); }, true);
+}
+
+FileRead<BettorRow> parseRoster(const std::string& text, FileOp op)
+{
+    return readRecords<BettorRow>(
+        {nullptr, &text}, op, op, MaxBettors, 0, [](RecordReader& r) { return readBettorRecord(r); }, true);
 }
 
 int firstBadPool(const std::vector<HorseRow>& card)

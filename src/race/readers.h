@@ -43,6 +43,11 @@ struct LedgerCache {
 };
 FileRead<BetRecord> readLedger(const std::string& path, LedgerCache& cache);
 
+// The card and the roster from their text as another store keeps it (the
+// hall's server), read by the same rules as their files.
+FileRead<HorseRow> parseCard(const std::string& text, FileOp op);
+FileRead<BettorRow> parseRoster(const std::string& text, FileOp op);
+
 // The first post (1..21) whose pool is not one digit 0..9, or 0.
 int firstBadPool(const std::vector<HorseRow>& card);
 

@@ -158,6 +158,17 @@ const PayoffResult& Settlement::settle(const PayoffInput& input)
     return payoff_;
 }
 
+const PayoffResult& Settlement::settle(const PayoffInput& input, const RaceIdentity& shown)
+{
+    const RaceIdentity now = night_.inProgress().race;
+    if (!(now == shown))
+        throw RaceOvertaken("Race " + std::to_string(shown.number) +
+                            " has been recorded at another desk: the night is on race " + std::to_string(now.number) +
+                            " now. Nothing was calculated; the pay screen shows race " + std::to_string(now.number) +
+                            " when it is opened again.");
+    return settle(input);
+}
+
 const Payment* Settlement::paymentTo(int bettorNumber) const
 {
     for (const Payment& p : payments_)
@@ -540,7 +551,11 @@ WinnerPaid Settlement::payLateWinner(const RaceIdentity& race, const std::string
         return paid;
     }
     // Who has been paid is read where the store keeps it at every payment.
-    const RaceBook book = bookOfRace(folder, race, false, true, store_.recordedPayments(race));
+    // Where the store keeps the race itself, from its rows: never a copy in
+    // this desk's folder.
+    const std::optional<RaceValues> values = store_.valuesOfRace(race);
+    const RaceBook book = values ? bookOfValues(*values, race, false, true)
+                                 : bookOfRace(folder, race, false, true, store_.recordedPayments(race));
     if (!book.problem.empty()) {
         paid.refusal = "Race " + std::to_string(race.number) + " cannot be paid from its record: " + book.problem +
                        " The copies of its files are in " + folder;

@@ -56,6 +56,10 @@ public:
     // Calculates the payoff, keeps the result and makes it official (which
     // closes the betting), and reads the payments already made on it.
     const PayoffResult& settle(const PayoffInput& input);
+    // The same for the race the screen showed: refused (RaceOvertaken),
+    // nothing kept, when the night has moved on from it since (another desk's
+    // Next Race), so that no race is made official on another's finishers.
+    const PayoffResult& settle(const PayoffInput& input, const RaceIdentity& shown);
     // The result kept for this race (finishers and house percentage), so
     // that reopening the results or a restart brings it back.
     std::optional<PayoffInput> keptResult() const;

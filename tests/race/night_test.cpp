@@ -191,6 +191,31 @@ TEST_F(Night, UseBackupFilesNeverBringsAScratchedHorseBackAfterTheOff)
     EXPECT_EQ(folder->read("Horses"), scratched);
 }
 
+// The betting desk itself refuses a post with no horse running: a click on
+// a scratched post's blank button once placed a bet on nothing.
+TEST_F(Night, ABetOnAPostWithNoHorseRunningIsRefusedWhateverTheScreenSends)
+{
+    reach(Stage::Betting);
+    race->card().openCard();
+    std::vector<HorseRow> rows;
+    for (int p = 1; p <= PostCount; ++p) rows.push_back(race->state().horseTable(p));
+    const RefundPlan plan = race->card().planScratch(rows, 4);
+    ASSERT_EQ(plan.refusal, "");
+    ASSERT_FALSE(race->card().commitScratch(plan).failure);
+    const std::size_t before = race->store().readBets().records.size();
+    race->openForBetting();
+    ASSERT_EQ(race->desk().startTurn("SMITH-JOHN"), "");
+    for (const int position : {Win, Board}) {
+        const PlacedBet placed = race->desk().placeBet(4, position, 5);
+        EXPECT_EQ(placed.outcome, PlacedBet::Outcome::Refused) << position;
+        EXPECT_NE(placed.refusal.find("Post 4 has no horse running"), std::string::npos) << placed.refusal;
+    }
+    EXPECT_EQ(race->desk().turn().newTotal, 0);
+    EXPECT_EQ(race->store().readBets().records.size(), before);
+    // The horse beside it still takes bets.
+    EXPECT_EQ(race->desk().placeBet(5, Win, 5).outcome, PlacedBet::Outcome::Placed);
+}
+
 TEST_F(Night, TheOffIsReopenedOnlyBeforeTheResultAndNeverOverAnUnpaidTurn)
 {
     betOnTheRace();
@@ -1120,6 +1145,13 @@ TEST_F(Night, TheBooksCheckFailsWhenAPaymentIsNotTheWinnersShare)
         const double amount = c.bettor == 1 ? owing.owedWinners[0].amount + c.extra : c.extra;
         Payment payment{race->night().inProgress().race, c.bettor, c.bettor == 1 ? "SMITH-JOHN" : "JONES-MARY", amount,
                         "2026-12-15 21:04"};
+        if (racetest::OnServer && !c.addsUp) {
+            // The hall's server checks each payment against its own rows
+            // first: refused, nothing kept, the book whole.
+            EXPECT_THROW(race->store().appendPayment(payment, {3, 4, 5, "10"}), RaceOvertaken) << c.what;
+            EXPECT_TRUE(race->night().currentBook().addsUp()) << c.what;
+            continue;
+        }
         race->store().appendPayment(payment, {3, 4, 5, "10"});
         const RaceBook book = race->night().currentBook();
         EXPECT_EQ(book.addsUp(), c.addsUp) << c.what;

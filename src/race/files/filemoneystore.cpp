@@ -53,7 +53,7 @@ FileRead<BetRecord> FileMoneyStore::readBets() const
     return readLedger(folder_.file("Bets"), betsRead_);
 }
 
-void FileMoneyStore::appendBets(const RaceIdentity&, const std::vector<BetRecord>& bets, const TurnStart*)
+void FileMoneyStore::appendBets(const RaceIdentity&, const std::vector<BetRecord>& bets, const TurnStart*, bool)
 {
     writeBetRecords(folder_.files, bets);
 }

@@ -17,8 +17,8 @@ public:
     // race on, so what the operation read is what the file holds.
     void writeRaceInProgress(const RaceInProgress& race, const std::optional<RaceInProgress>& expected) override;
     FileRead<BetRecord> readBets() const override;
-    void appendBets(const RaceIdentity& race, const std::vector<BetRecord>& bets,
-                    const TurnStart* turn = nullptr) override;
+    void appendBets(const RaceIdentity& race, const std::vector<BetRecord>& bets, const TurnStart* turn = nullptr,
+                    bool takeBack = false) override;
     ResultsRead readResult(Copy copy) const override;
     void keepResult(const RaceIdentity& race, const PayoffInput& input) override;
     PaymentsRead readPayments(Copy copy) const override;

@@ -38,7 +38,7 @@ std::vector<RecordedRace> NightRecord::recordedRaces() const
         try {
             const SummaryRecord s = readSummary(summary);
             races.push_back({s.race, s.banner, s.calledOff, entry.path().string() + "/",
-                             s.calledOff ? std::nullopt : store_.recordedPayments(s.race)});
+                             s.calledOff ? std::nullopt : store_.recordedPayments(s.race), &store_});
         } catch (const FileError&) {
             // A summary damaged by hand: the race's files are still in its folder.
         }
@@ -58,7 +58,11 @@ std::string NightRecord::recordFolderOf(const RaceIdentity& race) const
 RaceBook NightRecord::currentBook() const
 {
     const RaceInProgress now = inProgress();
+    // Where the store keeps the race itself, its rows are the book: a copy
+    // in this desk's folder, edited or torn, changes no figure.
     store_.mirrorToFolder(folder_.state.dataDir);
+    if (const std::optional<RaceValues> values = store_.valuesOfRace(now.race))
+        return bookOfValues(*values, now.race, false, now.phase == Phase::Official);
     return bookOfRace(folder_.state.dataDir, now.race, false, now.phase == Phase::Official);
 }
 

@@ -158,19 +158,31 @@ Committed NightRecord::commitClearAll()
     // A race called off is kept in the night's record as refunded before
     // its bets go, and the next race begins.
     if (const std::string refused = refusal(Act::ClearAll); !refused.empty()) throw FileError(0, refused);
-    const RaceIdentity from = inProgress().race;
-    // The refund list shown must be every bet refunded: on a shared night
-    // another desk may have sold since it was made.
-    if (folder_.shared &&
-        (!(clearAllPlanned_.race == from) || store_.readBetsOf(from).records.size() != clearAllPlanned_.records))
-        throw RaceOvertaken("Bets of race " + std::to_string(from.number) +
-                            " were placed or refunded at another desk since the refund list was made: nothing was "
-                            "refunded. Close the betting at every desk, then Clear/Refund All Bets again.");
-    // The refund list goes into the refund's intent first: a call-off cut
-    // off before the list came out prints it when it is finished.
-    if (clearAllPlanned_.race == from && !clearAllPlanned_.document.empty())
-        ledger_.beginRefund({RefundIntent::Kind::ClearAll, from, 0, 0, {}, {}, clearAllPlanned_.document});
-    beginTransition(Transition::between(Transition::Kind::CallOff, from, {from.number + 1, newRaceStamp()}));
+    // On a shared night the checks and the call-off are one transaction,
+    // holding the race's row that every bet and payment takes first: no bet
+    // slips in after the refund list was checked, and no winner is paid at
+    // another desk while the race is called off.
+    folder_.sharing({}, [&](bool) {
+        const RaceIdentity from = inProgress().race;
+        if (folder_.shared) {
+            if (!settlement_.paymentsOfRace(from).empty())
+                throw RaceOvertaken("A winner of race " + std::to_string(from.number) +
+                                    " has just been paid at another desk: the race can no longer be called off and "
+                                    "its bets refunded. Nothing was refunded.");
+            // The refund list shown must be every bet refunded: another desk
+            // may have sold since it was made.
+            if (!(clearAllPlanned_.race == from) || store_.readBetsOf(from).records.size() != clearAllPlanned_.records)
+                throw RaceOvertaken("Bets of race " + std::to_string(from.number) +
+                                    " were placed or refunded at another desk since the refund list was made: "
+                                    "nothing was refunded. Close the betting at every desk, then Clear/Refund All "
+                                    "Bets again.");
+        }
+        // The refund list goes into the refund's intent first: a call-off cut
+        // off before the list came out prints it when it is finished.
+        if (clearAllPlanned_.race == from && !clearAllPlanned_.document.empty())
+            ledger_.beginRefund({RefundIntent::Kind::ClearAll, from, 0, 0, {}, {}, clearAllPlanned_.document});
+        beginTransition(Transition::between(Transition::Kind::CallOff, from, {from.number + 1, newRaceStamp()}));
+    });
     return {};
 }
 

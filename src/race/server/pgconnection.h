@@ -38,7 +38,7 @@ namespace pg {
 // The version of the night's tables this program works with. The tables are
 // made and brought up to date by the organiser's command (stridemark-server
 // start), never by a desk: a desk only checks that they are this version.
-inline constexpr int NightSchemaVersion = 4;
+inline constexpr int NightSchemaVersion = 5;
 
 // The lock space of the bettors' turns.
 inline constexpr int TurnLocks = 74140002;
@@ -517,6 +517,16 @@ struct PgMoneyStore::Connection {
 namespace pg {
 
 // A bet of a row whose columns are bettor, post, code and amount in cents.
+// bytea's text form: \x followed by two hex digits a byte.
+inline std::string bytesOf(const char* hex)
+{
+    std::string bytes;
+    if (hex[0] != '\\' || hex[1] != 'x') return bytes;
+    auto value = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+    for (const char* p = hex + 2; p[0] && p[1]; p += 2) bytes += static_cast<char>(value(p[0]) * 16 + value(p[1]));
+    return bytes;
+}
+
 template <typename Rows> BetRecord betOf(const Rows& r, int i)
 {
     return {toInt(r.at(i, 0)), toInt(r.at(i, 1)), toInt(r.at(i, 2)), fromCents(std::stoll(r.at(i, 3)))};

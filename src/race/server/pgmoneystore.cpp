@@ -3,6 +3,7 @@
 
 #include "race/ledger.h"
 #include "race/racebook.h"
+#include "race/readers.h"
 
 #include "core/datafiles.h"
 #include "core/money.h"
@@ -142,8 +143,9 @@ void PgMoneyStore::writeRaceInProgress(const RaceInProgress& race, const std::op
     // the tables hold (a night moved onto the server brings its bets after).
     const char* sql = R"sql(
         WITH new_race AS (INSERT INTO races (stamp, number) VALUES ($2, $1) ON CONFLICT (stamp) DO NOTHING)
-        INSERT INTO race_in_progress AS r (id, number, stamp, phase, bet_records)
-        VALUES (1, $1, $2, $3, (SELECT count(*) FROM bets WHERE race_stamp = $2))
+        INSERT INTO race_in_progress AS r (id, number, stamp, phase, bet_records, card_version)
+        VALUES (1, $1, $2, $3, (SELECT count(*) FROM bets WHERE race_stamp = $2),
+                coalesce((SELECT version FROM shared_files WHERE name = 'Horses'), 0))
         ON CONFLICT (id) DO UPDATE SET number = EXCLUDED.number, stamp = EXCLUDED.stamp, phase = EXCLUDED.phase,
             bet_records = CASE WHEN r.stamp = EXCLUDED.stamp THEN r.bet_records ELSE EXCLUDED.bet_records END
         WHERE $4::text IS NOT NULL AND r.stamp = $4::text AND r.phase = $5::text
@@ -192,7 +194,14 @@ FileRead<BetRecord> PgMoneyStore::readBetsOf(const RaceIdentity& race) const
     });
 }
 
-void PgMoneyStore::appendBets(const RaceIdentity& race, const std::vector<BetRecord>& bets, const TurnStart* turn)
+long long PgMoneyStore::cardVersion() const
+{
+    const auto known = fileVersions_.find("Horses");
+    return known == fileVersions_.end() ? 0 : known->second;
+}
+
+void PgMoneyStore::appendBets(const RaceIdentity& race, const std::vector<BetRecord>& bets, const TurnStart* turn,
+                              bool takeBack)
 {
     if (bets.empty()) return;
     bool selling = false;
@@ -205,6 +214,9 @@ void PgMoneyStore::appendBets(const RaceIdentity& race, const std::vector<BetRec
         WITH r AS (UPDATE race_in_progress SET bet_records = bet_records + $9::integer
                    WHERE id = 1 AND stamp = $5 AND (phase = 'BETTING' OR NOT $8::boolean)
                      AND bet_records + $9::integer <= $10::integer
+                     -- The card the desk showed: a bet on a horse scratched
+                     -- at another desk a moment before is never taken.
+                     AND card_version = $13::bigint
                    RETURNING stamp),
              -- A turn's first bets: the turn is kept from the last bet before them.
              t AS (INSERT INTO turns (bettor, name, race_stamp, from_bet, desk)
@@ -212,8 +224,8 @@ void PgMoneyStore::appendBets(const RaceIdentity& race, const std::vector<BetRec
                    WHERE $11::integer > 0
                    ON CONFLICT (bettor) DO UPDATE SET name = EXCLUDED.name, race_stamp = EXCLUDED.race_stamp,
                        from_bet = EXCLUDED.from_bet, desk = EXCLUDED.desk)
-        INSERT INTO bets (race_stamp, bettor, post, code, amount_cents, desk, batch)
-        SELECT r.stamp, b.bettor, b.post, b.code, b.amount, $6, $7
+        INSERT INTO bets (race_stamp, bettor, post, code, amount_cents, desk, batch, taken_back)
+        SELECT r.stamp, b.bettor, b.post, b.code, b.amount, $6, $7, $14::boolean
         FROM r, unnest($1::integer[], $2::integer[], $3::integer[], $4::bigint[]) AS b(bettor, post, code, amount))sql";
     const std::string batch = desk_ + ":" + std::to_string(++batch_);
     const Params params{arrayOf(bets, [](const BetRecord& b) { return b.bettor; }),
@@ -227,7 +239,9 @@ void PgMoneyStore::appendBets(const RaceIdentity& race, const std::vector<BetRec
                         number(static_cast<int>(bets.size())),
                         number(MaxBets),
                         number(turn ? turn->bettor : 0),
-                        turn ? turn->name : std::string()};
+                        turn ? turn->name : std::string(),
+                        std::to_string(cardVersion()),
+                        takeBack ? "true" : "false"};
     long long written = 0;
     bool sent = false;
     try {
@@ -264,11 +278,21 @@ void PgMoneyStore::appendBets(const RaceIdentity& race, const std::vector<BetRec
     }
     if (written == static_cast<long long>(bets.size())) return;
     std::optional<RaceInProgress> now;
+    long long card = -1;
     try {
         now = raceOnServer();
+        card = reading([&] {
+            const Connection::Result r = db_->read("SELECT card_version FROM race_in_progress WHERE id = 1");
+            return r.rows() == 1 ? std::stoll(r.at(0, 0)) : -1LL;
+        });
     } catch (const FileError&) {
     }
     const char* notTaken = selling ? "The bet was not taken." : "Nothing was refunded.";
+    if (now && now->race.stamp == race.stamp && card >= 0 && card != cardVersion())
+        throw RaceOvertaken("The card of race " + std::to_string(race.number) +
+                            " was changed at another desk (a horse scratched, or the card updated) since this desk "
+                            "showed it. " +
+                            notTaken + " Look at the horses again, then place the bet again.");
     if (now && now->race.stamp == race.stamp && (now->phase == Phase::Betting || !selling))
         throw RaceFilled("Race " + std::to_string(race.number) + " holds " + std::to_string(MaxBets) +
                          " bet records, the most it can: " + notTaken);
@@ -315,7 +339,11 @@ void PgMoneyStore::keepResult(const RaceIdentity& race, const PayoffInput& input
         input.housePercent};
     auto keep = [&] {
         return db_->inTransaction([&] {
-            db_->exec("SELECT 1 FROM race_in_progress WHERE id = 1 FOR UPDATE");
+            // The race the desk showed, still in progress: a desk that has
+            // not followed another's Next Race never makes the next race
+            // official on the last race's finishers.
+            const Connection::Result now = db_->exec("SELECT stamp FROM race_in_progress WHERE id = 1 FOR UPDATE");
+            if (now.rows() != 1 || std::string(now.at(0, 0)) != race.stamp) throw overtaken(race, "Nothing was calculated.");
             return db_->exec(sql, params).rows();
         });
     };
@@ -405,7 +433,7 @@ std::optional<FileError> PgMoneyStore::appendPayment(Payment& payment, const Pay
         RETURNING to_char(paid_at, 'YYYY-MM-DD HH24:MI'))sql";
     const Params onThat{number(onResult.winPost), number(onResult.placePost), number(onResult.showPost),
                         onResult.housePercent};
-    keepPayment(payment, sql, onThat, [&] {
+    keepPayment(payment, &onResult, sql, onThat, [&] {
         std::optional<RaceInProgress> now;
         try {
             now = raceOnServer();
@@ -443,14 +471,14 @@ void PgMoneyStore::appendLatePayment(const std::string&, Payment& payment)
         WHERE NOT EXISTS (SELECT 1 FROM race_in_progress WHERE stamp = $2)
         ON CONFLICT (race_stamp, bettor) DO NOTHING
         RETURNING to_char(paid_at, 'YYYY-MM-DD HH24:MI'))sql";
-    keepPayment(payment, sql, {}, [&] {
+    keepPayment(payment, nullptr, sql, {}, [&] {
         return RaceOvertaken("Race " + std::to_string(payment.race.number) +
                              " is the race in progress: its winners are paid from its own list.");
     });
 }
 
-void PgMoneyStore::keepPayment(Payment& payment, const char* sql, const std::vector<std::string>& more,
-                               const std::function<RaceOvertaken()>& whyNot)
+void PgMoneyStore::keepPayment(Payment& payment, const PayoffInput* onResult, const char* sql,
+                               const std::vector<std::string>& more, const std::function<RaceOvertaken()>& whyNot)
 {
     // $1..$7: the payment, this desk and the batch that finds it again after a lost answer.
     const std::string batch = desk_ + ":" + std::to_string(++batch_);
@@ -468,6 +496,7 @@ void PgMoneyStore::keepPayment(Payment& payment, const char* sql, const std::vec
         auto insert = [&] {
             db_->inTransaction([&] {
                 db_->exec("SELECT 1 FROM race_in_progress WHERE id = 1 FOR SHARE");
+                checkAgainstRows(payment, onResult);
                 written.emplace(db_->exec(sql, params));
                 return 0;
             });
@@ -503,6 +532,111 @@ void PgMoneyStore::keepPayment(Payment& payment, const char* sql, const std::vec
                         FileOp::PaymentsWrite);
     }
     throw whyNot();
+}
+
+void PgMoneyStore::checkAgainstRows(const Payment& payment, const PayoffInput* onResult) const
+{
+    // What the desk worked out from what it showed is paid only when the
+    // server's own rows (its bets, its result, the card and roster it keeps)
+    // owe that bettor that much in that race: a copy edited in a desk's
+    // folder, or a desk behind the others, never moves money.
+    const std::string race = std::to_string(payment.race.number);
+    const RaceValues values = rowsOfRace(payment.race);
+    // No result kept: the payment's own statement refuses it. No card kept
+    // (a night begun before desks shared their card): nothing to check by.
+    if (!values.result || values.cardMissing) return;
+    // Paid on a result changed since: the statement refuses it and says so.
+    const PayoffInput& kept = values.result->input;
+    if (onResult && (kept.winPost != onResult->winPost || kept.placePost != onResult->placePost ||
+                     kept.showPost != onResult->showPost || kept.housePercent != onResult->housePercent))
+        return;
+    const RaceBook book = bookOfValues(values, payment.race, false, true);
+    if (!book.problem.empty())
+        throw RaceOvertaken("Race " + race + " cannot be paid from the night's record on the hall's server: " +
+                                book.problem + " Nothing was paid.",
+                            FileOp::PaymentsWrite);
+    const std::optional<WinnerPayment> owed = book.entitlementOf(payment.bettor);
+    if (!owed)
+        throw RaceOvertaken(payment.name + " holds no winning bet in race " + race +
+                                " by the night's record on the hall's server: nothing was paid.",
+                            FileOp::PaymentsWrite);
+    if (toCents(owed->amountToPay) != toCents(payment.amount))
+        throw RaceOvertaken("The night's record on the hall's server owes " + payment.name + " " +
+                                formatMoney(owed->amountToPay, DollarsPlain) + " for race " + race + ", not " +
+                                formatMoney(payment.amount, DollarsPlain) +
+                                " as this desk worked out: nothing was paid. This desk's copy of the race differs "
+                                "from the night's; start the desk again before paying.",
+                            FileOp::PaymentsWrite);
+}
+
+RaceValues PgMoneyStore::rowsOfRace(const RaceIdentity& race) const
+{
+    RaceValues values;
+    const Connection::Result bets = db_->exec(
+        "SELECT bettor, post, code, amount_cents, taken_back FROM bets WHERE race_stamp = $1 ORDER BY id",
+        {race.stamp});
+    for (int i = 0; i < bets.rows(); ++i) {
+        values.bets.push_back(betOf(bets, i));
+        values.takenBack.push_back(std::string(bets.at(i, 4)) == "t");
+    }
+    const Connection::Result result = db_->exec(
+        "SELECT race_number, race_stamp, win_post, place_post, show_post, house FROM results WHERE race_stamp = $1",
+        {race.stamp});
+    if (result.rows() == 1)
+        values.result = KeptResult{{toInt(result.at(0, 0)), result.at(0, 1)},
+                                   {toInt(result.at(0, 2)), toInt(result.at(0, 3)), toInt(result.at(0, 4)),
+                                    result.at(0, 5)}};
+    values.payments = paymentsOf(db_->exec(
+        std::string("SELECT ") + PaymentColumns + " FROM payments WHERE race_stamp = $1 ORDER BY id", {race.stamp}));
+    // The card and the roster the race ran with, as the server keeps them:
+    // the night's for the race in progress, its record's for an earlier one.
+    std::string folder;
+    const Connection::Result now = db_->exec("SELECT stamp FROM race_in_progress WHERE id = 1");
+    if (now.rows() != 1 || std::string(now.at(0, 0)) != race.stamp) {
+        const Connection::Result summaries = db_->exec(
+            "SELECT name, content FROM shared_files WHERE name LIKE 'Race %/Summary' AND content IS NOT NULL");
+        for (int i = 0; i < summaries.rows() && folder.empty(); ++i)
+            if (!race.stamp.empty() && bytesOf(summaries.at(i, 1)).find("\"" + race.stamp + "\"") != std::string::npos) {
+                const std::string name = summaries.at(i, 0);
+                folder = name.substr(0, name.size() - std::string("Summary").size());
+            }
+        if (folder.empty()) {
+            values.cardMissing = true;
+            return values;
+        }
+    }
+    const Connection::Result files = db_->exec(
+        "SELECT name, content FROM shared_files WHERE name IN ($1, $2) AND content IS NOT NULL",
+        {folder + "Horses", folder + "Bettors"});
+    std::optional<std::string> card, roster;
+    for (int i = 0; i < files.rows(); ++i)
+        (std::string(files.at(i, 0)) == folder + "Horses" ? card : roster) = bytesOf(files.at(i, 1));
+    if (!card) {
+        values.cardMissing = true;
+        return values;
+    }
+    const FileRead<HorseRow> cardRead = parseCard(card.value_or(std::string()), FileOp::HorsesRead);
+    const FileRead<BettorRow> rosterRead = parseRoster(roster.value_or(std::string()), FileOp::BettorsRead);
+    if (!cardRead.whole())
+        values.problem = "the card of race " + std::to_string(race.number) + " kept on the server cannot be read whole.";
+    else if (!rosterRead.whole())
+        values.problem =
+            "the bettors of race " + std::to_string(race.number) + " kept on the server cannot be read whole.";
+    values.card = cardRead.records;
+    values.roster = rosterRead.records;
+    return values;
+}
+
+std::optional<RaceValues> PgMoneyStore::valuesOfRace(const RaceIdentity& race) const
+{
+    return reading([&]() -> std::optional<RaceValues> {
+        db_->connect();
+        RaceValues values = rowsOfRace(race);
+        // A race whose card the server never had (recorded by a desk cut off
+        // before its record was shared) is worked out from the record's files.
+        if (values.cardMissing) return std::nullopt;
+        return values;
+    });
 }
 
 void PgMoneyStore::removeSettlement()

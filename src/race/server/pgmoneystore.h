@@ -58,8 +58,12 @@ public:
     // positive amount, taking bets (RaceOvertaken), and while the race has
     // room for the records (RaceFilled).
     // A turn's first bets also write the turn, in the same statement.
-    void appendBets(const RaceIdentity& race, const std::vector<BetRecord>& bets,
-                    const TurnStart* turn = nullptr) override;
+    // A bet on a card other than the one the desk last saw (a horse
+    // scratched at another desk since) is refused (RaceOvertaken).
+    void appendBets(const RaceIdentity& race, const std::vector<BetRecord>& bets, const TurnStart* turn = nullptr,
+                    bool takeBack = false) override;
+    // The race from the server's own rows, never a desk's copy.
+    std::optional<RaceValues> valuesOfRace(const RaceIdentity& race) const override;
     bool refusesBetsAfterTheOff() const override { return true; }
     ResultsRead readResult(Copy copy) const override;
     void keepResult(const RaceIdentity& race, const PayoffInput& input) override;
@@ -133,8 +137,15 @@ private:
     // The payment inserted by sql (its time read back into it), found
     // again after a lost answer, or refused: paid already, or whyNot. more:
     // the statement's parameters after the payment's seven.
-    void keepPayment(Payment& payment, const char* sql, const std::vector<std::string>& more,
-                     const std::function<RaceOvertaken()>& whyNot);
+    void keepPayment(Payment& payment, const PayoffInput* onResult, const char* sql,
+                     const std::vector<std::string>& more, const std::function<RaceOvertaken()>& whyNot);
+
+    // The version of the card this desk's copy is (0: none shared yet).
+    long long cardVersion() const;
+    RaceValues rowsOfRace(const RaceIdentity& race) const;
+    // Refused (RaceOvertaken) unless the server's own rows owe the payment.
+    // onResult: the result the desk paid on (a late winner's: none).
+    void checkAgainstRows(const Payment& payment, const PayoffInput* onResult) const;
 
     struct Connection;
     std::unique_ptr<Connection> db_;

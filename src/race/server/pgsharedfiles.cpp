@@ -21,15 +21,6 @@ std::string hexOf(const std::string& bytes)
     return text;
 }
 
-std::string bytesOf(const char* hex)
-{
-    // bytea's text form: \x followed by two hex digits a byte.
-    std::string bytes;
-    if (hex[0] != '\\' || hex[1] != 'x') return bytes;
-    auto value = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
-    for (const char* p = hex + 2; p[0] && p[1]; p += 2) bytes += static_cast<char>(value(p[0]) * 16 + value(p[1]));
-    return bytes;
-}
 
 // The file written whole beside and renamed over the old one, its folder
 // (a race's folder in the night's record) made when missing.
@@ -131,6 +122,10 @@ void PgMoneyStore::change(const std::string& dataDir, const std::vector<std::str
                               {name, there ? hexOf(content) : std::string()});
                 if (!there) db_->exec("UPDATE shared_files SET content = NULL WHERE name = $1", {name});
                 fileVersions_[name] = std::stoll(written.at(0, 0));
+                // Bets are taken on this card from now on, and only from
+                // desks that have seen it.
+                if (name == "Horses")
+                    db_->exec("UPDATE race_in_progress SET card_version = $1 WHERE id = 1", {written.at(0, 0)});
             }
             db_->exec("COMMIT");
             db_->depth = 0;

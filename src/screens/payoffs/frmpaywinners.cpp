@@ -591,7 +591,7 @@ void FrmPayWinners::calculate(bool offerReport)
     }
     showPayingLayout();
     guarded([&] {
-        const PayoffResult& payoff = race().settlement().settle(input);
+        const PayoffResult& payoff = race().settlement().settle(input, race().shownRace());
         txthousetot_->setText(qs(formatMoney(payoff.houseAmount, DollarsGrouped)));
         if (payoff.noWinners) {
             tell(QStringLiteral("No winners - Do 'CLEAR BETS' from main menu to calculate refunds"),
