@@ -1048,7 +1048,6 @@ TEST_F(Night, ADamagedBetsRefusesEveryBetAndRefundPlainlyUntilItIsWhole)
 
 TEST_F(Night, ATakeBackIsNeitherBetNorRefundedInTheBooks)
 {
-    if (racetest::OnServer) GTEST_SKIP() << "the server's bets are the book";
     // SMITH-JOHN's $50 typed for $5 is taken back in its turn and the $5
     // paid for; JONES-MARY's $10, paid for, is refunded in a later turn.
     race->openForBetting();

@@ -390,5 +390,168 @@ TEST_F(InterleavedDesks, ADeskFolderOfAnotherNightNeverFeedsTheServer)
     }
 }
 
+// ---- No desk decides money from its folder ----
+
+std::vector<HorseRow> cardOf(Desk& d)
+{
+    std::vector<HorseRow> rows;
+    for (int p = 1; p <= PostCount; ++p) rows.push_back(d.race->state().horseTable(p));
+    return rows;
+}
+
+// Desk b has not followed desk a's scratch (its screen still shows the
+// horse): its bet on the scratched horse is refused by the server, and once
+// it has caught up its bets on horses that run are taken.
+TEST_F(InterleavedDesks, ABetSentAfterAnotherDesksScratchIsRefused)
+{
+    Desk a, b;
+    ASSERT_TRUE(a.turn("SMITH-JOHN", {{4, Win, 5}}));
+    b.race->openForBetting();
+    ASSERT_EQ(b.race->desk().startTurn("JONES-MARY"), "");
+    a.race->card().openCard();
+    const RefundPlan plan = a.race->card().planScratch(cardOf(a), 4);
+    ASSERT_EQ(plan.refusal, "");
+    ASSERT_FALSE(a.race->card().commitScratch(plan).failure);
+    const PlacedBet stale = b.race->desk().placeBet(4, Win, 20);
+    EXPECT_EQ(stale.outcome, PlacedBet::Outcome::Refused);
+    EXPECT_TRUE(stale.behind);
+    EXPECT_NE(stale.refusal.find("card of race 1 was changed at another desk"), std::string::npos) << stale.refusal;
+    b.race->followOtherDesks();
+    EXPECT_EQ(b.race->desk().placeBet(4, Win, 20).outcome, PlacedBet::Outcome::Refused);
+    EXPECT_EQ(b.race->desk().placeBet(5, Win, 20).outcome, PlacedBet::Outcome::Placed);
+    b.race->desk().payTurn();
+    Desk c;
+    long long onFour = 0;
+    for (const BetRecord& bet : c.race->store().readBets().records)
+        if (bet.post == 4) onFour += toCents(bet.amount);
+    EXPECT_EQ(onFour, 0) << "a bet on the scratched horse stands";
+    expectOneNight({&a, &b, &c}, "scratch");
+}
+
+// Desk a is still on race 1's pay screen when desk b calculates race 1 and
+// moves the night on: a's CALCULATE is for race 1, and never makes race 2
+// official on race 1's finishers.
+TEST_F(InterleavedDesks, ACalculateForARaceTheNightHasLeftIsRefused)
+{
+    Desk a, b;
+    ASSERT_TRUE(a.turn("SMITH-JOHN", {{3, Win, 10}}));
+    ASSERT_EQ(a.race->night().closeBetting(), "");
+    a.race->openForBetting();
+    const RaceIdentity shown = a.race->shownRace();
+    b.race->followOtherDesks();
+    b.race->openForBetting();
+    b.race->settlement().settle(Result, b.race->shownRace());
+    b.race->night().commitNextRace();
+    EXPECT_THROW(a.race->settlement().settle(Result, shown), RaceOvertaken);
+    // Nor does the server keep a result for a race other than the one in progress.
+    EXPECT_THROW(a.race->store().keepResult(shown, Result), RaceOvertaken);
+    Desk c;
+    EXPECT_EQ(c.race->night().raceNumber(), 2);
+    EXPECT_EQ(c.race->night().phase(), Phase::Betting);
+    ASSERT_TRUE(c.turn("JONES-MARY", {{4, Win, 5}}));
+}
+
+// Clear/Refund All at desk a while desk b acts: b's payment or bet, sent
+// while a's call-off stands between its checks and its end, waits for it
+// and is refused; the refund list holds every bet, nobody is paid.
+TEST_F(InterleavedDesks, NothingSlipsIntoARaceBeingCalledOff)
+{
+    const struct {
+        const char* what;
+        bool official; // the race's result is official, so b pays a winner; else b sells a bet
+    } cases[] = {{"a payment", true}, {"a bet", false}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(emptyServer(), "");
+        Desk a, b;
+        if (c.official) {
+            officialRace(a, b);
+        } else {
+            ASSERT_TRUE(a.turn("SMITH-JOHN", {{3, Win, 10}}));
+            b.race->openForBetting();
+            ASSERT_EQ(b.race->desk().startTurn("JONES-MARY"), "");
+        }
+        const ClearAllPlan plan = a.race->night().planClearAll();
+        ASSERT_EQ(plan.refusal, "") << c.what;
+        std::thread other;
+        std::atomic<bool> answered = false;
+        bool moved = false;
+        a.race->setStepHook([&](const std::string& step) {
+            if (step != "intent" || other.joinable()) return;
+            other = std::thread([&] {
+                if (c.official)
+                    moved = b.race->settlement().payWinner("SMITH-JOHN").payment.has_value();
+                else
+                    moved = b.race->desk().placeBet(5, Win, 20).outcome == PlacedBet::Outcome::Placed;
+                answered = true;
+            });
+            for (int i = 0; i < 30 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+        a.race->night().commitClearAll();
+        a.race->setStepHook(nullptr);
+        other.join();
+        EXPECT_FALSE(moved) << c.what << " went through while the race was called off";
+        Desk d;
+        ASSERT_EQ(d.race->night().recordedRaces().size(), 1u) << c.what;
+        const RaceBook book = d.race->night().recordedRaces()[0].book();
+        EXPECT_TRUE(book.calledOff) << c.what;
+        EXPECT_EQ(book.refunded, book.bet) << c.what;
+        EXPECT_EQ(d.race->store().recordedPayments(book.race)->size(), 0u) << c.what;
+        long long listed = 0;
+        for (const BetRecord& bet : d.race->store().readBetsOf(book.race).records)
+            if (bet.amount > 0) listed += toCents(bet.amount);
+        EXPECT_EQ(listed, book.bet) << c.what;
+    }
+}
+
+// Every copy of the night in a desk's folder edited by hand: the late
+// winner is paid what the server's rows owe, a loser made a winner in the
+// copy is paid nothing, and the desk's night report is every desk's.
+TEST_F(InterleavedDesks, ADesksEditedCopyOfARaceNeverMovesMoney)
+{
+    Desk a, b;
+    officialRace(a, b);
+    const RaceIdentity race1 = a.race->night().inProgress().race;
+    a.race->night().commitNextRace();
+    b.race->followOtherDesks();
+    const std::vector<LateRace> owing = b.race->settlement().racesOwingWinners();
+    ASSERT_EQ(owing.size(), 1u);
+    const long long owed = owing[0].book.owed;
+    const std::string record = owing[0].record.folder;
+    // SMITH-JOHN's $10 WIN made $20, and a result naming JONES-MARY's horse first.
+    b.folder.write(record.substr(b.folder.path().size()) + "Bets", "1,3,1,20\r\n2,4,1,10\r\n");
+    const std::string results = TempFolder::readPath(record + "Results");
+    const std::string swapped = [&] {
+        std::string text = results;
+        const auto at = text.find(",3,4,5,");
+        if (at != std::string::npos) text.replace(at, 7, ",4,3,5,");
+        return text;
+    }();
+    ASSERT_NE(swapped, results);
+    const WinnerPaid smith = b.race->settlement().payLateWinner(race1, "SMITH-JOHN");
+    ASSERT_TRUE(smith.payment) << smith.refusal;
+    EXPECT_EQ(toCents(smith.payment->amountToPay), owed);
+    b.folder.write(record.substr(b.folder.path().size()) + "Results", swapped);
+    EXPECT_FALSE(b.race->settlement().payLateWinner(race1, "JONES-MARY").payment);
+    EXPECT_EQ(timesPaid(a, race1, 2), 0);
+    expectOneNight({&a, &b}, "edited copies");
+}
+
+// A bet taken back in its turn is neither bet nor refunded on the server
+// either: both stores keep one book.
+TEST_F(InterleavedDesks, ATakeBackIsKeptAsSuchOnTheServer)
+{
+    Desk a;
+    a.race->openForBetting();
+    ASSERT_EQ(a.race->desk().startTurn("SMITH-JOHN"), "");
+    ASSERT_EQ(a.race->desk().placeBet(3, Win, 50).outcome, PlacedBet::Outcome::Placed);
+    ASSERT_EQ(a.race->desk().placeBet(3, Win, 5).outcome, PlacedBet::Outcome::Placed);
+    ASSERT_TRUE(a.race->desk().clearPriorBet(1).takenBack);
+    a.race->desk().payTurn();
+    Desk b;
+    const RaceBook book = b.race->night().currentBook();
+    EXPECT_EQ(book.bet, 500);
+    EXPECT_EQ(book.refunded, 0);
+}
+
 } // namespace
 } // namespace stridemark
