@@ -251,3 +251,82 @@ TEST_F(Durability, CardAndRosterFilesAreWholeOldOrNew)
         }
     }
 }
+
+namespace {
+
+// Renames onto one file fail (its backup cannot be replaced); every other works.
+struct BackupCannotBeReplaced : FileSystemCalls {
+    std::string name;
+    int rename(const char* from, const char* to) override
+    {
+        if (std::string(to).ends_with("/" + name)) {
+            errno = EIO;
+            return -1;
+        }
+        return FileSystemCalls::rename(from, to);
+    }
+};
+
+} // namespace
+
+// A change of phase is shown as made only once Night and its backup both
+// hold it: the start takes the later phase of the two, so a Reopen Betting
+// kept in Night alone would be closed again at the next start.
+TEST_F(Durability, APhaseChangeIsMadeOnlyWhenItsBackupIsWritten)
+{
+    ASSERT_EQ(race.night().closeBetting(), "");
+    BackupCannotBeReplaced failing;
+    failing.name = "Nightbackup";
+    race.channels().useCalls(&failing);
+    EXPECT_THROW(race.night().reopenBetting(), FileError);
+    EXPECT_EQ(race.night().phase(), Phase::Closed);
+    race.channels().useCalls(nullptr);
+    Race again(folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); });
+    again.setDataDir(folder.path());
+    again.recovery().recover();
+    EXPECT_EQ(again.night().phase(), Phase::Closed);
+    // With the backup writable again, the reopen goes through and stands.
+    EXPECT_EQ(again.night().reopenBetting(), "");
+    Race third(folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); });
+    third.setDataDir(folder.path());
+    third.recovery().recover();
+    EXPECT_EQ(third.night().phase(), Phase::Betting);
+}
+
+// A receipt whose number cannot be counted (a full disk, a read-only stick)
+// prints without a serial and is not kept: the next receipt takes the
+// number, and a scan of it can only ever find its own bettor.
+TEST_F(Durability, AReceiptThatCannotBeNumberedCarriesNoSerial)
+{
+    const auto payFor = [&](const std::string& name, int post) {
+        race.openForBetting();
+        EXPECT_EQ(race.desk().startTurn(name), "");
+        EXPECT_EQ(race.desk().placeBet(post, Win, 5).outcome, PlacedBet::Outcome::Placed);
+        return race.desk().payTurn();
+    };
+    const auto serialLine = [](const Document& receipt) {
+        for (const std::string& line : receipt)
+            if (line.rfind("SERIAL ", 0) == 0) return line;
+        return std::string();
+    };
+    BackupCannotBeReplaced failing;
+    failing.name = "Receipts";
+    race.channels().useCalls(&failing);
+    const TurnPayment unnumbered = payFor("SMITH-JOHN", 3);
+    race.channels().useCalls(nullptr);
+    EXPECT_NE(unnumbered.receiptNotKept.find("count could not be written"), std::string::npos)
+        << unnumbered.receiptNotKept;
+    EXPECT_EQ(serialLine(unnumbered.receipt), "");
+    EXPECT_EQ(unnumbered.collect, 5);
+    const TurnPayment next = payFor("JONES-MARY", 4);
+    EXPECT_EQ(next.receiptNotKept, "");
+    const std::string serial = serialLine(next.receipt);
+    ASSERT_NE(serial, "");
+    std::string digits;
+    for (const char c : serial)
+        if (c >= '0' && c <= '9') digits += c;
+    EXPECT_EQ(race.receipts().scan(digits).receipt.name, "JONES-MARY");
+    const ReceiptBookRead book = race.store().readReceipts();
+    ASSERT_EQ(book.receipts.size(), 1u);
+    EXPECT_EQ(book.receipts[0].name, "JONES-MARY");
+}

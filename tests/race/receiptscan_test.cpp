@@ -123,8 +123,9 @@ TEST_F(Scanning, ALostReceiptCountNeverNumbersAReceiptTwice)
     if (racetest::OnServer) GTEST_SKIP() << "the server's sequence numbers the receipts";
     turn("SMITH-JOHN", {{3, Win, 10}});
     turn("JONES-MARY", {{4, Win, 10}});
-    for (const char* count : {"not a number\r\n", ""}) {
-        if (*count)
+    // Damaged, emptied, removed.
+    for (const char* count : {"not a number\r\n", "", static_cast<const char*>(nullptr)}) {
+        if (count)
             folder->write("Receipts", count);
         else
             std::filesystem::remove(folder->path() + "Receipts");
@@ -132,7 +133,7 @@ TEST_F(Scanning, ALostReceiptCountNeverNumbersAReceiptTwice)
     }
     std::vector<int> numbers;
     for (const KeptReceipt& r : race->store().readReceipts().receipts) numbers.push_back(r.number);
-    EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_EQ(race->receipts().scan(serialOf("SMITH-JOHN")).receipt.name, "SMITH-JOHN");
 }
 

@@ -34,7 +34,7 @@ std::optional<RaceInProgress> FileMoneyStore::readRaceInProgress() const
     return readNightFile(folder_.file(NightFile));
 }
 
-void FileMoneyStore::writeRaceInProgress(const RaceInProgress& night, const std::optional<RaceInProgress>&)
+void FileMoneyStore::writeRaceInProgress(const RaceInProgress& night, const std::optional<RaceInProgress>& expected)
 {
     // Titled by the operation that writes it (Close Betting, Next Race, ...).
     folder_.rewriteFile(NightFile, FileOp::None, {nightFields(night)});
@@ -43,7 +43,18 @@ void FileMoneyStore::writeRaceInProgress(const RaceInProgress& night, const std:
     try {
         folder_.rewriteFile(NightBackupFile, FileOp::None, {nightFields(night)});
     } catch (const FileError&) {
-        // Night holds the change; the start takes the later of the two.
+        // The start takes the later phase of the two, so a change that only
+        // Night holds may not survive it (a reopened betting would be
+        // closed again): the change is not made, Night is put back, and the
+        // operator is told. A start's own repair (nothing expected) stands
+        // on Night alone.
+        if (!expected) return;
+        try {
+            folder_.rewriteFile(NightFile, FileOp::None, {nightFields(*expected)});
+        } catch (const FileError&) {
+            // Night keeps the change; the start sorts the two out and says so.
+        }
+        throw;
     }
 }
 
