@@ -53,6 +53,11 @@ public:
     void refundListSent(bool refundWhole = true);
 
 private:
+    // The night's receipt book at start: lost or damaged while receipts
+    // were printed, or another night's, it is told (and a book that is not
+    // this night's kept aside) rather than found out at the first scan.
+    void checkReceiptBook(std::vector<std::string>& told);
+
     RaceFolder& folder_;
     BetLedger& ledger_;
     RaceCard& card_;

@@ -194,6 +194,57 @@ TEST_F(StartFiles, ANightAtRace999EndsThere)
     EXPECT_NE(race->night().planClearAll().refusal.find("last race"), std::string::npos);
 }
 
+// The receipt book lost, damaged at its head or copied in from another
+// night is told at the start (and kept aside when it is not this night's),
+// never found out at the pay desk when a genuine receipt is refused.
+TEST_F(StartFiles, AReceiptBookLostDamagedOrOfAnotherNightIsToldAtTheStart)
+{
+    if (racetest::OnServer) GTEST_SKIP() << "the server keeps the night's receipts";
+    const struct {
+        const char* what;
+        std::function<void(TempFolder&, const std::string&)> damage;
+        const char* told;
+        const char* keptAs; // the book found, kept aside under this name; none when removed
+    } cases[] = {
+        {"removed", [](TempFolder& f, const std::string&) { std::filesystem::remove(f.path() + "Receiptbook"); },
+         "is missing, though 2 receipts were printed tonight", nullptr},
+        {"its head damaged",
+         [](TempFolder& f, const std::string& book) { f.write("Receiptbook", "\"NIGHT\",abc\r\n" + book.substr(book.find('\n') + 1)); },
+         "the night's number that every receipt's serial carries, cannot be read", "Receiptbook.damaged"},
+        {"another night's",
+         [](TempFolder& f, const std::string&) {
+             f.write("Receiptbook", "\"NIGHT\",123456\r\n1,1,\"another-stamp\",1,\"SMITH-JOHN\",\"20:00\",\"\",5,5,0\r\n");
+         },
+         "races of another night or folder", "Receiptbook.other"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        turn("SMITH-JOHN", {{3, Win, 10}});
+        turn("JONES-MARY", {{4, Win, 10}});
+        const std::string book = folder->read("Receiptbook");
+        restart();
+        EXPECT_EQ(said(), "");
+        c.damage(*folder, book);
+        const std::string found = folder->exists("Receiptbook") ? folder->read("Receiptbook") : std::string();
+        restart();
+        const std::string text = said();
+        EXPECT_NE(text.find(c.told), std::string::npos) << text;
+        if (c.keptAs) {
+            EXPECT_TRUE(holds(c.keptAs, found));
+        }
+        // The next receipt begins a book of this night's own, which scans.
+        turn("BROWN-ANN", {{5, Show, 2}});
+        const ReceiptBookRead now = race->store().readReceipts();
+        ASSERT_TRUE(now.night.has_value());
+        EXPECT_NE(*now.night, 123456);
+        ASSERT_FALSE(now.receipts.empty());
+        EXPECT_EQ(now.receipts.back().name, "BROWN-ANN");
+        restart();
+        EXPECT_EQ(said(), "");
+    }
+}
+
 TEST_F(StartFiles, AReceiptCountThatIsNoReceiptNumberIsKeptAsideAndCountingStartsAgain)
 {
     const Damage damages[] = {
@@ -221,7 +272,8 @@ TEST_F(StartFiles, AReceiptCountThatIsNoReceiptNumberIsKeptAsideAndCountingStart
     fresh();
     folder->write("Receipts", "41\r\n");
     restart();
-    EXPECT_EQ(said(), "");
+    // 41 receipts counted and no book to scan them from: said at the start.
+    EXPECT_NE(said().find("Receiptbook file"), std::string::npos);
     EXPECT_EQ(race->desk().lastReceiptNumber(), 41);
     // Empty: the first receipt's write was cut off (the file is made before
     // its count is written beside it): no receipt yet, nothing to tell.
