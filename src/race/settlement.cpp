@@ -268,6 +268,11 @@ void Settlement::beginPaying(const Payment& payment, bool late)
     });
 }
 
+void Settlement::paymentShown() noexcept
+{
+    endPaying();
+}
+
 void Settlement::endPaying() noexcept
 {
     try {
@@ -499,8 +504,9 @@ WinnerPaid Settlement::payWinner(const std::string& name)
     std::optional<FileError> backup;
     beginPaying(payment, false);
     try {
+        // The Paying note stays until the screen has shown PAID
+        // (paymentShown): a kill before that is told at the next start.
         backup = store_.appendPayment(payment, settledOn_);
-        endPaying();
     } catch (const RaceOvertaken& e) {
         endPaying();
         // The payoff shown was worked out on a result that is no longer the
@@ -576,7 +582,6 @@ WinnerPaid Settlement::payLateWinner(const RaceIdentity& race, const std::string
     beginPaying(payment, true);
     try {
         store_.appendLatePayment(folder, payment);
-        endPaying();
     } catch (const RaceOvertaken& e) {
         endPaying();
         paid.refusal = e.description;

@@ -85,6 +85,10 @@ public:
     // the bettor was paid already or the race's files cannot be trusted. The
     // payment is on disk before it returns.
     WinnerPaid payWinner(const std::string& name);
+    // The screen has shown the payment just made as PAID: until then, a
+    // start after a kill tells the operator the payment is on file, since
+    // the money may not have been handed over.
+    void paymentShown() noexcept;
     // What payWinner would pay the bettor of that name on the payoff shown,
     // paying nothing: none when the payoff is not worked out or the bettor
     // holds no winning bet.

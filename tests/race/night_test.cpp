@@ -1211,9 +1211,12 @@ TEST_F(Night, APaymentStoppedAtAnyStepIsToldAtTheRestartAndMadeOnce)
                 race->night().commitNextRace();
                 race1 = race->night().recordedRaces().at(0).race;
             }
+            // As the pay screen does: the payment, then PAID shown.
             const auto pay = [&] {
-                return late ? race->settlement().payLateWinner(race1, "SMITH-JOHN")
-                            : race->settlement().payWinner("SMITH-JOHN");
+                WinnerPaid paid = late ? race->settlement().payLateWinner(race1, "SMITH-JOHN")
+                                       : race->settlement().payWinner("SMITH-JOHN");
+                if (paid.payment) race->settlement().paymentShown();
+                return paid;
             };
             int step = 0;
             race->setStepHook([&](const std::string&) {
@@ -1258,6 +1261,34 @@ TEST_F(Night, APaymentStoppedAtAnyStepIsToldAtTheRestartAndMadeOnce)
     }
 }
 
+// The program stopped after a payment was kept and before the screen said
+// PAID (no step of the operation left): the start says it is on file.
+TEST_F(Night, APaymentTheScreenNeverShowedIsToldAtTheRestart)
+{
+    for (const bool late : {false, true}) {
+        fresh();
+        reach(Stage::Official);
+        RaceIdentity race1 = race->night().inProgress().race;
+        if (late) race->night().commitNextRace();
+        const WinnerPaid paid = late ? race->settlement().payLateWinner(race1, "SMITH-JOHN")
+                                     : race->settlement().payWinner("SMITH-JOHN");
+        ASSERT_TRUE(paid.payment) << paid.refusal;
+        restart();
+        const std::vector<std::string> notices = race->recovery().takeNotices();
+        EXPECT_EQ(std::count_if(notices.begin(), notices.end(),
+                                [](const std::string& n) {
+                                    return n.find("SMITH-JOHN") != std::string::npos &&
+                                           n.find("payment is on file") != std::string::npos;
+                                }),
+                  1)
+            << (late ? "late" : "this race");
+        restart();
+        const std::vector<std::string> again = race->recovery().takeNotices();
+        EXPECT_TRUE(std::none_of(again.begin(), again.end(),
+                                 [](const std::string& n) { return n.find("SMITH-JOHN") != std::string::npos; }));
+    }
+}
+
 TEST_F(Night, ALateWinnersPaymentLostFromTheRecordIsPutBackNeverPaidAgain)
 {
     if (racetest::OnServer) GTEST_SKIP() << "the record's payments are kept by the server";
@@ -1294,6 +1325,7 @@ TEST_F(Night, ALateWinnersPaymentLostFromTheRecordIsPutBackNeverPaidAgain)
         race->night().commitNextRace();
         const RecordedRace race1 = race->night().recordedRaces().at(0);
         ASSERT_TRUE(race->settlement().payLateWinner(race1.race, "BROWN-ANN").payment) << d.what;
+        race->settlement().paymentShown();
         const RaceBook paid = race->night().recordedRaces().at(0).book();
         const std::string recordFolder = race1.folder.substr(folder->path().size());
         d.damage(recordFolder);

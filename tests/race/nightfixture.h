@@ -135,6 +135,7 @@ protected:
         race->settlement().settle({3, 4, 5, "10"});
         if (stage == Stage::Paid) {
             ASSERT_TRUE(race->settlement().payWinner("SMITH-JOHN").payment);
+            race->settlement().paymentShown(); // as the pay screen does
         }
     }
 

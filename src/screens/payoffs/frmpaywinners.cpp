@@ -297,6 +297,7 @@ void FrmPayWinners::payScanned()
                  .arg(scan.receipt.race.number)
                  .arg(scan.receipt.number),
              true);
+    race().settlement().paymentShown();
     txtscan_->clear();
     // The winners list and PAID follow: the winner is off the list, as when paid from it.
     if (!scan.lateRace && paying_ && !lateRace_) {
@@ -488,6 +489,7 @@ void FrmPayWinners::payLateWinner(const QString& name)
     }
     const RaceBook book = lateRace_->record.book();
     showPayment(*paid.payment, name, fromCents(book.paid));
+    race().settlement().paymentShown();
     listRacesOwing();
     for (int i = 1; i < cborace_->count(); ++i)
         if (lateRaces_[static_cast<std::size_t>(i - 1)].record.race == lateRace_->record.race)
@@ -680,6 +682,7 @@ void FrmPayWinners::payWinner()
         return;
     }
     showPayment(*pay, name, race().settlement().payoff().paidTotal);
+    race().settlement().paymentShown();
 }
 
 void FrmPayWinners::showWinnerMoney(const WinnerPayment& pay, const QString& name, bool paid)
