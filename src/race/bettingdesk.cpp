@@ -305,6 +305,10 @@ TurnPayment BettingDesk::payTurn()
         }
     }
     payment.receipt = receiptDocument(kept, night);
+    if (night)
+        unkept_.reset();
+    else
+        unkept_ = kept;
     const int bettor = turn_.bettor;
     turn_ = BettingTurn{};
     try {

@@ -114,6 +114,9 @@ public:
     // The number of the last receipt printed tonight (0 before the first);
     // a Receipts file that cannot say it is kept aside and reported.
     int lastReceiptNumber();
+    // The last receipt this desk printed when it could not be kept (no
+    // serial), for a reprint; none once a later receipt was kept.
+    const std::optional<KeptReceipt>& unkeptReceipt() const { return unkept_; }
 
 private:
     // Said when the bettor's turn went to another desk while this desk's server was away.
@@ -130,6 +133,7 @@ private:
     RaceRoster& roster_;
     NightRecord& night_;
     BettingTurn turn_;
+    std::optional<KeptReceipt> unkept_;
 };
 
 } // namespace stridemark

@@ -183,20 +183,24 @@ WinnerPaid ReceiptScanner::pay(const ScannedReceipt& scanned)
     return paid;
 }
 
-std::vector<std::vector<std::string>> ReceiptScanner::lastReceipt()
+std::vector<std::vector<std::string>> ReceiptScanner::lastReceipt(const std::optional<KeptReceipt>& unkept)
 {
+    if (unkept) return {receiptDocument(*unkept, std::nullopt, folder_.now())};
     const ReceiptBookRead book = store_.readReceipts();
     if (book.receipts.empty()) return {};
     return {receiptDocument(book.receipts.back(), book.night, folder_.now())};
 }
 
-std::vector<std::vector<std::string>> ReceiptScanner::receiptsOf(const std::string& name)
+std::vector<std::vector<std::string>> ReceiptScanner::receiptsOf(const std::string& name,
+                                                                 const std::optional<KeptReceipt>& unkept)
 {
     const RaceIdentity race = night_.inProgress().race;
     const ReceiptBookRead book = store_.readReceipts();
     std::vector<std::vector<std::string>> documents;
     for (const KeptReceipt& r : book.receipts)
         if (r.race == race && r.name == name) documents.push_back(receiptDocument(r, book.night, folder_.now()));
+    if (unkept && unkept->race == race && unkept->name == name)
+        documents.push_back(receiptDocument(*unkept, std::nullopt, folder_.now()));
     return documents;
 }
 

@@ -61,8 +61,12 @@ public:
     // The receipts to reprint: the night's last one, or a bettor's of the
     // race in progress (their turns in order), each as first printed with a
     // line saying it is a reprint.
-    std::vector<std::vector<std::string>> lastReceipt();
-    std::vector<std::vector<std::string>> receiptsOf(const std::string& name);
+    // unkept: the desk's last receipt when it could not be kept (printed
+    // without a serial); it is the one reprinted then, never the receipt
+    // of another bettor kept before it.
+    std::vector<std::vector<std::string>> lastReceipt(const std::optional<KeptReceipt>& unkept = std::nullopt);
+    std::vector<std::vector<std::string>> receiptsOf(const std::string& name,
+                                                     const std::optional<KeptReceipt>& unkept = std::nullopt);
 
 private:
     RaceFolder& folder_;

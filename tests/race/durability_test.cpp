@@ -309,6 +309,8 @@ TEST_F(Durability, AReceiptThatCannotBeNumberedCarriesNoSerial)
             if (line.rfind("SERIAL ", 0) == 0) return line;
         return std::string();
     };
+    const TurnPayment before = payFor("JONES-MARY", 4);
+    ASSERT_NE(serialLine(before.receipt), "");
     BackupCannotBeReplaced failing;
     failing.name = "Receipts";
     race.channels().useCalls(&failing);
@@ -318,6 +320,16 @@ TEST_F(Durability, AReceiptThatCannotBeNumberedCarriesNoSerial)
         << unnumbered.receiptNotKept;
     EXPECT_EQ(serialLine(unnumbered.receipt), "");
     EXPECT_EQ(unnumbered.collect, 5);
+    // REPRINT RECEIPT with nobody shown reprints that receipt, not the one before it.
+    const auto reprint = race.receipts().lastReceipt(race.desk().unkeptReceipt());
+    ASSERT_EQ(reprint.size(), 1u);
+    const auto names = [](const Document& d) {
+        std::string all;
+        for (const std::string& line : d) all += line + "\n";
+        return all;
+    };
+    EXPECT_NE(names(reprint[0]).find("SMITH-JOHN"), std::string::npos) << names(reprint[0]);
+    EXPECT_EQ(serialLine(reprint[0]), "");
     const TurnPayment next = payFor("JONES-MARY", 4);
     EXPECT_EQ(next.receiptNotKept, "");
     const std::string serial = serialLine(next.receipt);
@@ -327,6 +339,8 @@ TEST_F(Durability, AReceiptThatCannotBeNumberedCarriesNoSerial)
         if (c >= '0' && c <= '9') digits += c;
     EXPECT_EQ(race.receipts().scan(digits).receipt.name, "JONES-MARY");
     const ReceiptBookRead book = race.store().readReceipts();
-    ASSERT_EQ(book.receipts.size(), 1u);
+    ASSERT_EQ(book.receipts.size(), 2u);
     EXPECT_EQ(book.receipts[0].name, "JONES-MARY");
+    EXPECT_EQ(book.receipts[1].name, "JONES-MARY");
+    EXPECT_EQ(book.receipts[1].number, 2);
 }

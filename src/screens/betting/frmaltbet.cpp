@@ -822,7 +822,8 @@ void FrmAltBet::reprintReceipts()
     guarded([&] {
         const std::string name = race().desk().turn().name;
         const std::vector<Document> receipts =
-            name.empty() ? race().receipts().lastReceipt() : race().receipts().receiptsOf(name);
+            name.empty() ? race().receipts().lastReceipt(race().desk().unkeptReceipt())
+                         : race().receipts().receiptsOf(name, race().desk().unkeptReceipt());
         if (receipts.empty()) {
             tell(name.empty()
                      ? QStringLiteral("No receipt has been printed tonight yet.")
