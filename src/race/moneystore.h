@@ -170,6 +170,9 @@ public:
     // the night's identity's on a shared night. FileError when it cannot be
     // kept.
     virtual int receiptNight() = 0;
+    // A night moved in keeps the number its receipts were printed with
+    // (where the store does not keep it with the receipts themselves).
+    virtual void continueReceiptNight(int night) { (void)night; }
     // Each receipt kept as made, synced, before it is printed, so that a
     // scan finds it and a reprint repeats it; the night's receipts in the
     // order they were made.

@@ -303,7 +303,18 @@ std::string Race::moveNightFrom(const std::string& folder)
     if (now.race.stamp.empty()) now.race.stamp = newRaceStamp();
     const RaceInProgress betting{now.race, Phase::Betting};
     store_->writeRaceInProgress(betting, there);
-    store_->appendBets(now.race, bets.records);
+    // In runs of records alike: a bet taken back in its turn stays neither
+    // bet nor refunded on the server.
+    const std::vector<bool> takenBack = takenBackRecords(from + TakebacksFile, bets.records);
+    for (std::size_t first = 0; first < bets.records.size();) {
+        std::size_t end = first + 1;
+        while (end < bets.records.size() && takenBack[end] == takenBack[first]) ++end;
+        store_->appendBets(now.race,
+                           std::vector<BetRecord>(bets.records.begin() + static_cast<std::ptrdiff_t>(first),
+                                                  bets.records.begin() + static_cast<std::ptrdiff_t>(end)),
+                           nullptr, takenBack[first]);
+        first = end;
+    }
     const bool withResult = result.result && belongsTo(result.result->race, race ? race->race : now.race);
     if (withResult) {
         store_->keepResult(now.race, result.result->input);
@@ -317,8 +328,9 @@ std::string Race::moveNightFrom(const std::string& folder)
     if (now.phase != (withResult ? Phase::Official : Phase::Betting))
         store_->writeRaceInProgress(now, RaceInProgress{now.race, withResult ? Phase::Official : Phase::Betting});
     // The card, the roster, the receipts' count and the record, shared from this desk's folder.
-    static const char* const Money[] = {"Night",         "Bets",     "Betsbackup",     "Results",
-                                        "Resultsbackup", "Payments", "Paymentsbackup", "Init"};
+    static const char* const Money[] = {"Night",    "Bets",           "Betsbackup", "Results",  "Resultsbackup",
+                                        "Payments", "Paymentsbackup", "Init",       "Receipts", ReceiptBookFile,
+                                        TakebacksFile};
     std::vector<std::string> names;
     for (const std::string& name : nightFilesIn(from))
         if (std::find(std::begin(Money), std::end(Money), name) == std::end(Money)) names.push_back(name);
@@ -331,6 +343,13 @@ std::string Race::moveNightFrom(const std::string& folder)
         if (r.calledOff) continue;
         for (Payment p : readPaymentsFile(r.folder + "Payments").payments)
             if (belongsTo(p.race, r.race)) store_->appendLatePayment(r.folder, p);
+    }
+    // The receipts with the night's number their serials carry: a receipt
+    // printed before the move is paid by its scan after it.
+    if (fileExists(from + ReceiptBookFile)) {
+        const ReceiptBookRead book = readReceiptBook(readWholeFile(from + ReceiptBookFile));
+        if (book.night) store_->continueReceiptNight(*book.night);
+        for (const KeptReceipt& r : book.receipts) store_->keepReceipt(r);
     }
     store_->continueReceiptsFrom(receiptCountIn(from));
     followOtherDesks();

@@ -13,6 +13,8 @@
 #include "race/server/pgmoneystore.h"
 #include "race/race.h"
 
+#include "printing/receiptserial.h"
+
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
@@ -513,6 +515,9 @@ TEST_F(DesksOfOneNight, ANightOnFilesMovesOntoTheServerAndComesBackAsFiles)
     {
         auto race = onFiles();
         race->desk().startTurn("SMITH-JOHN");
+        // $50 typed for $5, taken back in the turn: neither bet nor refunded.
+        ASSERT_EQ(race->desk().placeBet(3, Win, 50).outcome, PlacedBet::Outcome::Placed);
+        ASSERT_TRUE(race->desk().clearPriorBet(1).takenBack);
         ASSERT_EQ(race->desk().placeBet(3, Win, 5).outcome, PlacedBet::Outcome::Placed);
         race->desk().payTurn();
         race->desk().startTurn("JONES-MARY");
@@ -520,10 +525,20 @@ TEST_F(DesksOfOneNight, ANightOnFilesMovesOntoTheServerAndComesBackAsFiles)
         race->desk().payTurn();
     }
     const std::string bets = files.read("Bets");
+    const ReceiptBookRead printed = readReceiptBook(files.read(ReceiptBookFile));
+    ASSERT_TRUE(printed.night.has_value());
+    ASSERT_FALSE(printed.receipts.empty());
+    const std::string smithsSerial =
+        serialText({*printed.night, printed.receipts[0].race.number, printed.receipts[0].number});
 
     Desk a;
     ASSERT_EQ(a.race->moveNightFrom(files.path()), "");
     EXPECT_EQ(a.race->state().horseTotals(RaceTotalRow).total, 11);
+    // One book on both stores: the take-back is neither bet nor refunded.
+    EXPECT_EQ(a.race->night().currentBook().bet, 1100);
+    EXPECT_EQ(a.race->night().currentBook().refunded, 0);
+    // A receipt printed before the move is this night's after it.
+    EXPECT_EQ(a.race->receipts().scan(smithsSerial).receipt.name, "SMITH-JOHN");
     EXPECT_NE(a.race->moveNightFrom(files.path()), "") << "moved twice";
     // Another desk, whose folder never held the night, has it all.
     Desk b;
@@ -535,8 +550,9 @@ TEST_F(DesksOfOneNight, ANightOnFilesMovesOntoTheServerAndComesBackAsFiles)
 
     // Exported, the night is a data folder a single desk goes on from.
     TempFolder exported;
-    EXPECT_EQ(b.race->exportNight(exported.path()), 4);
+    EXPECT_EQ(b.race->exportNight(exported.path()), 6); // the take-back and its bet included
     EXPECT_EQ(exported.read("Bets"), bets);
+    EXPECT_EQ(exported.read("Takebacks"), files.read("Takebacks"));
     EXPECT_EQ(exported.read("Betsbackup"), bets);
     EXPECT_EQ(exported.read("Horses"), files.read("Horses"));
     EXPECT_TRUE(exported.exists("Init"));
@@ -546,6 +562,9 @@ TEST_F(DesksOfOneNight, ANightOnFilesMovesOntoTheServerAndComesBackAsFiles)
     EXPECT_EQ(single.dataDir(), exported.path());
     single.openForBetting();
     EXPECT_EQ(single.state().horseTotals(RaceTotalRow).total, 11);
+    EXPECT_EQ(single.receipts().scan(smithsSerial).receipt.name, "SMITH-JOHN");
+    EXPECT_EQ(single.night().currentBook().bet, 1100);
+    EXPECT_EQ(single.night().currentBook().refunded, 0);
 }
 
 // The server killed like a power cut (SIGKILL to it and its processes) at

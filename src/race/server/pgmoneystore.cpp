@@ -672,6 +672,22 @@ void PgMoneyStore::mirrorToFolder(const std::string& dataDir) const
     std::string text;
     for (const BetRecord& bet : bets.records) text += formatRecord(betRecordFields(bet));
     for (const char* name : {"Bets", "Betsbackup"}) replaceFile(dataDir + name, text);
+    // The take-backs as the single desk names them beside its Bets.
+    std::string takenBack;
+    if (race) {
+        const RaceValues values = reading([&] { return rowsOfRace(race->race); });
+        for (std::size_t i = 0; i < values.bets.size() && i < values.takenBack.size(); ++i) {
+            if (!values.takenBack[i]) continue;
+            const BetRecord& b = values.bets[i];
+            takenBack += formatRecord({Field::numberField(static_cast<double>(i)), Field::numberField(b.bettor),
+                                       Field::numberField(b.post), Field::numberField(b.code),
+                                       Field::numberField(b.amount)});
+        }
+    }
+    if (!takenBack.empty())
+        replaceFile(dataDir + TakebacksFile, takenBack);
+    else if (fileExists(dataDir + TakebacksFile))
+        deleteFileSynced(dataDir + TakebacksFile);
     for (const char* name : {"Results", "Resultsbackup"}) {
         if (result.result)
             replaceFile(dataDir + name, formatRecord(resultsFields(result.result->race, result.result->input)));

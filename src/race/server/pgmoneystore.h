@@ -95,6 +95,7 @@ public:
     std::optional<int> lastReceiptNumber() const override;
     void continueReceiptsFrom(int last) override;
     int receiptNight() override;
+    void continueReceiptNight(int night) override;
     void keepReceipt(const KeptReceipt& receipt) override;
     ReceiptBookRead readReceipts() const override;
     ReceiptBookRead findReceipts(const ReceiptWanted& wanted) const override;
@@ -131,6 +132,7 @@ public:
 
 private:
     ReceiptBookRead receiptsWhere(const std::optional<ReceiptWanted>& wanted) const;
+    int nightNumber() const;
     std::optional<RaceInProgress> raceOnServer() const;
     // Why a change for that race was not made, as the server stands now.
     RaceOvertaken overtaken(const RaceIdentity& race, const std::string& notDone) const;

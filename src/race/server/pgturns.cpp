@@ -34,8 +34,29 @@ void PgMoneyStore::continueReceiptsFrom(int last)
 
 int PgMoneyStore::receiptNight()
 {
-    // The same at every desk: any desk's receipt is this night's.
-    return nightNumberOf(nightIdentity());
+    return nightNumber();
+}
+
+int PgMoneyStore::nightNumber() const
+{
+    // The same at every desk: any desk's receipt is this night's. A night
+    // moved in from files keeps the number its receipts were printed with.
+    return reading([&] {
+        const Connection::Result r = db_->read("SELECT identity, receipt_night FROM night");
+        if (r.rows() != 1) return nightNumberOf("");
+        if (!r.null(0, 1)) return toInt(r.at(0, 1));
+        return nightNumberOf(r.at(0, 0));
+    });
+}
+
+void PgMoneyStore::continueReceiptNight(int night)
+{
+    talking("the receipts' night was not carried on.", "a change", [&] {
+        // Once, before the night's first receipt: never a second number.
+        db_->read("UPDATE night SET receipt_night = $1 WHERE receipt_night IS NULL AND NOT EXISTS "
+                  "(SELECT 1 FROM receipts)",
+                  {number(night)});
+    });
 }
 
 void PgMoneyStore::keepReceipt(const KeptReceipt& r)
@@ -68,7 +89,7 @@ ReceiptBookRead PgMoneyStore::receiptsWhere(const std::optional<ReceiptWanted>& 
 {
     return reading([&] {
         ReceiptBookRead book;
-        book.night = nightNumberOf(nightIdentity());
+        book.night = nightNumber();
         const std::string columns = "SELECT number, race_number, race_stamp, bettor, name, made_at, banner, "
                                     "collected_cents, total_cents, bet_list FROM receipts ";
         const Connection::Result rows = wanted
