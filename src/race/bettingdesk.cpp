@@ -256,9 +256,14 @@ TurnPayment BettingDesk::payTurn()
     // without it, so none repeats).
     std::optional<int> shared;
     try {
-        if (turn_.bettor != 0 && !store_.holdTurn(turn_.bettor)) {
+        // Asked of the server, not of what this desk remembers: a desk that
+        // was frozen or away may have lost the turn to another that has
+        // collected it since.
+        if (turn_.bettor != 0 && (!store_.holdTurn(turn_.bettor) ||
+                                  (turn_.newTotal != 0 && !store_.turnIsThisDesks(turn_.bettor)))) {
             payment.refusal = turnGone();
             payment.turnGone = true;
+            store_.releaseTurn(turn_.bettor);
             turn_ = BettingTurn{};
             return payment;
         }

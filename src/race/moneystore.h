@@ -188,6 +188,10 @@ public:
     virtual bool holdTurn(int bettor) { return (void)bettor, true; }
     virtual void releaseTurn(int bettor) { (void)bettor; }
     virtual void endTurn(int bettor) { (void)bettor; }
+    // Whether the turn's money is still this desk's to collect: false when
+    // another desk took the turn over (its lock lost while this desk was
+    // away or frozen) and collects it there. Always on the single desk.
+    virtual bool turnIsThisDesks(int bettor) { return (void)bettor, true; }
     // The bets of a turn that a desk of a shared night left unpaid (it
     // stopped mid-turn), less those taken back; none on the single desk.
     virtual std::vector<BetRecord> unpaidTurnBets(int bettor) { return (void)bettor, std::vector<BetRecord>{}; }

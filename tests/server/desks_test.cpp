@@ -553,5 +553,61 @@ TEST_F(InterleavedDesks, ATakeBackIsKeptAsSuchOnTheServer)
     EXPECT_EQ(book.refunded, 0);
 }
 
+// A desk killed at any step of Next Race or Clear/Refund All, then started
+// again: the race is in the night's record at every desk, with its money,
+// and its winners are still owed where they were owed.
+TEST_F(InterleavedDesks, ADeskKilledAtAnyStepOfATransitionLeavesNoRaceOutOfTheRecord)
+{
+    struct Killed {};
+    for (const bool callOff : {false, true}) {
+        for (int stop = 0;; ++stop) {
+            ASSERT_EQ(emptyServer(), "");
+            Desk a, b;
+            officialRace(a, b);
+            if (callOff) {
+                ASSERT_EQ(a.race->night().planClearAll().refusal, "");
+            }
+            int step = 0;
+            a.race->setStepHook([&](const std::string&) {
+                if (step++ == stop) throw Killed{};
+            });
+            bool killed = false;
+            try {
+                if (callOff)
+                    a.race->night().commitClearAll();
+                else
+                    a.race->night().commitNextRace();
+            } catch (const Killed&) {
+                killed = true;
+            }
+            a.race->setStepHook({});
+            const std::string where = std::string(callOff ? "call-off" : "next race") + " killed at step " +
+                                      std::to_string(stop);
+            a.start();
+            // Finished at the restart, or never begun: Next Race again finishes it.
+            if (a.race->night().raceNumber() == 1) {
+                if (callOff) {
+                    ASSERT_EQ(a.race->night().planClearAll().refusal, "") << where;
+                    a.race->night().commitClearAll();
+                } else {
+                    a.race->night().commitNextRace();
+                }
+            }
+            Desk c;
+            ASSERT_EQ(c.race->night().raceNumber(), 2) << where;
+            const std::vector<RecordedRace> record = c.race->night().recordedRaces();
+            ASSERT_EQ(record.size(), 1u) << where;
+            const RaceBook book = record[0].book();
+            EXPECT_EQ(book.bet, 2000) << where;
+            EXPECT_EQ(book.calledOff, callOff) << where;
+            if (!callOff) {
+                EXPECT_EQ(c.race->settlement().racesOwingWinners().size(), 1u) << where;
+            }
+            expectOneNight({&a, &b, &c}, where);
+            if (!killed) break;
+        }
+    }
+}
+
 } // namespace
 } // namespace stridemark

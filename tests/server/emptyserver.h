@@ -27,7 +27,7 @@ inline std::string emptyServer()
                          "TRUNCATE race_in_progress, bets, results, payments, shared_files, turns, receipts, races "
                          "RESTART IDENTITY CASCADE; "
                          "ALTER SEQUENCE receipt_numbers RESTART; ALTER SEQUENCE shared_versions RESTART; "
-                         "UPDATE night SET identity = md5(random()::text || clock_timestamp()::text)");
+                         "UPDATE night SET identity = md5(random()::text || clock_timestamp()::text), receipt_night = NULL");
         if (PQresultStatus(r) != PGRES_COMMAND_OK) failure = PQerrorMessage(conn);
         PQclear(r);
     }

@@ -180,6 +180,39 @@ TEST_F(ServerAway, ATurnTakenWhileItsDeskWasAwayIsToldThereAndCollectedOnce)
     EXPECT_EQ(betsOnServer(), 2000);
 }
 
+// A desk frozen mid-turn (a laptop suspended: no screen asks the server
+// anything) has its session ended; another desk serves the bettor and
+// collects the turn. Woken, the frozen desk collects nothing and says why,
+// though its old lock is free to take again.
+TEST_F(ServerAway, AFrozenDeskWakingAfterItsTurnWasCollectedElsewhereCollectsNothing)
+{
+    Desk a, b;
+    ASSERT_EQ(b.race->desk().startTurn("JONES-MARY"), "");
+    ASSERT_EQ(b.race->desk().placeBet(4, Win, 15).outcome, PlacedBet::Outcome::Placed);
+    {
+        PGconn* conn = PQconnectdb(std::getenv("STRIDEMARK_TEST_SERVER_OWNER"));
+        PGresult* r = PQexec(conn, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                   "WHERE usename = 'stridemark_desk' AND pid <> pg_backend_pid()");
+        EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK);
+        PQclear(r);
+        PQfinish(conn);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(backWithin(a, std::chrono::seconds(10)));
+    ASSERT_EQ(a.race->desk().startTurn("JONES-MARY"), "");
+    EXPECT_EQ(a.race->desk().turn().newTotal, 15);
+    ASSERT_EQ(a.race->desk().placeBet(3, Win, 5).outcome, PlacedBet::Outcome::Placed);
+    EXPECT_EQ(a.race->desk().payTurn().collect, 20);
+    // Desk b wakes: straight to PAY FOR NEW BETS, nothing asked before.
+    const TurnPayment notPaid = b.race->desk().payTurn();
+    EXPECT_TRUE(notPaid.turnGone) << notPaid.refusal;
+    EXPECT_EQ(notPaid.collect, 0);
+    EXPECT_EQ(betsOnServer(), 2000);
+    // Her next turn, at either desk, starts with nothing left to collect.
+    ASSERT_EQ(a.race->desk().startTurn("JONES-MARY"), "");
+    EXPECT_EQ(a.race->desk().turn().newTotal, 0);
+}
+
 // A desk whose power or cable goes sends nothing more: the server ends its
 // session and its bettor is free at another desk within 30 seconds; a desk
 // that keeps answering (its screens ask every second) keeps its bettor.

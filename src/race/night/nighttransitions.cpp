@@ -91,7 +91,19 @@ void NightRecord::runSteps(const Transition& t)
     case Transition::Kind::NextRace:
     case Transition::Kind::CallOff: {
         const bool calledOff = t.kind == Transition::Kind::CallOff;
-        if (recordFolderOf(t.from).empty()) recordRace(t.from, calledOff);
+        const std::string recorded = recordFolderOf(t.from);
+        if (!recorded.empty() && folder_.shared &&
+            !folder_.shared->holds(recorded.substr(folder_.state.dataDir.size()) + SummaryFile)) {
+            // Made in this folder by a run cut off before the night shared it
+            // (a desk killed part-way): the night has no record of the race
+            // yet, so it is recorded again, here and for every desk.
+            std::error_code ec;
+            std::filesystem::remove_all(recorded, ec);
+            if (ec) throw FileError(errc::PathFileAccess, recorded + ": " + ec.message(), FileOp::None);
+            recordRace(t.from, calledOff);
+        } else if (recorded.empty()) {
+            recordRace(t.from, calledOff);
+        }
         folder_.passStep("bets");
         if (calledOff)
             ledger_.deleteBetFiles();

@@ -89,6 +89,7 @@ public:
                 const std::function<void(bool broughtIn)>& change) override;
     std::vector<std::string> bringIn(const std::string& dataDir) override;
     SharedFiles* sharedFiles() override { return this; }
+    bool holds(const std::string& name) const override { return fileVersions_.count(name) != 0; }
 
     // The next receipt number of the night, unique across the desks (1..999999, then 1 again).
     std::optional<int> nextReceiptNumber() override;
@@ -105,6 +106,7 @@ public:
     bool holdTurn(int bettor) override;
     void releaseTurn(int bettor) override;
     void endTurn(int bettor) override;
+    bool turnIsThisDesks(int bettor) override;
     std::vector<BetRecord> unpaidTurnBets(int bettor) override;
 
     // The socket to watch for changes made at other desks, -1 when not connected.

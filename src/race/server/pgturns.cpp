@@ -135,9 +135,24 @@ void PgMoneyStore::endTurn(int bettor)
     });
 }
 
+bool PgMoneyStore::turnIsThisDesks(int bettor)
+{
+    // The turn's row names the desk serving it: a desk that took the turn
+    // over (or collected it) made it its own, whatever lock this desk holds
+    // again since.
+    return reading([&] {
+        db_->connect();
+        if (!db_->turnsHeld.count(bettor)) return false;
+        return db_->read("SELECT 1 FROM turns WHERE bettor = $1 AND desk = $2", {number(bettor), desk_}).rows() == 1;
+    });
+}
+
 std::vector<BetRecord> PgMoneyStore::unpaidTurnBets(int bettor)
 {
     return reading([&] {
+        // Asked while this desk holds the bettor's turn: the turn left unpaid
+        // is this desk's to collect from now on, no longer the one that left it.
+        db_->read("UPDATE turns SET desk = $2 WHERE bettor = $1 AND desk <> $2", {number(bettor), desk_});
         const Connection::Result r =
             db_->read("SELECT b.bettor, b.post, b.code, b.amount_cents FROM turns t "
                       "JOIN race_in_progress r ON r.id = 1 AND t.race_stamp = r.stamp "
