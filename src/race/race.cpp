@@ -62,6 +62,14 @@ void Race::useNewFolder(const std::string& folder)
 
 std::string Race::restoreFromBackup(Backup which)
 {
+    // On a shared night the card, the roster, the bets and the results are
+    // the hall's server's, changed under its lock: a backup in this desk's
+    // folder never replaces them (its payoffs would then differ from every
+    // other desk's).
+    if (folder_.shared)
+        return "On a shared night the card, the bettors, the bets and the results are kept by the hall's server, "
+               "not by this desk's files: there is no backup here to use, and nothing was replaced. A desk whose "
+               "copies are in doubt is started again, and takes them from the server.";
     if (which == Backup::Horses) {
         const FileRead<HorseRow> backup = readCard(folder_.file("Horsesbackup"), FileOp::Restore);
         if (backup.missing) return "There is no Horsesbackup file: Horses was left as it was.";

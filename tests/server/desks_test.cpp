@@ -609,5 +609,24 @@ TEST_F(InterleavedDesks, ADeskKilledAtAnyStepOfATransitionLeavesNoRaceOutOfTheRe
     }
 }
 
+// Use Backup Files on a shared night replaces nothing: a desk's old backup
+// of the card (the scratched horse still in it) never becomes its card.
+TEST_F(InterleavedDesks, UseBackupFilesOnASharedNightReplacesNothing)
+{
+    Desk a;
+    ASSERT_TRUE(a.turn("SMITH-JOHN", {{4, Win, 5}}));
+    a.race->card().openCard();
+    const RefundPlan plan = a.race->card().planScratch(cardOf(a), 4);
+    ASSERT_FALSE(a.race->card().commitScratch(plan).failure);
+    a.folder.write("Horsesbackup", racetest::card());
+    for (const Race::Backup which : {Race::Backup::Horses, Race::Backup::Bettors, Race::Backup::Bets})
+        EXPECT_NE(a.race->restoreFromBackup(which).find("nothing was replaced"), std::string::npos);
+    a.race->card().openCard();
+    EXPECT_EQ(a.race->state().horseTable(4).name, "");
+    a.race->openForBetting();
+    ASSERT_EQ(a.race->desk().startTurn("JONES-MARY"), "");
+    EXPECT_EQ(a.race->desk().placeBet(4, Win, 5).outcome, PlacedBet::Outcome::Refused);
+}
+
 } // namespace
 } // namespace stridemark

@@ -514,6 +514,9 @@ void FrmMenu::nightReport()
 {
     const QString title = QStringLiteral("Night Report");
     guarded([&] {
+        // What the other desks did up to this moment, not up to the last
+        // second's look at the server.
+        race().followOtherDesks();
         const Document lines = race().night().nightReport();
         QStringList shown;
         for (const std::string& line : lines) shown << qs(line);
@@ -587,6 +590,11 @@ void FrmMenu::useBackupFiles()
 {
     const QString title = QStringLiteral("Backup");
     guarded([&] {
+        // A shared night keeps no backups at the desk: said once, nothing asked.
+        if (race().shared()) {
+            tell(qs(race().restoreFromBackup(Race::Backup::Horses)), title);
+            return;
+        }
         if (ask(QStringLiteral("Replace Bets with Betsbackup?"), title)) {
             race().restoreFromBackup(Race::Backup::Bets);
             tell(QStringLiteral("Bet file replaced with Betsbackup file"), title);
