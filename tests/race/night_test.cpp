@@ -187,7 +187,11 @@ TEST_F(Night, UseBackupFilesNeverBringsAScratchedHorseBackAfterTheOff)
     // An older backup, as a scratch used to leave it.
     folder->write("Horsesbackup", racetest::card());
     const std::string scratched = folder->read("Horses");
-    EXPECT_NE(race->restoreFromBackup(Race::Backup::Horses).find("post 4 (a horse added)"), std::string::npos);
+    // Refused: on the files because the backup would add a horse after the
+    // off; on a shared night because a desk's backup never replaces the card.
+    const std::string refused = race->restoreFromBackup(Race::Backup::Horses);
+    EXPECT_NE(refused.find(racetest::OnServer ? "nothing was replaced" : "post 4 (a horse added)"), std::string::npos)
+        << refused;
     EXPECT_EQ(folder->read("Horses"), scratched);
 }
 
