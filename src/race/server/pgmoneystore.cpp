@@ -16,6 +16,8 @@
 
 namespace stridemark {
 
+using namespace pg;
+
 namespace {
 
 std::string betDescription(const std::vector<BetRecord>& bets)

@@ -7,6 +7,8 @@
 
 namespace stridemark {
 
+using namespace pg;
+
 namespace {
 
 std::string hexOf(const std::string& bytes)

@@ -7,6 +7,8 @@
 
 namespace stridemark {
 
+using namespace pg;
+
 std::optional<int> PgMoneyStore::nextReceiptNumber()
 {
     // A number taken and never printed is a gap, never a receipt twice.
