@@ -13,7 +13,7 @@
 
 #include "core/money.h"
 #include "race/ledger.h"
-#include "race/server/pgmoneystore.h"
+#include "stores/server/pgmoneystore.h"
 #include "race/race.h"
 
 #include <benchmark/benchmark.h>

@@ -7,7 +7,7 @@
 
 #include "platform/datafolder.h"
 #include "platform/serverpassword.h"
-#include "race/server/sharednight.h"
+#include "stores/server/sharednight.h"
 #include "platform/qtdialogs.h"
 #include "platform/qtlineprinter.h"
 

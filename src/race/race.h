@@ -2,7 +2,7 @@
 
 #include "betledger.h"
 #include "bettingdesk.h"
-#include "race/files/filemoneystore.h"
+#include "stores/files/filemoneystore.h"
 #include "race/night/nightrecord.h"
 #include "racecard.h"
 #include "racefolder.h"

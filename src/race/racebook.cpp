@@ -1,8 +1,8 @@
 #include "racebook.h"
 
-#include "bettinginterests.h"
+#include "night/bettinginterests.h"
 #include "ledger.h"
-#include "payoffcalculation.h"
+#include "night/payoffcalculation.h"
 #include "moneystore.h"
 #include "readers.h"
 

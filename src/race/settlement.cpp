@@ -3,7 +3,7 @@
 
 #include "settlement.h"
 
-#include "race/files/filemoneystore.h"
+#include "stores/files/filemoneystore.h"
 #include "ledger.h"
 #include "race/night/nightrecord.h"
 #include "raceroster.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "payoffcalculation.h"
+#include "night/payoffcalculation.h"
 #include "racebook.h"
 #include "moneystore.h"
 #include "racefolder.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "payoffcalculation.h"
+#include "night/payoffcalculation.h"
 #include "raceidentity.h"
 
 #include "core/recordform.h"

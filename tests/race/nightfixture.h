@@ -22,7 +22,7 @@
 
 #ifdef STRIDEMARK_TEST_ON_SERVER
 #include "../server/emptyserver.h"
-#include "race/server/pgmoneystore.h"
+#include "stores/server/pgmoneystore.h"
 #endif
 
 namespace stridemark::racetest {

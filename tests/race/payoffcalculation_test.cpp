@@ -1,4 +1,4 @@
-#include "race/payoffcalculation.h"
+#include "night/payoffcalculation.h"
 
 #include "core/money.h"
 

@@ -8,7 +8,7 @@
 #include "../race/nightfixture.h"
 
 #include "core/money.h"
-#include "race/server/pgmoneystore.h"
+#include "stores/server/pgmoneystore.h"
 #include "race/race.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "emptyserver.h"
 
 #include "core/money.h"
-#include "race/server/pgmoneystore.h"
+#include "stores/server/pgmoneystore.h"
 #include "race/race.h"
 
 #include "printing/receiptserial.h"

@@ -12,7 +12,7 @@
 
 #include "core/fileerror.h"
 #include "core/filechannels.h"
-#include "race/server/pgmoneystore.h"
+#include "stores/server/pgmoneystore.h"
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>

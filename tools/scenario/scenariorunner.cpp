@@ -2,7 +2,7 @@
 
 #include "platform/serverpassword.h"
 
-#include "race/server/sharednight.h"
+#include "stores/server/sharednight.h"
 #include "screens/board/frmboard.h"
 
 #include "screens/controls.h"

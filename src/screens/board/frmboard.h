@@ -2,7 +2,7 @@
 
 #include "screens/session.h"
 
-#include "race/bettinginterests.h"
+#include "night/bettinginterests.h"
 #include "race/racelistener.h"
 
 #include <QLabel>

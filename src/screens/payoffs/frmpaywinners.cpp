@@ -4,7 +4,7 @@
 
 #include "core/money.h"
 #include "printing/reports.h"
-#include "race/bettinginterests.h"
+#include "night/bettinginterests.h"
 
 #include <QComboBox>
 #include <QFontDatabase>

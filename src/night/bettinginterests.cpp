@@ -1,4 +1,4 @@
-#include "bettinginterests.h"
+#include "night/bettinginterests.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "payoffcalculation.h"
+#include "night/payoffcalculation.h"
 
 #include "core/money.h"
 #include "core/recordform.h"

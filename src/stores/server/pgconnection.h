@@ -4,7 +4,7 @@
 // with its statements, and the helpers that turn what the server says into
 // what the operator is told. Private to the database store.
 
-#include "race/server/pgmoneystore.h"
+#include "stores/server/pgmoneystore.h"
 
 #include "race/racebook.h"
 

@@ -1,5 +1,5 @@
-#include "race/server/pgconnection.h"
-#include "race/server/sharednight.h"
+#include "stores/server/pgconnection.h"
+#include "stores/server/sharednight.h"
 
 #include "race/ledger.h"
 #include "race/racebook.h"

@@ -1,4 +1,4 @@
-#include "race/files/filemoneystore.h"
+#include "stores/files/filemoneystore.h"
 
 #include "race/ledger.h"
 

@@ -3,7 +3,7 @@
 // when the server rolled them back for another's sake, and what a lost
 // server or a refusal is told as.
 
-#include "race/server/pgconnection.h"
+#include "stores/server/pgconnection.h"
 
 #include "core/datafiles.h"
 

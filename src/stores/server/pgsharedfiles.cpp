@@ -1,4 +1,4 @@
-#include "race/server/pgconnection.h"
+#include "stores/server/pgconnection.h"
 
 #include "core/datafiles.h"
 #include "core/filechannels.h"

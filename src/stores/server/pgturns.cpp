@@ -1,4 +1,4 @@
-#include "race/server/pgconnection.h"
+#include "stores/server/pgconnection.h"
 
 #include "race/ledger.h"
 #include "race/racebook.h"
