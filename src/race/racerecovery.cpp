@@ -34,6 +34,15 @@ std::vector<std::string> RaceRecovery::recover()
         }
     }
     for (std::string& t : night_.recoverNight()) told.push_back(std::move(t));
+    if (folder_.shared) {
+        try {
+            // The night's first race may have begun just now: the server
+            // learns from its own card which posts run in it.
+            folder_.sharing({}, [](bool) {});
+        } catch (const FileError&) {
+            // The server away: the next change of the card tells it.
+        }
+    }
     settlement_.catchUpSettlementBackups();
     try {
         ledger_.openBackupChannel();

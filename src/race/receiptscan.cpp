@@ -145,8 +145,11 @@ ScannedReceipt ReceiptScanner::scan(const std::string& typed)
     // No winnings: the bettor's bets on the race stand, or were all taken back.
     double standing = 0;
     try {
-        const FileRead<BetRecord> bets =
-            s.lateRace ? readLedger(recordFolder + "Bets") : store_.readBetsOf(s.receipt.race);
+        // Where the store keeps the race itself, its rows; else the record's files.
+        const std::optional<RaceValues> values = s.lateRace ? store_.valuesOfRace(s.receipt.race) : std::nullopt;
+        const FileRead<BetRecord> bets = values          ? FileRead<BetRecord>{values->bets, std::nullopt, false}
+                                         : s.lateRace    ? readLedger(recordFolder + "Bets")
+                                                         : store_.readBetsOf(s.receipt.race);
         for (const BetRecord& bet : bets.records)
             if (bet.bettor == s.receipt.bettor) standing += bet.amount;
     } catch (const FileError&) {

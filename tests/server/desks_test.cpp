@@ -628,5 +628,30 @@ TEST_F(InterleavedDesks, UseBackupFilesOnASharedNightReplacesNothing)
     EXPECT_EQ(a.race->desk().placeBet(4, Win, 5).outcome, PlacedBet::Outcome::Refused);
 }
 
+// A desk whose folder copy of the card was put back by hand (the scratched
+// horse on its screen again) still takes no bet on that horse: the server
+// checks the post against the night's card.
+TEST_F(InterleavedDesks, ADeskWhoseCardCopyWasPutBackTakesNoBetOnAScratchedHorse)
+{
+    Desk a, b;
+    a.race->card().openCard();
+    const RefundPlan plan = a.race->card().planScratch(cardOf(a), 4);
+    ASSERT_EQ(plan.refusal, "");
+    ASSERT_FALSE(a.race->card().commitScratch(plan).failure);
+    b.race->followOtherDesks();
+    b.folder.write("Horses", racetest::card());
+    b.race->openForBetting();
+    b.race->card().openCard();
+    ASSERT_EQ(b.race->state().horseTable(4).name, "HORSE 4") << "the copy was not put back";
+    ASSERT_EQ(b.race->desk().startTurn("JONES-MARY"), "");
+    const PlacedBet placed = b.race->desk().placeBet(4, Win, 20);
+    EXPECT_EQ(placed.outcome, PlacedBet::Outcome::Refused);
+    EXPECT_NE(placed.refusal.find("Post 4 has no horse running"), std::string::npos) << placed.refusal;
+    EXPECT_EQ(b.race->desk().placeBet(5, Win, 20).outcome, PlacedBet::Outcome::Placed);
+    b.race->desk().payTurn();
+    Desk c;
+    for (const BetRecord& bet : c.race->store().readBets().records) EXPECT_NE(bet.post, 4);
+}
+
 } // namespace
 } // namespace stridemark

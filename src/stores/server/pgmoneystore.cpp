@@ -219,6 +219,8 @@ void PgMoneyStore::appendBets(const RaceIdentity& race, const std::vector<BetRec
                      -- The card the desk showed: a bet on a horse scratched
                      -- at another desk a moment before is never taken.
                      AND card_version = $13::bigint
+                     -- A post with no horse running on the night's card takes no money.
+                     AND (NOT $8::boolean OR posts_running IS NULL OR $2::integer[] <@ posts_running)
                    RETURNING stamp),
              -- A turn's first bets: the turn is kept from the last bet before them.
              t AS (INSERT INTO turns (bettor, name, race_stamp, from_bet, desk)
@@ -295,6 +297,18 @@ void PgMoneyStore::appendBets(const RaceIdentity& race, const std::vector<BetRec
                             " was changed at another desk (a horse scratched, or the card updated) since this desk "
                             "showed it. " +
                             notTaken + " Look at the horses again, then place the bet again.");
+    if (now && now->race.stamp == race.stamp && now->phase == Phase::Betting && selling) {
+        const bool runs = reading([&] {
+            return std::string(db_->read("SELECT posts_running IS NULL OR $1::integer[] <@ posts_running "
+                                         "FROM race_in_progress WHERE id = 1",
+                                         {arrayOf(bets, [](const BetRecord& b) { return b.post; })})
+                                   .at(0, 0)) == "t";
+        });
+        if (!runs)
+            throw RaceOvertaken("Post " + std::to_string(bets.front().post) + " has no horse running in race " +
+                                std::to_string(race.number) + " on the night's card (scratched, or not on the card). " +
+                                notTaken + " The card on this desk's screen is out of date: look at the horses again.");
+    }
     if (now && now->race.stamp == race.stamp && (now->phase == Phase::Betting || !selling))
         throw RaceFilled("Race " + std::to_string(race.number) + " holds " + std::to_string(MaxBets) +
                          " bet records, the most it can: " + notTaken);

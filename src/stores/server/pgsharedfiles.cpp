@@ -1,5 +1,7 @@
 #include "stores/server/pgconnection.h"
 
+#include "race/readers.h"
+
 #include "core/datafiles.h"
 #include "core/filechannels.h"
 
@@ -128,6 +130,23 @@ void PgMoneyStore::change(const std::string& dataDir, const std::vector<std::str
                 // desks that have seen it.
                 if (name == "Horses")
                     db_->exec("UPDATE race_in_progress SET card_version = $1 WHERE id = 1", {written.at(0, 0)});
+            }
+            // The posts that run, as the night's card says: bets are checked
+            // against these, never against what a desk's folder holds.
+            const Connection::Result card =
+                db_->exec("SELECT content FROM shared_files WHERE name = 'Horses' AND content IS NOT NULL");
+            if (card.rows() == 1) {
+                const FileRead<HorseRow> rows = parseCard(bytesOf(card.at(0, 0)), FileOp::HorsesRead);
+                if (rows.whole()) {
+                    std::string running = "{";
+                    for (std::size_t i = 0; i < rows.records.size(); ++i)
+                        if (rows.records[i].name.find_first_not_of(' ') != std::string::npos)
+                            running += (running.size() > 1 ? "," : "") + std::to_string(i + 1);
+                    running += "}";
+                    db_->exec("UPDATE race_in_progress SET posts_running = $1::integer[] "
+                              "WHERE id = 1 AND posts_running IS DISTINCT FROM $1::integer[]",
+                              {running});
+                }
             }
             db_->exec("COMMIT");
             db_->depth = 0;
