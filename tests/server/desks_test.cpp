@@ -16,6 +16,8 @@
 #include <atomic>
 #include <barrier>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -651,6 +653,85 @@ TEST_F(InterleavedDesks, ADeskWhoseCardCopyWasPutBackTakesNoBetOnAScratchedHorse
     b.race->desk().payTurn();
     Desk c;
     for (const BetRecord& bet : c.race->store().readBets().records) EXPECT_NE(bet.post, 4);
+}
+
+// Every file of a desk's folder edited, torn or removed: the desk's night
+// report is every desk's, and what it pays (or refuses) is what the
+// server's rows owe, in the race in progress and in the record.
+TEST_F(InterleavedDesks, NoFileOfADesksFolderChangesMoneyOrTheNightReport)
+{
+    const auto tear = [](std::string text) { return text.substr(0, text.size() / 2); };
+    const struct {
+        const char* what;
+        const char* file; // in the folder; "record/" names race 1's record folder
+        std::function<std::string(const std::string&)> damage; // the new text; "-" removes the file
+    } damages[] = {
+        {"Bets edited", "Bets", [](const std::string&) { return "1,3,1,90\r\n2,4,1,10\r\n"; }},
+        {"Bets torn", "Bets", tear},
+        {"Bets removed", "Bets", [](const std::string&) { return "-"; }},
+        {"Results edited", "Results", [](const std::string& t) {
+             std::string x = t;
+             const auto at = x.find(",3,4,5,");
+             if (at != std::string::npos) x.replace(at, 7, ",4,3,5,");
+             return x;
+         }},
+        {"Payments removed", "Payments", [](const std::string&) { return "-"; }},
+        {"Horses coupled", "Horses", [](const std::string& t) {
+             std::string x = t;
+             const auto at = x.find("\"4\",\"0\"");
+             if (at != std::string::npos) x.replace(at, 7, "\"4\",\"3\"");
+             return x;
+         }},
+        {"record Bets edited", "record/Bets", [](const std::string&) { return "1,3,1,90\r\n2,4,1,10\r\n"; }},
+        {"record Results edited", "record/Results", [](const std::string& t) {
+             std::string x = t;
+             const auto at = x.find(",3,4,5,");
+             if (at != std::string::npos) x.replace(at, 7, ",4,3,5,");
+             return x;
+         }},
+        {"record Payments removed", "record/Payments", [](const std::string&) { return "-"; }},
+        {"record Horses torn", "record/Horses", tear},
+    };
+    for (const auto& d : damages) {
+        ASSERT_EQ(emptyServer(), "");
+        Desk a, b;
+        // Race 1: SMITH-JOHN paid at a, BROWN-ANN... JONES-MARY lost; race 2 the same, nobody paid yet.
+        officialRace(a, b);
+        ASSERT_TRUE(a.race->settlement().payWinner("SMITH-JOHN").payment) << d.what;
+        a.race->settlement().paymentShown();
+        const RaceIdentity race1 = a.race->night().inProgress().race;
+        a.race->night().commitNextRace();
+        b.race->followOtherDesks();
+        officialRace(a, b);
+        const std::string record = b.race->night().recordedRaces().at(0).folder.substr(b.folder.path().size());
+        std::string file = d.file;
+        if (file.rfind("record/", 0) == 0) file = record + file.substr(7);
+        const std::string text = b.folder.exists(file) ? b.folder.read(file) : std::string();
+        const std::string damaged = d.damage(text);
+        if (damaged == "-")
+            std::filesystem::remove(b.folder.path() + file);
+        else
+            b.folder.write(file, damaged);
+        // What the server owes, from a desk whose folder is whole.
+        const RaceBook owedNow = a.race->night().currentBook();
+        ASSERT_EQ(owedNow.owedWinners.size(), 1u) << d.what;
+        a.race->followOtherDesks();
+        b.race->followOtherDesks();
+        EXPECT_EQ(b.race->night().nightReport(), a.race->night().nightReport()) << d.what;
+        // Paying at b: the amount the server owes, or nothing.
+        b.race->openForBetting();
+        try {
+            b.race->settlement().settle(Result, b.race->shownRace());
+        } catch (const FileError&) {
+        }
+        const WinnerPaid paid = b.race->settlement().payWinner("SMITH-JOHN");
+        if (paid.payment) {
+            EXPECT_EQ(toCents(paid.payment->amountToPay), toCents(owedNow.owedWinners[0].amount)) << d.what;
+        }
+        EXPECT_FALSE(b.race->settlement().payLateWinner(race1, "SMITH-JOHN").payment) << d.what << ": paid twice";
+        EXPECT_FALSE(b.race->settlement().payLateWinner(race1, "JONES-MARY").payment) << d.what << ": a loser paid";
+        expectOneNight({&a}, d.what);
+    }
 }
 
 } // namespace
