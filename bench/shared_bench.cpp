@@ -15,6 +15,7 @@
 #include "race/ledger.h"
 #include "stores/server/pgmoneystore.h"
 #include "race/race.h"
+#include "printing/receiptserial.h"
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -136,6 +137,65 @@ void BM_OddsSeenOnASecondDesk(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OddsSeenOnASecondDesk)->Iterations(Bets)->Unit(benchmark::kMicrosecond);
+
+// A shared night of 12 recorded races and a 13th official, 1000 bets each
+// by 50 bettors, built through the desk's operations once; the receipt of a
+// winner of race 1 (late) and of race 13 kept on the server.
+struct SharedNightOf12 {
+    TempFolder folder;
+    std::unique_ptr<Race> race;
+    std::string lateSerial, nowSerial;
+
+    SharedNightOf12()
+    {
+        emptyNight();
+        folder.write("Horses", card());
+        folder.write("Horsesbackup", card());
+        std::string roster;
+        for (int b = 1; b <= 50; ++b) roster += std::to_string(b) + ",\"BETTOR-" + std::to_string(b) + "\"\r\n";
+        folder.write("Bettors", roster);
+        folder.write("Bettorsbackup", roster);
+        race = std::make_unique<Race>(
+            folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); },
+            std::make_unique<PgMoneyStore>(server(), "bench"));
+        race->setDataDir(folder.path());
+        race->recovery().recover();
+        race->ledger().openBackupChannel();
+        std::vector<BetRecord> bets;
+        for (int i = 0; i < MaxBets; ++i) bets.push_back({1 + i % 50, 1 + i % 21, 1 + i % 3, 2});
+        const int night = race->store().receiptNight();
+        for (int number = 1; number <= 13; ++number) {
+            race->openForBetting();
+            const RaceIdentity now = race->night().inProgress().race;
+            race->store().appendBets(now, bets);
+            // BETTOR-1 backs post 1 to win in every race: a winner of each.
+            race->store().keepReceipt({number, now, 1, "BETTOR-1", "2026-12-15 20:00", "Race Night", 2, 2, {"1 WIN"}});
+            (number == 1 ? lateSerial : nowSerial) = serialText({night, now.number, number});
+            race->night().closeBetting();
+            race->openForBetting();
+            race->settlement().settle({1, 2, 3, "10"}, race->shownRace());
+            if (number < 13) race->night().commitNextRace();
+        }
+    }
+};
+
+// From the scan's Enter to the amount shown on the shared night: a winner of
+// the race in progress (0) or of race 1, paid late (1).
+void BM_ScanOnServer(benchmark::State& state)
+{
+    if (!server()) {
+        state.SkipWithError("no server: run bench/shared.sh");
+        return;
+    }
+    static SharedNightOf12* night = new SharedNightOf12;
+    const std::string& serial = state.range(0) == 1 ? night->lateSerial : night->nowSerial;
+    for (auto _ : state) {
+        const ScannedReceipt scanned = night->race->receipts().scan(serial);
+        if (scanned.outcome != ScannedReceipt::Outcome::Due) state.SkipWithError(scanned.text.c_str());
+        benchmark::DoNotOptimize(scanned);
+    }
+}
+BENCHMARK(BM_ScanOnServer)->Arg(0)->Arg(1)->ArgName("late")->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace stridemark
