@@ -17,31 +17,10 @@ using namespace stridemark;
 using stridemark::racetest::Killed;
 using stridemark::racetest::Night;
 using stridemark::racetest::Stage;
+using stridemark::racetest::planScratchWithIntent;
+using stridemark::racetest::PlannedScratch;
 
 namespace {
-
-// A scratch planned on the card as it stands, and the Refund intent that
-// would begin it (written by the test where it wants it).
-struct PlannedScratch {
-    RefundPlan plan;
-    RefundIntent intent;
-};
-
-PlannedScratch planScratchWithIntent(Race& race, int saddle)
-{
-    race.card().openCard();
-    std::vector<HorseRow> rows;
-    for (int p = 1; p <= PostCount; ++p) rows.push_back(race.state().horseTable(p));
-    RefundPlan plan = race.card().planScratch(rows, saddle);
-    RefundIntent intent{RefundIntent::Kind::Scratch,
-                        race.night().inProgress().race,
-                        static_cast<int>(race.store().readBets().records.size()),
-                        plan.post,
-                        plan.name,
-                        plan.minusBets,
-                        plan.document};
-    return {std::move(plan), std::move(intent)};
-}
 
 // ---- What each phase allows ----
 
@@ -667,33 +646,6 @@ TEST_F(Night, ARefundStoppedAtAnyStepIsFinishedWholeWithItsList)
     }
 }
 
-// A refund torn part-way (its first minus bet on file, the rest cut off) is
-// finished whole at the next start: every bet on the post refunded once.
-TEST_F(Night, ARefundTornPartWayIsFinishedWhole)
-{
-    if (racetest::OnServer) GTEST_SKIP() << "a shared night's refund is one transaction of the server";
-    reach(Stage::Betting);
-    const auto [plan, intent] = planScratchWithIntent(*race, 3);
-    ASSERT_EQ(plan.minusBets.size(), 2u);
-    const std::string bets = folder->read("Bets");
-    const int before = intent.recordsBefore;
-    folder->write("Refund", refundIntentText(intent));
-    const BetRecord& first = plan.minusBets[0];
-    const std::string line = std::to_string(first.bettor) + "," + std::to_string(first.post) + "," +
-                             std::to_string(first.code) + "," + plainAmount(first.amount) + "\r\n";
-    folder->write("Bets", bets + line);
-    folder->write("Betsbackup", bets + line);
-    restart();
-    EXPECT_EQ(race->recovery().refundListToSend(), plan.document);
-    double onPost = 0;
-    for (const BetRecord& b : race->store().readBets().records)
-        if (b.post == 3) onPost += b.amount;
-    EXPECT_EQ(onPost, 0);
-    EXPECT_EQ(race->store().readBets().records.size(), static_cast<std::size_t>(before) + 2);
-    race->recovery().refundListSent();
-    expectTheNightAddsUp("torn refund");
-}
-
 // A refund whose intent outlived its race (another desk recorded the race
 // before this one started again): the race's record says whether it was
 // made, and nothing is added to a race that is over.
@@ -735,81 +687,6 @@ TEST_F(Night, ARefundIntentOfARaceRecordedSinceIsJudgedByTheRecord)
         EXPECT_FALSE(folder->exists("Refund")) << c.what;
         EXPECT_EQ(TempFolder::readPath(race->night().recordedRaces().at(0).folder + "Bets"), recordBets) << c.what;
         EXPECT_TRUE(race->store().readBets().records.empty()) << c.what << ": refunds went into the new race";
-    }
-}
-
-// A Clear/Refund All cut off by a full disk: until it is finished nothing
-// moves money (a winner paid meanwhile would be refunded too, or paid out
-// of the books), and each refusal says which button finishes it.
-TEST_F(Night, NothingMovesMoneyWhileATransitionIsUnfinished)
-{
-    if (racetest::OnServer) GTEST_SKIP() << "a shared night's transition is one transaction of the server";
-    reach(Stage::Official);
-    race->night().planClearAll();
-    int step = 0;
-    race->setStepHook([&](const std::string&) {
-        if (++step == 3) throw FileError(errc::DiskFull, errorDescription(errc::DiskFull));
-    });
-    EXPECT_THROW(race->night().commitClearAll(), FileError);
-    race->setStepHook({});
-    ASSERT_TRUE(folder->exists("Transition"));
-    const std::string finish = "Click Clear/Refund All Bets on the main menu again to finish it.";
-    const std::string refusals[] = {
-        race->settlement().payWinner("SMITH-JOHN").refusal,
-        (race->openForBetting(), race->desk().startTurn("JONES-MARY"), race->desk().placeBet(6, Win, 2).refusal),
-        race->settlement().settleRefusal({3, 4, 5, "10"}),
-        race->night().reopenBetting(),
-    };
-    for (const std::string& refusal : refusals) EXPECT_NE(refusal.find(finish), std::string::npos) << refusal;
-    EXPECT_NE(race->night().finishInterrupted(), "");
-    EXPECT_EQ(race->night().raceNumber(), 2);
-    EXPECT_TRUE(race->night().recordedRaces().front().calledOff);
-    expectTheNightAddsUp("a call-off finished");
-}
-
-// The phase cannot be lost or edited away: a Night missing after the off,
-// edited back to BETTING, of another night or of a race already past is
-// checked against its backup and the record, and the operator told; the
-// betting is never reopened by it.
-TEST_F(Night, ANightFileLostOrOutOfPlaceNeverReopensTheBetting)
-{
-    if (racetest::OnServer) GTEST_SKIP() << "a shared night's phase is the server's";
-    const std::string other = "3,\"20261201200000-another-night\",\"BETTING\"\r\n";
-    std::string earlier; // race 1's Night, once it was official
-    const struct {
-        const char* what;
-        std::function<void(TempFolder&, const std::string& night)> damage;
-    } cases[] = {
-        {"missing", [](auto& f, const std::string&) { std::filesystem::remove(f.path() + "Night"); }},
-        {"edited from CLOSED to BETTING",
-         [](auto& f, const std::string& night) {
-             std::string edited = night;
-             edited.replace(edited.find("CLOSED"), 6, "BETTING");
-             f.write("Night", edited);
-         }},
-        {"another night's race 3", [&](auto& f, const std::string&) { f.write("Night", other); }},
-        {"an earlier race of this night", [&](auto& f, const std::string&) { f.write("Night", earlier); }},
-    };
-    for (const auto& c : cases) {
-        fresh();
-        reach(Stage::Paid);
-        earlier = folder->read("Night");
-        race->night().commitNextRace();
-        race->openForBetting();
-        race->settlement().settle({3, 4, 5, "10"});
-        race->night().commitNextRace();
-        reach(Stage::Closed);
-        const RaceInProgress closed = race->night().inProgress();
-        ASSERT_EQ(closed.race.number, 3);
-        c.damage(*folder, folder->read("Night"));
-        restart();
-        EXPECT_EQ(race->night().inProgress(), closed) << c.what;
-        EXPECT_NE(race->desk().placeBet(6, Win, 2).refusal.find("closed"), std::string::npos) << c.what;
-        EXPECT_EQ(race->night().recordedRaces().size(), 2u) << c.what;
-        EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](const std::string& t) {
-            return t.find("The Night file") != std::string::npos;
-        })) << c.what;
-        expectTheNightAddsUp(c.what);
     }
 }
 
@@ -913,141 +790,6 @@ TEST_F(Night, APaymentCutOffBeforeItsBackupIsCaughtUpAtTheNextStart)
     EXPECT_NE(notices[0].find("SMITH-JOHN"), std::string::npos) << notices[0];
     restart();
     EXPECT_TRUE(race->recovery().takeNotices().empty());
-}
-
-TEST_F(Night, AResultOrPaymentsOfAnotherRaceIsKeptAsideAndNeverStopsTheRace)
-{
-    if (racetest::OnServer) GTEST_SKIP() << "the result and the payments are kept by the server";
-    // Copied in from another night (the same race number, another stamp) or
-    // left from another race, with or without a backup of this race.
-    const std::string otherNight = "1,\"20251231-200000.1-other\",";
-    struct Case {
-        const char* what;
-        Stage stage;
-        std::function<void(TempFolder&)> apply;
-        const char* keptAs;
-        bool smithPaid;          // the race's own files say SMITH-JOHN was paid
-        const char* backupOffer; // what Use Backup Files then says, or null when it is not offered
-    };
-    const Case cases[] = {
-        {"another night's Payments, no backup", Stage::Official,
-         [&](TempFolder& f) { f.write("Payments", otherNight + "1,\"SMITH-JOHN\",21.6,\"2025-12-31 20:30\"\r\n"); },
-         "Payments.other", false, nullptr},
-        {"another race's Payments and Paymentsbackup", Stage::Official,
-         [&](TempFolder& f) {
-             const std::string foreign = "4,\"20261215-190000.4-x\",1,\"SMITH-JOHN\",21.6,\"2026-12-15 20:30\"\r\n";
-             f.write("Payments", foreign);
-             f.write("Paymentsbackup", foreign);
-         },
-         "Paymentsbackup.other", false, nullptr},
-        {"another race's Payments, this race's backup", Stage::Paid,
-         [](TempFolder& f) {
-             f.write("Payments", "4,\"20261215-190000.4-x\",3,\"BROWN-ANN\",9.5,\"2026-12-15 20:30\"\r\n");
-         },
-         "Payments.other", true, "Results and Payments replaced with their backup files"},
-        {"another night's Results, no backup", Stage::Official,
-         [&](TempFolder& f) {
-             f.write("Results", otherNight + "6,7,8,\"10\"\r\n");
-             std::filesystem::remove(f.path() + "Resultsbackup");
-         },
-         "Results.other", false, nullptr},
-    };
-    for (const Case& c : cases) {
-        fresh();
-        reach(c.stage);
-        c.apply(*folder);
-        restart();
-        const std::vector<std::string> notices = race->recovery().takeNotices();
-        EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [&](const std::string& n) {
-            return n.find(c.keptAs) != std::string::npos && n.find("not of race 1") != std::string::npos;
-        })) << c.what;
-        EXPECT_TRUE(folder->exists(c.keptAs)) << c.what;
-        race->openForBetting();
-        if (c.backupOffer) {
-            ASSERT_TRUE(race->settlement().settlementBackupHelps()) << c.what;
-            EXPECT_EQ(race->restoreSettlement(), c.backupOffer) << c.what;
-        }
-        EXPECT_FALSE(race->settlement().settlementBackupHelps()) << c.what;
-        EXPECT_EQ(race->settlement().settleRefusal({3, 4, 5, "10"}), "") << c.what;
-        race->settlement().settle({3, 4, 5, "10"});
-        const WinnerPaid smith = race->settlement().payWinner("SMITH-JOHN");
-        EXPECT_EQ(static_cast<bool>(smith.payment), !c.smithPaid) << c.what << ": " << smith.refusal;
-        EXPECT_TRUE(race->settlement().payWinner("BROWN-ANN").payment) << c.what;
-        expectTheNightAddsUp(c.what);
-    }
-}
-
-TEST_F(Night, UseBackupFilesOnTheResultIsOfferedOnlyWhereItHelps)
-{
-    if (racetest::OnServer) GTEST_SKIP() << "the result and the payments are kept by the server";
-    // A backup that is missing cannot put Payments right: offering it would
-    // say "replaced" and leave the race stuck.
-    fresh();
-    reach(Stage::Paid);
-    folder->write("Payments", "garbage,\r\n" + folder->read("Payments"));
-    std::filesystem::remove(folder->path() + "Paymentsbackup");
-    restart();
-    race->openForBetting();
-    EXPECT_NE(race->settlement().settlementProblem(), "");
-    EXPECT_FALSE(race->settlement().settlementBackupHelps());
-    // Only Resultsbackup there: what is said names what was replaced.
-    fresh();
-    reach(Stage::Paid);
-    folder->write("Results", "3,4,\"x");
-    restart();
-    std::filesystem::remove(folder->path() + "Paymentsbackup");
-    race->openForBetting();
-    ASSERT_TRUE(race->settlement().settlementBackupHelps());
-    EXPECT_EQ(race->restoreSettlement(),
-              "Results replaced with Resultsbackup; there is no Paymentsbackup, so Payments was left as it was");
-    EXPECT_EQ(race->settlement().settlementProblem(), "");
-}
-
-TEST_F(Night, ADamagedBetsRefusesEveryBetAndRefundPlainlyUntilItIsWhole)
-{
-    if (racetest::OnServer) GTEST_SKIP() << "the bets are kept by the server";
-    // Said as what it is (which record, and what puts it right), never as a
-    // bare error number, and nothing is written after the damage.
-    struct Case {
-        const char* what;
-        bool backupWhole;
-        const char* remedy;
-    };
-    const Case cases[] = {
-        {"Betsbackup whole", true, "Use Backup Files on the main menu replaces Bets with Betsbackup"},
-        {"Betsbackup damaged too", false, "Betsbackup cannot repair it either"},
-    };
-    for (const Case& c : cases) {
-        fresh();
-        reach(Stage::Betting);
-        const std::string whole = folder->read("Bets");
-        const std::string damaged = whole + "2,4,1,abc\r\n";
-        folder->write("Bets", damaged);
-        if (!c.backupWhole) folder->write("Betsbackup", damaged);
-        restart();
-        try {
-            race->openForBetting();
-            ADD_FAILURE() << c.what << ": a damaged Bets was opened for betting";
-        } catch (const FileError& e) {
-            EXPECT_NE(e.description.find("Record 5 of the Bets file cannot be read"), std::string::npos)
-                << c.what << ": " << e.description;
-            EXPECT_NE(e.description.find(c.remedy), std::string::npos) << c.what << ": " << e.description;
-        }
-        race->desk().startTurn("JONES-MARY");
-        const PlacedBet placed = race->desk().placeBet(4, Win, 5);
-        EXPECT_EQ(placed.outcome, PlacedBet::Outcome::Refused) << c.what;
-        EXPECT_NE(placed.refusal.find(c.remedy), std::string::npos) << c.what << ": " << placed.refusal;
-        for (const auto act :
-             {NightRecord::Act::ClearPriorBet, NightRecord::Act::Scratch, NightRecord::Act::DeleteBettorWithBets})
-            EXPECT_NE(race->night().refusal(act).find("cannot be read"), std::string::npos) << c.what;
-        EXPECT_EQ(folder->read("Bets"), damaged) << c.what;
-        if (!c.backupWhole) continue;
-        EXPECT_EQ(race->restoreFromBackup(Race::Backup::Bets), "");
-        race->openForBetting();
-        EXPECT_EQ(race->desk().placeBet(4, Win, 5).outcome, PlacedBet::Outcome::Placed) << c.what;
-        race->desk().payTurn();
-        EXPECT_EQ(folder->read("Bets"), whole + "2,4,1,5\r\n") << c.what;
-    }
 }
 
 TEST_F(Night, ATakeBackIsNeitherBetNorRefundedInTheBooks)
@@ -1290,63 +1032,6 @@ TEST_F(Night, APaymentTheScreenNeverShowedIsToldAtTheRestart)
         const std::vector<std::string> again = race->recovery().takeNotices();
         EXPECT_TRUE(std::none_of(again.begin(), again.end(),
                                  [](const std::string& n) { return n.find("SMITH-JOHN") != std::string::npos; }));
-    }
-}
-
-TEST_F(Night, ALateWinnersPaymentLostFromTheRecordIsPutBackNeverPaidAgain)
-{
-    if (racetest::OnServer) GTEST_SKIP() << "the record's payments are kept by the server";
-    struct Damage {
-        const char* what;
-        std::function<void(const std::string& recordFolder)> damage;
-        const char* told; // what the restart says
-    };
-    const auto cutLastLine = [](const std::string& text) {
-        const std::size_t end = text.rfind('\n', text.size() - 2);
-        return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-    };
-    const Damage damages[] = {
-        {"Payments lost its last line",
-         [&](const std::string& f) { folder->write(f + "Payments", cutLastLine(folder->read(f + "Payments"))); },
-         "had lost"},
-        {"Payments emptied", [&](const std::string& f) { folder->write(f + "Payments", ""); }, "had lost"},
-        {"Payments removed", [&](const std::string& f) { std::filesystem::remove(folder->path() + f + "Payments"); },
-         "had lost"},
-        {"Payments of another race put in its place",
-         [&](const std::string& f) {
-             folder->write(f + "Payments", "7,\"20261201 190000\",1,\"SMITH-JOHN\",12.5,\"2026-12-01 19:30\"\r\n");
-         },
-         "had lost"},
-        {"a kill before the backup",
-         [&](const std::string& f) {
-             folder->write(f + "Paymentsbackup", cutLastLine(folder->read(f + "Paymentsbackup")));
-         },
-         "just before the program stopped"},
-    };
-    for (const Damage& d : damages) {
-        fresh();
-        reach(Stage::Paid);
-        race->night().commitNextRace();
-        const RecordedRace race1 = race->night().recordedRaces().at(0);
-        ASSERT_TRUE(race->settlement().payLateWinner(race1.race, "BROWN-ANN").payment) << d.what;
-        race->settlement().paymentShown();
-        const RaceBook paid = race->night().recordedRaces().at(0).book();
-        const std::string recordFolder = race1.folder.substr(folder->path().size());
-        d.damage(recordFolder);
-        restart();
-        const std::vector<std::string> notices = race->recovery().takeNotices();
-        EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [&](const std::string& n) {
-            return n.find("BROWN-ANN") != std::string::npos && n.find(d.told) != std::string::npos;
-        })) << d.what;
-        EXPECT_TRUE(race->settlement().racesOwingWinners().empty()) << d.what;
-        EXPECT_NE(race->settlement().payLateWinner(race1.race, "BROWN-ANN").refusal.find("was paid"), std::string::npos)
-            << d.what;
-        const RaceBook after = race->night().recordedRaces().at(0).book();
-        EXPECT_EQ(after.paid, paid.paid) << d.what;
-        EXPECT_EQ(folder->read(recordFolder + "Payments"), folder->read(recordFolder + "Paymentsbackup")) << d.what;
-        expectTheNightAddsUp(d.what);
-        restart();
-        EXPECT_TRUE(race->recovery().takeNotices().empty()) << d.what << ": told again";
     }
 }
 

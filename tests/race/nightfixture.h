@@ -162,4 +162,28 @@ protected:
     }
 };
 
+
+// A scratch planned on the card as it stands, and the Refund intent that
+// would begin it (written by the test where it wants it).
+struct PlannedScratch {
+    RefundPlan plan;
+    RefundIntent intent;
+};
+
+inline PlannedScratch planScratchWithIntent(Race& race, int saddle)
+{
+    race.card().openCard();
+    std::vector<HorseRow> rows;
+    for (int p = 1; p <= PostCount; ++p) rows.push_back(race.state().horseTable(p));
+    RefundPlan plan = race.card().planScratch(rows, saddle);
+    RefundIntent intent{RefundIntent::Kind::Scratch,
+                        race.night().inProgress().race,
+                        static_cast<int>(race.store().readBets().records.size()),
+                        plan.post,
+                        plan.name,
+                        plan.minusBets,
+                        plan.document};
+    return {std::move(plan), std::move(intent)};
+}
+
 } // namespace stridemark::racetest

@@ -3,7 +3,7 @@
 // every other scan says why nothing is paid. On the files, and again on the
 // server when built for it.
 
-#include "nightfixture.h"
+#include "scanfixture.h"
 
 #include "printing/receiptserial.h"
 
@@ -13,22 +13,8 @@ namespace stridemark {
 namespace {
 
 using racetest::Night;
+using racetest::Scanning;
 using Outcome = ScannedReceipt::Outcome;
-
-class Scanning : public Night {
-protected:
-    // The serial of the bettor's last receipt of the race in progress.
-    std::string serialOf(const std::string& name)
-    {
-        const ReceiptBookRead book = race->store().readReceipts();
-        const RaceIdentity now = race->night().inProgress().race;
-        for (auto r = book.receipts.rbegin(); r != book.receipts.rend(); ++r)
-            if (r->name == name && r->race == now) return serialText({*book.night, r->race.number, r->number});
-        ADD_FAILURE() << "no receipt of " << name;
-        return {};
-    }
-    Outcome scanned(const std::string& serial) { return race->receipts().scan(serial).outcome; }
-};
 
 TEST_F(Scanning, EachReceiptSaysWhetherItWinsHowMuchAndWhetherItWasPaid)
 {
@@ -114,53 +100,6 @@ TEST_F(Scanning, ARefundedOrCalledOffReceiptPaysNothingAndSaysSo)
     race->night().commitClearAll();
     EXPECT_EQ(scanned(calledOff), Outcome::CalledOff);
     expectTheNightAddsUp("refunded receipts");
-}
-
-// The receipts' count lost (damaged, or gone) numbers on from the night's
-// receipts: no number is given twice, so no scan finds another's bettor.
-TEST_F(Scanning, ALostReceiptCountNeverNumbersAReceiptTwice)
-{
-    if (racetest::OnServer) GTEST_SKIP() << "the server's sequence numbers the receipts";
-    turn("SMITH-JOHN", {{3, Win, 10}});
-    turn("JONES-MARY", {{4, Win, 10}});
-    // Damaged, emptied, removed.
-    for (const char* count : {"not a number\r\n", "", static_cast<const char*>(nullptr)}) {
-        if (count)
-            folder->write("Receipts", count);
-        else
-            std::filesystem::remove(folder->path() + "Receipts");
-        turn("BROWN-ANN", {{5, Show, 2}});
-    }
-    std::vector<int> numbers;
-    for (const KeptReceipt& r : race->store().readReceipts().receipts) numbers.push_back(r.number);
-    EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 5}));
-    EXPECT_EQ(race->receipts().scan(serialOf("SMITH-JOHN")).receipt.name, "SMITH-JOHN");
-}
-
-// Initialize Files that clears the night keeps its receipts with it: the
-// next night draws a number of its own, and a receipt of the night before
-// reads as another night's.
-TEST_F(Scanning, ANightClearedTakesItsReceiptsWithIt)
-{
-    if (racetest::OnServer) GTEST_SKIP() << "the organiser begins a shared night on the server";
-    int drawn = 100;
-    race->setNightNumbers([&] { return ++drawn; });
-    turn("SMITH-JOHN", {{3, Win, 10}});
-    const std::string lastNight = serialOf("SMITH-JOHN");
-    race->openForBetting();
-    race->settlement().settle({3, 4, 5, "10"});
-    ASSERT_TRUE(race->settlement().payWinner("SMITH-JOHN").payment);
-    ASSERT_EQ(race->night().planNextRace().refusal, "");
-    race->night().commitNextRace();
-    NightRecord::FilesToClear clear;
-    clear.bets = clear.night = true;
-    race->night().initializeFiles(clear);
-    EXPECT_EQ(scanned(lastNight), Outcome::OtherNight);
-    turn("SMITH-JOHN", {{4, Win, 10}});
-    const std::string tonight = serialOf("SMITH-JOHN");
-    EXPECT_EQ(readSerial(tonight).serial.night, 102);
-    EXPECT_EQ(scanned(tonight), Outcome::NotOfficial);
-    EXPECT_EQ(scanned(lastNight), Outcome::OtherNight);
 }
 
 // A scan reads whole only the records of its number and race: 1 of race 1

@@ -199,7 +199,6 @@ TEST_F(StartFiles, ANightAtRace999EndsThere)
 // never found out at the pay desk when a genuine receipt is refused.
 TEST_F(StartFiles, AReceiptBookLostDamagedOrOfAnotherNightIsToldAtTheStart)
 {
-    if (racetest::OnServer) GTEST_SKIP() << "the server keeps the night's receipts";
     const struct {
         const char* what;
         std::function<void(TempFolder&, const std::string&)> damage;
