@@ -179,12 +179,9 @@ TEST_F(Night, UseBackupFilesNeverBringsAScratchedHorseBackAfterTheOff)
 TEST_F(Night, ABetOnAPostWithNoHorseRunningIsRefusedWhateverTheScreenSends)
 {
     reach(Stage::Betting);
-    race->card().openCard();
-    std::vector<HorseRow> rows;
-    for (int p = 1; p <= PostCount; ++p) rows.push_back(race->state().horseTable(p));
-    const RefundPlan plan = race->card().planScratch(rows, 4);
-    ASSERT_EQ(plan.refusal, "");
-    ASSERT_FALSE(race->card().commitScratch(plan).failure);
+    const PlannedScratch scratch = planScratchWithIntent(*race, 4);
+    ASSERT_EQ(scratch.plan.refusal, "");
+    ASSERT_FALSE(race->card().commitScratch(scratch.plan).failure);
     const std::size_t before = race->store().readBets().records.size();
     race->openForBetting();
     ASSERT_EQ(race->desk().startTurn("SMITH-JOHN"), "");
