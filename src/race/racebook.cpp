@@ -29,6 +29,10 @@ std::string RaceBook::discrepancy() const
         std::snprintf(text, sizeof text, "%s$%lld.%02lld", cents < 0 ? "-" : "", whole / 100, whole % 100);
         return std::string(text);
     };
+    if (apart == 0)
+        return "Race " + std::to_string(race.number) + " does not add up: the winners' shares come to " +
+               money(bet - refunded - raised) + ", more than the " + money(bet - refunded - houseShare) +
+               " the pools leave after the house's share of " + money(houseShare) + ".";
     return "Race " + std::to_string(race.number) + " does not add up: bet " + money(bet) + " - refunded " +
            money(refunded) + " - held " + money(held) + " - paid " + money(paid) + " - owed " + money(owed) +
            " leaves " + money(raised + apart) + ", but the pools raise " + money(raised) +
@@ -129,6 +133,7 @@ void settleBook(RaceBook& book, const KeptResult& result, const std::vector<Paym
         if (!isWinningBettor(row)) continue;
         const double share = payWinner(row, payoff.rates).amountToPay;
         entitled += toCents(share);
+        ++book.winners;
         const bool isPaid =
             std::any_of(payments.begin(), payments.end(), [&](const Payment& p) { return p.bettor == b; });
         if (isPaid) continue;

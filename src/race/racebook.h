@@ -36,6 +36,7 @@ struct RaceBook {
     bool noWinners = false; // an official result that nobody backed
     long long bet = 0, refunded = 0, held = 0, paid = 0, owed = 0, raised = 0;
     long long houseShare = 0; // the house's percentage of the pools, part of raised
+    int winners = 0;          // bettors entitled to a share, each counted out to the cent
     std::vector<OwedWinner> owedWinners;
     std::vector<Payment> payments;        // this race's, from its Payments file
     PayoffResult payoff;                  // an official result's rates and winning stakes
@@ -45,7 +46,15 @@ struct RaceBook {
     // another race); the money then stays held. Empty when all is whole.
     std::string problem;
 
-    bool addsUp() const { return bet == refunded + held + paid + owed + raised; }
+    // bet = refunded + held + paid + owed + raised, and the winners' shares
+    // within what the pools leave after the house's share: raised, the pools
+    // less the shares, is never below the house's share worked out on its
+    // own from the pools and the percentage (less a cent a winner, which
+    // counting each share out to the cent may add).
+    bool addsUp() const
+    {
+        return bet == refunded + held + paid + owed + raised && (!official || raised + winners >= houseShare);
+    }
     // Why the race does not add up, naming it and the difference; empty when it does.
     std::string discrepancy() const;
     // What a winner still owed is to be paid, per pool and in all, from the

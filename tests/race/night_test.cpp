@@ -907,6 +907,39 @@ TEST_F(Night, TheBooksCheckFailsWhenAPaymentIsNotTheWinnersShare)
     }
 }
 
+// The house's share is worked out on its own from the pools and compared:
+// shares that come to more than the pools leave after it (a payoff that
+// over-allocates a pool) are named, however the equation balances.
+TEST(RaceBookCheck, WinnersSharesNeverComeToMoreThanThePoolsLeave)
+{
+    const struct {
+        const char* what;
+        long long raised;
+        int winners;
+        bool official;
+        bool addsUp;
+    } cases[] = {
+        {"raised is the house's share", 1000, 2, true, true},
+        {"a cent a winner counted out above the share", 998, 2, true, true},
+        {"the shares a dollar above what the pools leave", 900, 2, true, false},
+        {"no official result: nothing shared out yet", 900, 0, false, true},
+    };
+    for (const auto& c : cases) {
+        RaceBook book;
+        book.official = c.official;
+        book.bet = 10000;
+        book.houseShare = 1000;
+        book.winners = c.winners;
+        // The equation balances in every case: paid what raised leaves, or all held.
+        book.raised = c.official ? c.raised : 0;
+        book.paid = c.official ? book.bet - c.raised : 0;
+        book.held = c.official ? 0 : book.bet;
+        EXPECT_EQ(book.addsUp(), c.addsUp) << c.what;
+        EXPECT_EQ(book.discrepancy().find("more than the $90.00 the pools leave") != std::string::npos, !c.addsUp)
+            << c.what << ": " << book.discrepancy();
+    }
+}
+
 // ---- Late winners ----
 
 TEST_F(Night, ALateWinnerIsPaidOnceFromTheRaceRecord)
