@@ -130,8 +130,22 @@ const PayoffResult& Settlement::settle(const PayoffInput& input)
         read.failure->op = FileOp::BetsOpen;
         throw *read.failure;
     }
-    payoff_ = during(FileOp::BetsOpen, [&] { return calculatePayoffs(input, folder_.state, read.records); });
     const RaceInProgress now = night_.inProgress();
+    // Where the store keeps the race itself, the payoff is worked out from
+    // its card and bets (the pools and couplings every desk pays by), never
+    // from this desk's copy of the card.
+    RaceState kept;
+    const RaceState* race = &folder_.state;
+    if (const std::optional<RaceValues> values = store_.valuesOfRace(now.race); values && values->problem.empty()) {
+        for (std::size_t i = 0; i < values->card.size(); ++i)
+            kept.horseTable(static_cast<int>(i) + 1) = values->card[i];
+        for (std::size_t i = 0; i < values->roster.size(); ++i)
+            kept.bettorList(static_cast<int>(i) + 1) = values->roster[i];
+        read.records = values->bets;
+        during(FileOp::BetsOpen, [&] { fillLedger(kept, read.records); });
+        race = &kept;
+    }
+    payoff_ = during(FileOp::BetsOpen, [&] { return calculatePayoffs(input, *race, read.records); });
     // The result is kept, with its backup, before the race is official and
     // before any winner can be paid on it.
     // On a shared night the result and the phase are one transaction.

@@ -724,10 +724,10 @@ TEST_F(InterleavedDesks, NoFileOfADesksFolderChangesMoneyOrTheNightReport)
             b.race->settlement().settle(Result, b.race->shownRace());
         } catch (const FileError&) {
         }
+        // Worked out from the server's card and bets: the amount owed, paid.
         const WinnerPaid paid = b.race->settlement().payWinner("SMITH-JOHN");
-        if (paid.payment) {
-            EXPECT_EQ(toCents(paid.payment->amountToPay), toCents(owedNow.owedWinners[0].amount)) << d.what;
-        }
+        ASSERT_TRUE(paid.payment) << d.what << ": " << paid.refusal;
+        EXPECT_EQ(toCents(paid.payment->amountToPay), toCents(owedNow.owedWinners[0].amount)) << d.what;
         EXPECT_FALSE(b.race->settlement().payLateWinner(race1, "SMITH-JOHN").payment) << d.what << ": paid twice";
         EXPECT_FALSE(b.race->settlement().payLateWinner(race1, "JONES-MARY").payment) << d.what << ": a loser paid";
         expectOneNight({&a}, d.what);
