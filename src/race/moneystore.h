@@ -5,6 +5,7 @@
 #include "receiptbook.h"
 #include "readers.h"
 #include "settlementfiles.h"
+#include "deskpresence.h"
 #include "sharedfiles.h"
 
 #include "core/fileerror.h"
@@ -129,27 +130,10 @@ public:
     // from the files (the race's book, its folder in the night's record, an
     // export). Nothing to do where the files are the store.
     virtual void mirrorToFolder(const std::string& dataDir) const { (void)dataDir; }
-    // Where desks share the night: the socket that becomes readable when
-    // another desk commits a change (-1 when none, or not connected now),
-    // and what changed since last asked (the names of what the store keeps:
-    // bets, payments, results, race_in_progress, shared_files, turns); where
-    // the night is kept for the operator to read ("the hall's server HOST:PORT").
-    virtual int changesSocket() const { return -1; }
-    virtual std::set<std::string> takeChanges() { return {}; }
-    // The connection kept (made again when lost) without taking what
-    // changed: asked while a question is open on the desk's screen.
-    virtual void keepAlive() {}
-    virtual std::string whereKept() const { return {}; }
-    // Where the desk stands, for the operator, where desks share the night:
-    // the server and its night, or since when it has not answered (empty on
-    // the single desk).
-    virtual std::string deskState() const { return {}; }
-    // Whether that server answers now (always, on the single desk).
-    virtual bool serverAnswering() const { return true; }
-    // What the store found out for the operator since last asked (a bet
-    // whose answer was lost found kept after all, a turn another desk took
-    // while the server was away).
-    virtual std::vector<std::string> takeNotices() { return {}; }
+    // The desk's presence on the server where desks share the night (the
+    // main window's: changes, keep-alive, state line, notices); none on the
+    // single desk.
+    virtual DeskPresence* presence() { return nullptr; }
     // The identity of the night the store keeps where desks share one;
     // empty where the data folder is the night.
     virtual std::string nightIdentity() const { return {}; }

@@ -97,7 +97,7 @@ void MainWindow::start()
 
 void MainWindow::watchSharedNight()
 {
-    MoneyStore* night = session_.sharedNight;
+    DeskPresence* night = session_.sharedNight;
     const int socket = night ? night->changesSocket() : -1;
     if (socket == watchedSocket_) return;
     const bool again = watchedSocket_ >= 0 || notifier_ == nullptr;
@@ -113,7 +113,7 @@ void MainWindow::watchSharedNight()
 
 void MainWindow::followOtherDesks()
 {
-    MoneyStore* night = session_.sharedNight;
+    DeskPresence* night = session_.sharedNight;
     if (!night || ended_) return;
     if (QApplication::activeModalWidget()) {
         // The desk stays known to the server (and keeps its bettor's turn)
@@ -137,7 +137,7 @@ void MainWindow::followOtherDesks()
 
 void MainWindow::showDeskState()
 {
-    MoneyStore* night = session_.sharedNight;
+    DeskPresence* night = session_.sharedNight;
     if (!night || ended_) return;
     const bool answering = night->serverAnswering();
     const QString text = qs(night->deskState());

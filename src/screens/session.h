@@ -36,15 +36,16 @@ struct Session {
     // hall's server, which this desk shares with the others.
     Session(Dialogs& d, LinePrinter& p, Currency c, const QString& defaultFolder,
             std::unique_ptr<MoneyStore> night = nullptr)
-        : sharedNight(night.get()),
+        : sharedNight(night ? night->presence() : nullptr),
           race(
               defaultFolder.toStdString(), [this](double v) { return currency.formatStd(v); }, std::move(night)),
           dialogs(d), printer(p), currency(std::move(c))
     {
     }
 
-    // The shared night's store (owned by the race); none on the single desk.
-    MoneyStore* sharedNight = nullptr;
+    // The desk's presence on the shared night (its store is the race's);
+    // none on the single desk.
+    DeskPresence* sharedNight = nullptr;
     Race race;
     Dialogs& dialogs;
     LinePrinter& printer;

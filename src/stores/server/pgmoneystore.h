@@ -35,7 +35,7 @@ namespace stridemark {
 // Failures are FileError: errc::ServerLost when the server cannot be
 // reached (nothing was acknowledged), errc::PermissionDenied when the
 // database refused the change (betting closed, already paid, another race).
-class PgMoneyStore : public MoneyStore, public SharedFiles {
+class PgMoneyStore : public MoneyStore, public SharedFiles, public DeskPresence {
 public:
     // conninfo: a libpq connection string or URI
     // (postgresql://stridemark_desk@HOST:PORT/stridemark); the password comes
@@ -89,6 +89,7 @@ public:
                 const std::function<void(bool broughtIn)>& change) override;
     std::vector<std::string> bringIn(const std::string& dataDir) override;
     SharedFiles* sharedFiles() override { return this; }
+    DeskPresence* presence() override { return this; }
     bool holds(const std::string& name) const override { return fileVersions_.count(name) != 0; }
 
     // The next receipt number of the night, unique across the desks (1..999999, then 1 again).
