@@ -11,6 +11,7 @@
 #include "printing/receiptserial.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include <algorithm>
 #include <atomic>
@@ -732,6 +733,35 @@ TEST_F(InterleavedDesks, NoFileOfADesksFolderChangesMoneyOrTheNightReport)
         EXPECT_FALSE(b.race->settlement().payLateWinner(race1, "JONES-MARY").payment) << d.what << ": a loser paid";
         expectOneNight({&a}, d.what);
     }
+}
+
+// Each race keeps on its own row the card and the roster it ran with: its
+// book does not hang on the night's record folders being shared.
+TEST_F(InterleavedDesks, ARaceKeepsItsCardAndRosterOnItsOwnRow)
+{
+    Desk a, b;
+    officialRace(a, b);
+    const RaceIdentity race1 = a.race->night().inProgress().race;
+    const RaceBook before = a.race->night().currentBook();
+    ASSERT_EQ(before.owedWinners.size(), 1u); // SMITH-JOHN, on post 3
+    a.race->night().commitNextRace();
+    // Race 2's card differs: post 3 scratched before any bet.
+    a.race->card().openCard();
+    ASSERT_FALSE(a.race->card().commitScratch(a.race->card().planScratch(cardOf(a), 3)).failure);
+    {
+        PGconn* conn = PQconnectdb(std::getenv("STRIDEMARK_TEST_SERVER_OWNER"));
+        PGresult* r = PQexec(conn, "DELETE FROM shared_files WHERE name LIKE 'Race %'");
+        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK);
+        PQclear(r);
+        PQfinish(conn);
+    }
+    const std::optional<RaceValues> values = b.race->store().valuesOfRace(race1);
+    ASSERT_TRUE(values.has_value());
+    ASSERT_EQ(values->card.size(), static_cast<std::size_t>(PostCount));
+    EXPECT_EQ(values->card[2].name, "HORSE 3"); // as race 1 ran, not as race 2's card stands
+    const RaceBook book = bookOfValues(*values, race1, false, true);
+    EXPECT_EQ(book.owed, before.owed);
+    EXPECT_TRUE(book.addsUp()) << book.discrepancy();
 }
 
 } // namespace

@@ -604,8 +604,24 @@ RaceValues PgMoneyStore::rowsOfRace(const RaceIdentity& race) const
                                     result.at(0, 5)}};
     values.payments = paymentsOf(db_->exec(
         std::string("SELECT ") + PaymentColumns + " FROM payments WHERE race_stamp = $1 ORDER BY id", {race.stamp}));
-    // The card and the roster the race ran with, as the server keeps them:
-    // the night's for the race in progress, its record's for an earlier one.
+    // The card and the roster the race ran with, as its own row keeps them.
+    const Connection::Result kept = db_->exec(
+        "SELECT card, roster FROM races WHERE stamp = $1 AND card IS NOT NULL AND roster IS NOT NULL", {race.stamp});
+    if (kept.rows() == 1) {
+        const FileRead<HorseRow> cardRead = parseCard(bytesOf(kept.at(0, 0)), FileOp::HorsesRead);
+        const FileRead<BettorRow> rosterRead = parseRoster(bytesOf(kept.at(0, 1)), FileOp::BettorsRead);
+        if (!cardRead.whole())
+            values.problem =
+                "the card of race " + std::to_string(race.number) + " kept on the server cannot be read whole.";
+        else if (!rosterRead.whole())
+            values.problem =
+                "the bettors of race " + std::to_string(race.number) + " kept on the server cannot be read whole.";
+        values.card = cardRead.records;
+        values.roster = rosterRead.records;
+        return values;
+    }
+    // A race of a server from before races kept their card: the night's card
+    // for the race in progress, its record's for an earlier one.
     std::string folder;
     const Connection::Result now = db_->exec("SELECT stamp FROM race_in_progress WHERE id = 1");
     if (now.rows() != 1 || std::string(now.at(0, 0)) != race.stamp) {

@@ -131,6 +131,12 @@ void PgMoneyStore::change(const std::string& dataDir, const std::vector<std::str
                 if (name == "Horses")
                     db_->exec("UPDATE race_in_progress SET card_version = $1 WHERE id = 1", {written.at(0, 0)});
             }
+            // The race in progress keeps the card and the roster it runs with.
+            db_->exec("UPDATE races r SET card = (SELECT content FROM shared_files WHERE name = 'Horses'), "
+                      "roster = (SELECT content FROM shared_files WHERE name = 'Bettors') "
+                      "FROM race_in_progress p WHERE p.id = 1 AND r.stamp = p.stamp AND (r.card, r.roster) IS "
+                      "DISTINCT FROM ((SELECT content FROM shared_files WHERE name = 'Horses'), "
+                      "(SELECT content FROM shared_files WHERE name = 'Bettors'))");
             // The posts that run, as the night's card says: bets are checked
             // against these, never against what a desk's folder holds.
             const Connection::Result card =
