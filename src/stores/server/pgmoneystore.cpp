@@ -607,19 +607,18 @@ RaceValues PgMoneyStore::rowsOfRace(const RaceIdentity& race) const
     // The card and the roster the race ran with, as its own row keeps them.
     const Connection::Result kept = db_->exec(
         "SELECT card, roster FROM races WHERE stamp = $1 AND card IS NOT NULL AND roster IS NOT NULL", {race.stamp});
-    if (kept.rows() == 1) {
-        const FileRead<HorseRow> cardRead = parseCard(bytesOf(kept.at(0, 0)), FileOp::HorsesRead);
-        const FileRead<BettorRow> rosterRead = parseRoster(bytesOf(kept.at(0, 1)), FileOp::BettorsRead);
-        if (!cardRead.whole())
-            values.problem =
-                "the card of race " + std::to_string(race.number) + " kept on the server cannot be read whole.";
-        else if (!rosterRead.whole())
-            values.problem =
-                "the bettors of race " + std::to_string(race.number) + " kept on the server cannot be read whole.";
+    // The card and the roster from their text, by the files' rules.
+    const auto take = [&](const std::string& cardText, const std::string& rosterText) {
+        const FileRead<HorseRow> cardRead = parseCard(cardText, FileOp::HorsesRead);
+        const FileRead<BettorRow> rosterRead = parseRoster(rosterText, FileOp::BettorsRead);
+        if (!cardRead.whole() || !rosterRead.whole())
+            values.problem = std::string(cardRead.whole() ? "the bettors" : "the card") + " of race " +
+                             std::to_string(race.number) + " kept on the server cannot be read whole.";
         values.card = cardRead.records;
         values.roster = rosterRead.records;
         return values;
-    }
+    };
+    if (kept.rows() == 1) return take(bytesOf(kept.at(0, 0)), bytesOf(kept.at(0, 1)));
     // A race of a server from before races kept their card: the night's card
     // for the race in progress, its record's for an earlier one.
     std::string folder;
@@ -647,16 +646,7 @@ RaceValues PgMoneyStore::rowsOfRace(const RaceIdentity& race) const
         values.cardMissing = true;
         return values;
     }
-    const FileRead<HorseRow> cardRead = parseCard(card.value_or(std::string()), FileOp::HorsesRead);
-    const FileRead<BettorRow> rosterRead = parseRoster(roster.value_or(std::string()), FileOp::BettorsRead);
-    if (!cardRead.whole())
-        values.problem = "the card of race " + std::to_string(race.number) + " kept on the server cannot be read whole.";
-    else if (!rosterRead.whole())
-        values.problem =
-            "the bettors of race " + std::to_string(race.number) + " kept on the server cannot be read whole.";
-    values.card = cardRead.records;
-    values.roster = rosterRead.records;
-    return values;
+    return take(*card, roster.value_or(std::string()));
 }
 
 std::optional<RaceValues> PgMoneyStore::valuesOfRace(const RaceIdentity& race) const
