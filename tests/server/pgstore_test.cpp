@@ -523,6 +523,14 @@ TEST_F(DesksOfOneNight, ANightOnFilesMovesOntoTheServerAndComesBackAsFiles)
         race->desk().startTurn("JONES-MARY");
         ASSERT_EQ(race->desk().placeBet(4, Board, 2).outcome, PlacedBet::Outcome::Placed);
         race->desk().payTurn();
+        // A $7 bet on post 9, then the horse scratched: bet and refunded.
+        race->desk().startTurn("JONES-MARY");
+        ASSERT_EQ(race->desk().placeBet(9, Win, 7).outcome, PlacedBet::Outcome::Placed);
+        race->desk().payTurn();
+        race->card().openCard();
+        std::vector<HorseRow> rows;
+        for (int p = 1; p <= PostCount; ++p) rows.push_back(race->state().horseTable(p));
+        ASSERT_FALSE(race->card().commitScratch(race->card().planScratch(rows, 9)).failure);
     }
     const std::string bets = files.read("Bets");
     const ReceiptBookRead printed = readReceiptBook(files.read(ReceiptBookFile));
@@ -532,11 +540,23 @@ TEST_F(DesksOfOneNight, ANightOnFilesMovesOntoTheServerAndComesBackAsFiles)
         serialText({*printed.night, printed.receipts[0].race.number, printed.receipts[0].number});
 
     Desk a;
+    // The desk that moves it shows the card as it now stands (post 9 scratched).
+    a.race->card().openCard();
+    {
+        std::vector<HorseRow> rows;
+        for (int p = 1; p <= PostCount; ++p) rows.push_back(a.race->state().horseTable(p));
+        ASSERT_FALSE(a.race->card().commitScratch(a.race->card().planScratch(rows, 9)).failure);
+    }
     ASSERT_EQ(a.race->moveNightFrom(files.path()), "");
     EXPECT_EQ(a.race->state().horseTotals(RaceTotalRow).total, 11);
-    // One book on both stores: the take-back is neither bet nor refunded.
-    EXPECT_EQ(a.race->night().currentBook().bet, 1100);
-    EXPECT_EQ(a.race->night().currentBook().refunded, 0);
+    // One book on both stores: the take-back is neither bet nor refunded,
+    // the scratched horse's bet is bet and refunded.
+    EXPECT_EQ(a.race->night().currentBook().bet, 1800);
+    EXPECT_EQ(a.race->night().currentBook().refunded, 700);
+    // The horse scratched before the move runs on no desk after it.
+    EXPECT_EQ(a.race->desk().startTurn("SMITH-JOHN"), "");
+    EXPECT_EQ(a.race->desk().placeBet(9, Win, 1).outcome, PlacedBet::Outcome::Refused);
+    a.race->desk().resetTurn();
     // A receipt printed before the move is this night's after it.
     EXPECT_EQ(a.race->receipts().scan(smithsSerial).receipt.name, "SMITH-JOHN");
     EXPECT_NE(a.race->moveNightFrom(files.path()), "") << "moved twice";
@@ -546,11 +566,11 @@ TEST_F(DesksOfOneNight, ANightOnFilesMovesOntoTheServerAndComesBackAsFiles)
     EXPECT_EQ(b.race->state().horseTotals(RaceTotalRow).total, 11);
     EXPECT_EQ(b.folder.read("Bettors"), files.read("Bettors"));
     EXPECT_EQ(b.race->desk().startTurn("JONES-MARY"), "");
-    EXPECT_EQ(b.race->desk().turn().priorTotal, 6);
+    EXPECT_EQ(b.race->desk().turn().priorTotal, 6); // the refunded $7 no longer stands
 
     // Exported, the night is a data folder a single desk goes on from.
     TempFolder exported;
-    EXPECT_EQ(b.race->exportNight(exported.path()), 6); // the take-back and its bet included
+    EXPECT_EQ(b.race->exportNight(exported.path()), 8); // the take-back, the scratch's refund and their bets
     EXPECT_EQ(exported.read("Bets"), bets);
     EXPECT_EQ(exported.read("Takebacks"), files.read("Takebacks"));
     EXPECT_EQ(exported.read("Betsbackup"), bets);
@@ -563,8 +583,8 @@ TEST_F(DesksOfOneNight, ANightOnFilesMovesOntoTheServerAndComesBackAsFiles)
     single.openForBetting();
     EXPECT_EQ(single.state().horseTotals(RaceTotalRow).total, 11);
     EXPECT_EQ(single.receipts().scan(smithsSerial).receipt.name, "SMITH-JOHN");
-    EXPECT_EQ(single.night().currentBook().bet, 1100);
-    EXPECT_EQ(single.night().currentBook().refunded, 0);
+    EXPECT_EQ(single.night().currentBook().bet, 1800);
+    EXPECT_EQ(single.night().currentBook().refunded, 700);
 }
 
 // The server killed like a power cut (SIGKILL to it and its processes) at

@@ -149,7 +149,11 @@ void PgMoneyStore::writeRaceInProgress(const RaceInProgress& race, const std::op
         VALUES (1, $1, $2, $3, (SELECT count(*) FROM bets WHERE race_stamp = $2),
                 coalesce((SELECT version FROM shared_files WHERE name = 'Horses'), 0))
         ON CONFLICT (id) DO UPDATE SET number = EXCLUDED.number, stamp = EXCLUDED.stamp, phase = EXCLUDED.phase,
-            bet_records = CASE WHEN r.stamp = EXCLUDED.stamp THEN r.bet_records ELSE EXCLUDED.bet_records END
+            bet_records = CASE WHEN r.stamp = EXCLUDED.stamp THEN r.bet_records ELSE EXCLUDED.bet_records END,
+            -- A new race learns which posts run from the card shared with it
+            -- (at the end of the change that begins it); a night moved in
+            -- brings its bets, a scratched horse's among them, before that.
+            posts_running = CASE WHEN r.stamp = EXCLUDED.stamp THEN r.posts_running END
         WHERE $4::text IS NOT NULL AND r.stamp = $4::text AND r.phase = $5::text
         RETURNING 1)sql";
     const Params params{number(race.race.number), race.race.stamp, phaseName(race.phase),
