@@ -17,7 +17,7 @@ public:
     // The socket that becomes readable when another desk commits a change
     // (-1 when not connected now), and what changed since last asked (the
     // names of what the store keeps: bets, payments, results,
-    // race_in_progress, shared_files, turns).
+    // race_in_progress, card_posts, roster, scratches, races, turns).
     virtual int changesSocket() const = 0;
     virtual std::set<std::string> takeChanges() = 0;
     // The connection kept (made again when lost) without taking what

@@ -28,6 +28,14 @@ struct TurnStart {
     std::string name;
 };
 
+// A race of the night's record as a store that keeps the record itself
+// lists it.
+struct RecordedEntry {
+    RaceIdentity race;
+    std::string banner;
+    bool calledOff = false;
+};
+
 class MoneyStore {
 public:
     virtual ~MoneyStore() = default;
@@ -63,6 +71,25 @@ public:
     {
         (void)race;
         return std::nullopt;
+    }
+    // The night's record where the store keeps it itself (the hall's server:
+    // a state of each race's row, with its card, roster and money as rows);
+    // nothing where the record is the data folder's race folders.
+    virtual std::optional<std::vector<RecordedEntry>> keptRecord() const { return std::nullopt; }
+    virtual bool keepsRecord() const { return false; }
+    // The race in progress kept in the night's record (recorded or called
+    // off, with its banner), as part of the transition under way; a race
+    // recorded already stays as it is. Only where keptRecord() is kept.
+    virtual void recordRace(const RecordedEntry& race) { (void)race; }
+    // The night's record set aside by Initialize Files: its races stay in
+    // the store, in no night's record.
+    virtual void setRecordAside() {}
+    // A race of a night moved in from files, kept in the record whole: its
+    // card, roster, bets with take-backs, result and payments.
+    virtual void keepMovedRace(const RecordedEntry& race, const RaceValues& values)
+    {
+        (void)race;
+        (void)values;
     }
     // The store itself refuses a bet after the off, in the transaction that
     // would keep it: the desk need not ask for the phase first.

@@ -167,9 +167,9 @@ void Race::followOtherDesks(const std::set<std::string>& changed)
             if (changed.count(table)) return true;
         return false;
     };
-    // A bet elsewhere is the ledger read again, nothing more; the card, the
-    // roster and the record only when the shared files changed.
-    const bool files = any({"shared_files"});
+    // A bet elsewhere is the ledger read again, nothing more; the card and
+    // the roster only when their rows changed, the record when a race did.
+    const bool files = any({"card_posts", "roster", "scratches", "races"});
     const bool race = any({"race_in_progress"});
     try {
         if (files) {
@@ -192,32 +192,6 @@ void Race::followOtherDesks(const std::set<std::string>& changed)
 }
 
 namespace {
-
-// The files of a night a desk keeps for itself, never part of the night.
-bool deskOwn(const std::string& name)
-{
-    return name == "Stridemark.lock" || name == "Board" || name == "Transition" || name == "Turn" ||
-           name == "Shared night" || name.ends_with(".new") || name.find(".damaged") != std::string::npos;
-}
-
-// The night's files of a folder, relative to it: the files at its top and
-// those of the races in its record.
-std::vector<std::string> nightFilesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (deskOwn(name)) continue;
-        if (entry.is_regular_file())
-            names.push_back(name);
-        else if (entry.is_directory() && name.rfind("Race ", 0) == 0)
-            for (const auto& file : std::filesystem::directory_iterator(entry.path(), ec))
-                if (file.is_regular_file()) names.push_back(name + "/" + file.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The last receipt number a night kept on files gave (0: none, or unreadable).
 int receiptCountIn(const std::string& folder)
@@ -248,20 +222,12 @@ int Race::exportNight(const std::string& folder)
     createFolder(to);
     followOtherDesks();
     store_->mirrorToFolder(folder_.state.dataDir);
-    for (const std::string& name : nightFilesIn(folder_.state.dataDir))
-        if (name != "Init") copyInto(folder_.state.dataDir, to, name);
-    // The payments of the record's races as the server keeps them (late
-    // winners included), each race's Payments with its backup.
-    for (const RecordedRace& r : night_.recordedRaces()) {
-        if (!r.payments) continue;
-        const std::string into = to + r.folder.substr(folder_.state.dataDir.size());
-        std::string text;
-        for (const Payment& p : *r.payments) text += paymentRecord(p);
-        for (const char* name : {"Payments", "Paymentsbackup"}) {
-            if (fileExists(into + name)) deleteFile(into + name);
-            if (!text.empty()) appendToFile(into + name, text);
-        }
-    }
+    // The card, the roster and the race in progress as the desk's files
+    // hold them from the server; each race of the record from its rows.
+    for (const char* name : {"Night", "Bets", "Betsbackup", TakebacksFile, "Results", "Resultsbackup", "Payments",
+                             "Paymentsbackup", "Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Scratched"})
+        if (fileExists(folder_.file(name))) copyInto(folder_.state.dataDir, to, name);
+    night_.exportRecord(to);
     // The night's count of receipts, not this desk's last: the single desk
     // numbers on from the last receipt of any desk.
     if (const std::optional<int> last = store_->lastReceiptNumber()) {
@@ -335,23 +301,15 @@ std::string Race::moveNightFrom(const std::string& folder)
     }
     if (now.phase != (withResult ? Phase::Official : Phase::Betting))
         store_->writeRaceInProgress(now, RaceInProgress{now.race, withResult ? Phase::Official : Phase::Betting});
-    // The card, the roster, the receipts' count and the record, shared from this desk's folder.
-    static const char* const Money[] = {"Night",    "Bets",           "Betsbackup", "Results",  "Resultsbackup",
-                                        "Payments", "Paymentsbackup", "Init",       "Receipts", ReceiptBookFile,
-                                        TakebacksFile};
+    // The card and the roster, shared from the folder's files; each race of
+    // its record kept whole, late winners' payments included.
     std::vector<std::string> names;
-    for (const std::string& name : nightFilesIn(from))
-        if (std::find(std::begin(Money), std::end(Money), name) == std::end(Money)) names.push_back(name);
+    for (const char* name : {"Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Scratched"})
+        if (fileExists(from + name)) names.push_back(name);
     folder_.sharing(names, [&](bool) {
         for (const std::string& name : names) copyInto(from, folder_.state.dataDir, name);
+        night_.moveRecordFrom(from);
     });
-    // Winners of the record's races paid late are payments of the night like
-    // any other: the server keeps them, and pays nobody twice.
-    for (const RecordedRace& r : night_.recordedRaces()) {
-        if (r.calledOff) continue;
-        for (Payment p : readPaymentsFile(r.folder + "Payments").payments)
-            if (belongsTo(p.race, r.race)) store_->appendLatePayment(r.folder, p);
-    }
     // The receipts with the night's number their serials carry: a receipt
     // printed before the move is paid by its scan after it.
     if (fileExists(from + ReceiptBookFile)) {

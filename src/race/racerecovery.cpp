@@ -159,16 +159,17 @@ std::vector<std::string> RaceRecovery::finishRefund()
         }
         return reached;
     };
-    const std::string recorded = now == intent->race ? std::string() : night_.recordFolderOf(intent->race);
+    const bool recorded = !(now == intent->race) && night_.inRecord(intent->race);
     if (intent->kind == RefundIntent::Kind::ClearAll) {
         // The call-off's own intent is finished before this: the race it
         // called off is no longer in progress once it is done.
         made = !(now == intent->race);
-    } else if (!recorded.empty()) {
+    } else if (recorded) {
         // The race was recorded since (another desk's Next Race on a shared
         // night): its record says how far the refund reached, and nothing
         // can be added to a race that is over.
-        const std::size_t reached = reachedIn(readLedger(recorded + "Bets").records);
+        const std::size_t reached = reachedIn(night_.recordedBets(intent->race));
+        const std::string folder = night_.recordFolderOf(intent->race);
         made = reached > 0 || intent->minusBets.empty();
         if (made && reached < intent->minusBets.size()) {
             deleteFileSynced(path);
@@ -176,8 +177,8 @@ std::vector<std::string> RaceRecovery::finishRefund()
                     std::to_string(intent->race.number) + " was recorded with only part of its refunds (" +
                     std::to_string(reached) + " of " + std::to_string(intent->minusBets.size()) +
                     " minus bets). Nothing more can be added to a race that is over: ask for help before those "
-                    "bettors are paid back by hand. The race's files are in " +
-                    recorded};
+                    "bettors are paid back by hand." +
+                    (folder.empty() ? std::string() : " The race's files are in " + folder)};
         }
     } else if (now == intent->race) {
         const std::size_t reached = reachedIn(ledger_.betsOfRace(now));

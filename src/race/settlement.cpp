@@ -565,8 +565,7 @@ WinnerPaid Settlement::payLateWinner(const RaceIdentity& race, const std::string
     WinnerPaid paid;
     // A Next Race cut off part-way may be recording this very race.
     if (paid.refusal = night_.unfinishedTransition(); !paid.refusal.empty()) return paid;
-    const std::string folder = night_.recordFolderOf(race);
-    if (folder.empty()) {
+    if (!night_.inRecord(race)) {
         paid.refusal = "Race " + std::to_string(race.number) + " is not in the night's record.";
         return paid;
     }
@@ -574,11 +573,12 @@ WinnerPaid Settlement::payLateWinner(const RaceIdentity& race, const std::string
     // Where the store keeps the race itself, from its rows: never a copy in
     // this desk's folder.
     const std::optional<RaceValues> values = store_.valuesOfRace(race);
+    const std::string folder = values ? std::string() : night_.recordFolderOf(race);
     const RaceBook book = values ? bookOfValues(*values, race, false, true)
                                  : bookOfRace(folder, race, false, true, store_.recordedPayments(race));
     if (!book.problem.empty()) {
         paid.refusal = "Race " + std::to_string(race.number) + " cannot be paid from its record: " + book.problem +
-                       " The copies of its files are in " + folder;
+                       (folder.empty() ? std::string() : " The copies of its files are in " + folder);
         return paid;
     }
     const auto before =

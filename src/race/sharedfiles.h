@@ -25,10 +25,6 @@ public:
     // The files other desks changed since last asked, brought into the folder;
     // returns their names.
     virtual std::vector<std::string> bringIn(const std::string& dataDir) = 0;
-    // Whether the desks share that file (a name relative to the folder), as
-    // last brought in or changed: a file made in this folder by a change cut
-    // off before it was shared is not.
-    virtual bool holds(const std::string& name) const = 0;
 };
 
 } // namespace stridemark

@@ -506,6 +506,23 @@ TEST_F(InterleavedDesks, NothingSlipsIntoARaceBeingCalledOff)
     }
 }
 
+// Race 1's folder of the record as the files keep it (exported from the
+// server by from), planted in to's folder as a copy an earlier version kept
+// there; its name in to's folder, ending in '/'.
+std::string plantRecordCopy(const Desk& from, const Desk& to)
+{
+    TempFolder out;
+    from.race->exportNight(out.path());
+    for (const auto& entry : std::filesystem::directory_iterator(out.path()))
+        if (entry.is_directory() && entry.path().filename().string().rfind("Race 01", 0) == 0) {
+            const std::string name = entry.path().filename().string() + "/";
+            std::filesystem::copy(entry.path(), to.folder.path() + name, std::filesystem::copy_options::recursive);
+            return name;
+        }
+    ADD_FAILURE() << "no record folder of race 1 exported";
+    return "Race 01/";
+}
+
 // Every copy of the night in a desk's folder edited by hand: the late
 // winner is paid what the server's rows owe, a loser made a winner in the
 // copy is paid nothing, and the desk's night report is every desk's.
@@ -519,7 +536,10 @@ TEST_F(InterleavedDesks, ADesksEditedCopyOfARaceNeverMovesMoney)
     const std::vector<LateRace> owing = b.race->settlement().racesOwingWinners();
     ASSERT_EQ(owing.size(), 1u);
     const long long owed = owing[0].book.owed;
-    const std::string record = owing[0].record.folder;
+    // No desk's folder holds the record: a copy planted there (as an
+    // earlier version kept one) is edited instead.
+    EXPECT_EQ(owing[0].record.folder, "");
+    const std::string record = b.folder.path() + plantRecordCopy(a, b);
     // SMITH-JOHN's $10 WIN made $20, and a result naming JONES-MARY's horse first.
     b.folder.write(record.substr(b.folder.path().size()) + "Bets", "1,3,1,20\r\n2,4,1,10\r\n");
     const std::string results = TempFolder::readPath(record + "Results");
@@ -664,7 +684,7 @@ TEST_F(InterleavedDesks, NoFileOfADesksFolderChangesMoneyOrTheNightReport)
     const auto tear = [](std::string text) { return text.substr(0, text.size() / 2); };
     const struct {
         const char* what;
-        const char* file; // in the folder; "record/" names race 1's record folder
+        const char* file; // in the folder; "record/" names a copy of race 1's record folder planted there
         std::function<std::string(const std::string&)> damage; // the new text; "-" removes the file
     } damages[] = {
         {"Bets edited", "Bets", [](const std::string&) { return "1,3,1,90\r\n2,4,1,10\r\n"; }},
@@ -704,7 +724,7 @@ TEST_F(InterleavedDesks, NoFileOfADesksFolderChangesMoneyOrTheNightReport)
         a.race->night().commitNextRace();
         b.race->followOtherDesks();
         officialRace(a, b);
-        const std::string record = b.race->night().recordedRaces().at(0).folder.substr(b.folder.path().size());
+        const std::string record = plantRecordCopy(a, b);
         std::string file = d.file;
         if (file.rfind("record/", 0) == 0) file = record + file.substr(7);
         const std::string text = b.folder.exists(file) ? b.folder.read(file) : std::string();
@@ -735,8 +755,8 @@ TEST_F(InterleavedDesks, NoFileOfADesksFolderChangesMoneyOrTheNightReport)
     }
 }
 
-// Each race keeps on its own row the card and the roster it ran with: its
-// book does not hang on the night's record folders being shared.
+// Each race keeps as its own rows the card and the roster it ran with, and
+// the night's record is the races' rows, in no desk's folder.
 TEST_F(InterleavedDesks, ARaceKeepsItsCardAndRosterOnItsOwnRow)
 {
     Desk a, b;
@@ -748,13 +768,11 @@ TEST_F(InterleavedDesks, ARaceKeepsItsCardAndRosterOnItsOwnRow)
     // Race 2's card differs: post 3 scratched before any bet.
     a.race->card().openCard();
     ASSERT_FALSE(a.race->card().commitScratch(a.race->card().planScratch(cardOf(a), 3)).failure);
-    {
-        PGconn* conn = PQconnectdb(std::getenv("STRIDEMARK_TEST_SERVER_OWNER"));
-        PGresult* r = PQexec(conn, "DELETE FROM shared_files WHERE name LIKE 'Race %'");
-        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK);
-        PQclear(r);
-        PQfinish(conn);
-    }
+    // No desk's folder holds the night's record: it is the races' rows.
+    for (const Desk* d : {&a, &b})
+        for (const auto& entry : std::filesystem::directory_iterator(d->folder.path()))
+            EXPECT_NE(entry.path().filename().string().rfind("Race ", 0), 0u) << entry.path();
+    ASSERT_EQ(b.race->night().recordedRaces().size(), 1u);
     const std::optional<RaceValues> values = b.race->store().valuesOfRace(race1);
     ASSERT_TRUE(values.has_value());
     ASSERT_EQ(values->card.size(), static_cast<std::size_t>(PostCount));

@@ -24,10 +24,11 @@ inline std::string emptyServer()
     else {
         PGresult* r =
             PQexec(conn, "SET client_min_messages = warning; "
-                         "TRUNCATE race_in_progress, bets, results, payments, shared_files, turns, receipts, races "
+                         "TRUNCATE race_in_progress, bets, results, payments, turns, receipts, races, card_posts, roster, scratches "
                          "RESTART IDENTITY CASCADE; "
-                         "ALTER SEQUENCE receipt_numbers RESTART; ALTER SEQUENCE shared_versions RESTART; "
-                         "UPDATE night SET identity = md5(random()::text || clock_timestamp()::text), receipt_night = NULL");
+                         "ALTER SEQUENCE receipt_numbers RESTART; ALTER SEQUENCE list_versions RESTART; "
+                         "UPDATE night SET identity = md5(random()::text || clock_timestamp()::text), receipt_night = NULL, "
+                         "card_version = 0, roster_version = 0, scratches_version = 0");
         if (PQresultStatus(r) != PGRES_COMMAND_OK) failure = PQerrorMessage(conn);
         PQclear(r);
     }

@@ -121,7 +121,17 @@ public:
     // their files.
     RaceBook currentBook() const;
     std::vector<RecordedRace> recordedRaces() const;
+    // The race's folder in the record, empty where the race is in none (or
+    // the store keeps the record itself: see inRecord).
     std::string recordFolderOf(const RaceIdentity& race) const;
+    bool inRecord(const RaceIdentity& race) const;
+    // The bet records of a race of the record, as its store or folder keeps them.
+    std::vector<BetRecord> recordedBets(const RaceIdentity& race) const;
+    // Where the store keeps the record itself: each race written into a
+    // folder of the record under to (ending in '/') as the files keep it, and
+    // the races of a record on files (from, ending in '/') kept whole.
+    void exportRecord(const std::string& to) const;
+    void moveRecordFrom(const std::string& from);
     // The night report: every race with its winners still owed, and the
     // night's totals, in print zones.
     Document nightReport() const;

@@ -105,14 +105,14 @@ void NightRecord::checkNightAgainstBackup(std::vector<std::string>& told)
         // again from the menu; an off is never forgotten).
         trusted = night->phase > backup->phase ? *night : *backup;
         why = "said " + phaseSaid(*night) + " where its backup said " + phaseSaid(*backup);
-    } else if (!recordFolderOf(backup->race).empty() && recordFolderOf(night->race).empty()) {
+    } else if (inRecord(backup->race) && !inRecord(night->race)) {
         // Next Race wrote Night, and the program stopped before its backup.
         trusted = *night;
         why = "was ahead of its backup";
     } else {
         // A Night of another night or folder, or of a race already past.
         why = "named another race than its backup (" + phaseSaid(*night) +
-              (recordFolderOf(night->race).empty() ? ", a race of another night or folder"
+              (!inRecord(night->race) ? ", a race of another night or folder"
                                                    : ", a race already in the night's record") +
               ")";
     }
@@ -182,7 +182,7 @@ std::vector<std::string> NightRecord::recoverNight()
     // Without a Night file, a result kept for the race that follows the
     // record is that race's: its identity is taken from the result.
     if (rewrite && results.result && results.result->race.number == now.race.number &&
-        recordFolderOf(results.result->race).empty())
+        !inRecord(results.result->race))
         now.race = results.result->race;
     // CALCULATE PAYOFF cut off between keeping the result and making it
     // official: the result kept is this race's, so it is official.

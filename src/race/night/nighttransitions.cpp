@@ -91,19 +91,9 @@ void NightRecord::runSteps(const Transition& t)
     case Transition::Kind::NextRace:
     case Transition::Kind::CallOff: {
         const bool calledOff = t.kind == Transition::Kind::CallOff;
-        const std::string recorded = recordFolderOf(t.from);
-        if (!recorded.empty() && folder_.shared &&
-            !folder_.shared->holds(recorded.substr(folder_.state.dataDir.size()) + SummaryFile)) {
-            // Made in this folder by a run cut off before the night shared it
-            // (a desk killed part-way): the night has no record of the race
-            // yet, so it is recorded again, here and for every desk.
-            std::error_code ec;
-            std::filesystem::remove_all(recorded, ec);
-            if (ec) throw FileError(errc::PathFileAccess, recorded + ": " + ec.message(), FileOp::None);
-            recordRace(t.from, calledOff);
-        } else if (recorded.empty()) {
-            recordRace(t.from, calledOff);
-        }
+        // A race recorded already (by another desk first, or by a run cut
+        // off after it) stays as it is.
+        if (store_.keepsRecord() || recordFolderOf(t.from).empty()) recordRace(t.from, calledOff);
         folder_.passStep("bets");
         if (calledOff)
             ledger_.deleteBetFiles();
@@ -295,7 +285,18 @@ void NightRecord::runInitialize(const Transition& t)
         folder_.files.openOutput(channel, folder_.file(name));
         folder_.files.close(channel);
     };
-    if (t.clearNight && !t.kept.empty()) {
+    if (t.clearNight && !t.kept.empty() && store_.keepsRecord()) {
+        // The store's record is set aside, nothing of it destroyed; this
+        // desk's kept folder holds a copy of it as files.
+        folder_.passStep("record moved");
+        const std::string kept = folder_.state.dataDir + t.kept + "/";
+        bool copied = false;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(kept, ec))
+            copied = copied || entry.path().filename().string().rfind("Race ", 0) == 0;
+        if (!copied) exportRecord(kept);
+        store_.setRecordAside();
+    } else if (t.clearNight && !t.kept.empty()) {
         // The night's record moves whole into the kept folder: nothing of it
         // is destroyed, and the next race is race 1 of a new night.
         for (const RecordedRace& r : recordedRaces()) {

@@ -37,8 +37,8 @@ struct PgMoneyStore::Connection {
     // The tables other desks changed since last asked, as their notices name them.
     std::set<std::string> changed;
     std::set<int> turnsHeld;
-    static constexpr std::array<const char*, 5> AllTables{"race_in_progress", "bets", "results", "payments",
-                                                          "shared_files"};
+    static constexpr std::array<const char*, 8> AllTables{"race_in_progress", "bets",   "results",   "payments",
+                                                          "card_posts",       "roster", "scratches", "races"};
     // The statements this session has prepared, by their text: a statement
     // is parsed and planned by the server once per connection, not at every
     // bet.

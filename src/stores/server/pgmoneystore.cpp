@@ -147,7 +147,7 @@ void PgMoneyStore::writeRaceInProgress(const RaceInProgress& race, const std::op
         WITH new_race AS (INSERT INTO races (stamp, number) VALUES ($2, $1) ON CONFLICT (stamp) DO NOTHING)
         INSERT INTO race_in_progress AS r (id, number, stamp, phase, bet_records, card_version)
         VALUES (1, $1, $2, $3, (SELECT count(*) FROM bets WHERE race_stamp = $2),
-                coalesce((SELECT version FROM shared_files WHERE name = 'Horses'), 0))
+                (SELECT card_version FROM night))
         ON CONFLICT (id) DO UPDATE SET number = EXCLUDED.number, stamp = EXCLUDED.stamp, phase = EXCLUDED.phase,
             bet_records = CASE WHEN r.stamp = EXCLUDED.stamp THEN r.bet_records ELSE EXCLUDED.bet_records END,
             -- A new race learns which posts run from the card shared with it
@@ -202,8 +202,8 @@ FileRead<BetRecord> PgMoneyStore::readBetsOf(const RaceIdentity& race) const
 
 long long PgMoneyStore::cardVersion() const
 {
-    const auto known = fileVersions_.find("Horses");
-    return known == fileVersions_.end() ? 0 : known->second;
+    const auto known = listVersions_.find("card");
+    return known == listVersions_.end() ? 0 : known->second;
 }
 
 void PgMoneyStore::appendBets(const RaceIdentity& race, const std::vector<BetRecord>& bets, const TurnStart* turn,
@@ -608,49 +608,11 @@ RaceValues PgMoneyStore::rowsOfRace(const RaceIdentity& race) const
                                     result.at(0, 5)}};
     values.payments = paymentsOf(db_->exec(
         std::string("SELECT ") + PaymentColumns + " FROM payments WHERE race_stamp = $1 ORDER BY id", {race.stamp}));
-    // The card and the roster the race ran with, as its own row keeps them.
-    const Connection::Result kept = db_->exec(
-        "SELECT card, roster FROM races WHERE stamp = $1 AND card IS NOT NULL AND roster IS NOT NULL", {race.stamp});
-    // The card and the roster from their text, by the files' rules.
-    const auto take = [&](const std::string& cardText, const std::string& rosterText) {
-        const FileRead<HorseRow> cardRead = parseCard(cardText, FileOp::HorsesRead);
-        const FileRead<BettorRow> rosterRead = parseRoster(rosterText, FileOp::BettorsRead);
-        if (!cardRead.whole() || !rosterRead.whole())
-            values.problem = std::string(cardRead.whole() ? "the bettors" : "the card") + " of race " +
-                             std::to_string(race.number) + " kept on the server cannot be read whole.";
-        values.card = cardRead.records;
-        values.roster = rosterRead.records;
-        return values;
-    };
-    if (kept.rows() == 1) return take(bytesOf(kept.at(0, 0)), bytesOf(kept.at(0, 1)));
-    // A race of a server from before races kept their card: the night's card
-    // for the race in progress, its record's for an earlier one.
-    std::string folder;
-    const Connection::Result now = db_->exec("SELECT stamp FROM race_in_progress WHERE id = 1");
-    if (now.rows() != 1 || std::string(now.at(0, 0)) != race.stamp) {
-        const Connection::Result summaries = db_->exec(
-            "SELECT name, content FROM shared_files WHERE name LIKE 'Race %/Summary' AND content IS NOT NULL");
-        for (int i = 0; i < summaries.rows() && folder.empty(); ++i)
-            if (!race.stamp.empty() && bytesOf(summaries.at(i, 1)).find("\"" + race.stamp + "\"") != std::string::npos) {
-                const std::string name = summaries.at(i, 0);
-                folder = name.substr(0, name.size() - std::string("Summary").size());
-            }
-        if (folder.empty()) {
-            values.cardMissing = true;
-            return values;
-        }
-    }
-    const Connection::Result files = db_->exec(
-        "SELECT name, content FROM shared_files WHERE name IN ($1, $2) AND content IS NOT NULL",
-        {folder + "Horses", folder + "Bettors"});
-    std::optional<std::string> card, roster;
-    for (int i = 0; i < files.rows(); ++i)
-        (std::string(files.at(i, 0)) == folder + "Horses" ? card : roster) = bytesOf(files.at(i, 1));
-    if (!card) {
-        values.cardMissing = true;
-        return values;
-    }
-    return take(*card, roster.value_or(std::string()));
+    // The card and the roster the race ran with, as its own rows keep them.
+    values.card = cardRows("race_posts", race.stamp);
+    values.roster = rosterRows("race_bettors", race.stamp);
+    values.cardMissing = values.card.empty();
+    return values;
 }
 
 std::optional<RaceValues> PgMoneyStore::valuesOfRace(const RaceIdentity& race) const
@@ -658,10 +620,11 @@ std::optional<RaceValues> PgMoneyStore::valuesOfRace(const RaceIdentity& race) c
     return reading([&]() -> std::optional<RaceValues> {
         db_->connect();
         RaceValues values = rowsOfRace(race);
-        // A race whose card the server never had (recorded by a desk cut off
-        // before its record was shared) is worked out from the record's files.
-        if (values.cardMissing) return std::nullopt;
-        return values;
+        // No desk's folder stands in for the server's rows: a race whose card
+        // the server does not hold keeps its money held, and says why.
+        if (values.cardMissing)
+            values.problem = "no card of race " + std::to_string(race.number) + " is kept on the hall's server.";
+        return std::optional<RaceValues>(std::move(values));
     });
 }
 

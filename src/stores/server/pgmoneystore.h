@@ -73,6 +73,13 @@ public:
     std::optional<FileError> appendPayment(Payment& payment, const PayoffInput& onResult) override;
     void appendLatePayment(const std::string& recordFolder, Payment& payment) override;
     std::optional<std::vector<Payment>> recordedPayments(const RaceIdentity& race) const override;
+    // The night's record: each race's row in the state RECORDED or CALLED
+    // OFF, with its banner, its own card and roster rows and its money.
+    std::optional<std::vector<RecordedEntry>> keptRecord() const override;
+    bool keepsRecord() const override { return true; }
+    void recordRace(const RecordedEntry& race) override;
+    void setRecordAside() override;
+    void keepMovedRace(const RecordedEntry& race, const RaceValues& values) override;
     std::vector<Payment> catchUpBackups(const RaceIdentity&) override { return {}; }
     bool keepsBackups() const override { return false; }
     void restoreFromBackups() override {}
@@ -82,15 +89,15 @@ public:
     // nothing to hold (no result yet, nobody paid) is removed.
     void mirrorToFolder(const std::string& dataDir) const override;
 
-    // The card, the roster and the night's record, shared by the desks: a
-    // table of files (name, content, version); a removed file keeps its row
-    // without content, so the other desks remove their copy too.
+    // The card, the roster and the scratches, shared by the desks as rows
+    // (the night's card_posts, roster and scratches), each list with its
+    // version in the night's row; the desk's folder holds the files its
+    // screens read, brought up to date from the rows.
     void change(const std::string& dataDir, const std::vector<std::string>& names,
                 const std::function<void(bool broughtIn)>& change) override;
     std::vector<std::string> bringIn(const std::string& dataDir) override;
     SharedFiles* sharedFiles() override { return this; }
     DeskPresence* presence() override { return this; }
-    bool holds(const std::string& name) const override { return fileVersions_.count(name) != 0; }
 
     // The next receipt number of the night, unique across the desks (1..999999, then 1 again).
     std::optional<int> nextReceiptNumber() override;
@@ -114,7 +121,7 @@ public:
     int socket() const;
     int changesSocket() const override { return socket(); }
     // The tables changed by other desks' commits since last asked (bets,
-    // payments, results, race_in_progress, shared_files, turns); reads what
+    // payments, results, race_in_progress, card_posts, roster, scratches, races, turns); reads what
     // the socket has without waiting.
     std::set<std::string> takeChanges() override;
     void keepAlive() override;
@@ -155,9 +162,15 @@ private:
     struct Connection;
     std::unique_ptr<Connection> db_;
     std::string desk_;
-    // The version of each shared file this desk's copy is.
-    std::map<std::string, long long> fileVersions_;
+    // The version of each list (card, roster, scratches) this desk's copy is.
+    std::map<std::string, long long> listVersions_;
     std::vector<std::string> bringInLocked(const std::string& dataDir);
+    // The card or roster rows of the night (no stamp) or of a race.
+    std::vector<HorseRow> cardRows(const char* table, const std::string& stamp) const;
+    std::vector<BettorRow> rosterRows(const char* table, const std::string& stamp) const;
+    // The list of that file put into the rows when the desk's file differs;
+    // its new version, or 0 when it was the same.
+    long long keepList(const std::string& dataDir, const char* file);
     long long batch_ = 0;
 };
 
