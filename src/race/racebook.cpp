@@ -22,22 +22,25 @@ std::optional<WinnerPayment> RaceBook::paymentDueTo(const std::string& name) con
 std::string RaceBook::discrepancy() const
 {
     if (addsUp()) return {};
-    const long long apart = bet - refunded - held - paid - owed - raised;
+    const long long gap = apart();
     const auto money = [](long long cents) {
         const long long whole = (cents < 0 ? -cents : cents);
         char text[48];
         std::snprintf(text, sizeof text, "%s$%lld.%02lld", cents < 0 ? "-" : "", whole / 100, whole % 100);
         return std::string(text);
     };
-    if (apart == 0)
-        return "Race " + std::to_string(race.number) + " does not add up: the winners' shares come to " +
-               money(bet - refunded - raised) + ", more than the " + money(bet - refunded - houseShare) +
-               " the pools leave after the house's share of " + money(houseShare) + ".";
-    return "Race " + std::to_string(race.number) + " does not add up: bet " + money(bet) + " - refunded " +
-           money(refunded) + " - held " + money(held) + " - paid " + money(paid) + " - owed " + money(owed) +
-           " leaves " + money(raised + apart) + ", but the pools raise " + money(raised) +
-           " (the house's share and the cents the rates round away): " + money(apart < 0 ? -apart : apart) +
-           (apart < 0 ? " more was paid or owed than the winners' shares." : " is not accounted for.");
+    const std::string race = "Race " + std::to_string(this->race.number) + " does not add up: ";
+    if (mispaid > 0)
+        return race + std::to_string(mispaid) + (mispaid == 1 ? " payment is" : " payments are") +
+               " not the winner's share by the race's payoff (paid " + money(paid) + ").";
+    const long long off = gap < 0 ? -gap : gap;
+    if (off <= winners)
+        return race + "the pools keep " + money(raised) + ", less than the house's share of " + money(houseShare) +
+               ": the winners' shares come to more than the pools leave.";
+    return race + "bet " + money(bet) + " - refunded " + money(refunded) + " - held " + money(held) + " - paid " +
+           money(paid) + " - owed " + money(owed) + " leaves " + money(raised + gap) + ", but the pools raise " +
+           money(raised) + " (the house's share and the cents the rates round away): " + money(off) +
+           (gap < 0 ? " more was paid or owed than the winners' shares." : " is not accounted for.");
 }
 
 long long toCents(double amount)
@@ -96,7 +99,6 @@ void settleBook(RaceBook& book, const KeptResult& result, const std::vector<Paym
                 const std::vector<HorseRow>& card, const std::vector<BettorRow>& roster,
                 const std::vector<BetRecord>& bets)
 {
-    const long long net = book.bet - book.refunded;
     book.payments = payments;
     RaceState state;
     for (std::size_t i = 0; i < card.size(); ++i) state.horseTable(static_cast<int>(i) + 1) = card[i];
@@ -122,17 +124,18 @@ void settleBook(RaceBook& book, const KeptResult& result, const std::vector<Paym
         const Finisher finisher = finisherWithPoolMates(state, posts[f]);
         book.finishers[f] = finisher.saddles + "  " + finisher.names;
     }
-    for (const Payment& p : payments) book.paid += toCents(p.amount);
-    // What the winners are entitled to, each as the pay desk counts it out;
-    // raised is worked out from that and the pools alone, never from what
-    // was paid, so that a payment of the wrong amount (or to nobody's
-    // winnings) shows as a book that does not add up.
-    long long entitled = 0;
+    for (const Payment& p : payments) {
+        book.paid += toCents(p.amount);
+        const WinningStakesRow& row = p.bettor >= 1 && p.bettor <= MaxBettors ? payoff.winningStakes(p.bettor)
+                                                                               : WinningStakesRow{};
+        if (!isWinningBettor(row) || toCents(payWinner(row, payoff.rates).amountToPay) != toCents(p.amount))
+            ++book.mispaid;
+    }
+    // What each winner still owed is entitled to, as the pay desk counts it out.
     for (int b = 1; b <= MaxBettors; ++b) {
         const WinningStakesRow& row = payoff.winningStakes(b);
         if (!isWinningBettor(row)) continue;
         const double share = payWinner(row, payoff.rates).amountToPay;
-        entitled += toCents(share);
         ++book.winners;
         const bool isPaid =
             std::any_of(payments.begin(), payments.end(), [&](const Payment& p) { return p.bettor == b; });
@@ -144,8 +147,13 @@ void settleBook(RaceBook& book, const KeptResult& result, const std::vector<Paym
         book.owedWinners.push_back(owed);
     }
     book.houseShare = toCents(payoff.houseAmount);
-    // The house's share of the pools, and the cents the rates round away.
-    book.raised = net - entitled;
+    // What the pools keep, from the pools and their rates alone: the money
+    // in them less each finishing interest's money times its rate.
+    double given = 0;
+    for (std::size_t c = 0; c < payoff.rates.size(); ++c)
+        given += double(payoff.finisherMoney[c]) * double(payoff.rates[c]);
+    const double pools = double(payoff.winPool) + double(payoff.placePool) + double(payoff.showPool);
+    book.raised = toCents(pools) - toCents(given);
 }
 
 } // namespace

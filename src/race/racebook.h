@@ -19,16 +19,18 @@ struct OwedWinner {
     double amount = 0;
 };
 
-// A race's money, worked out from the race's own files (its card, roster,
+// A race's money, worked out from the race's own values (its card, roster,
 // bets, result and payments), never from what a screen has loaded. In
 // cents, so that it adds up to the cent:
 //     bet = refunded + held + paid + owed + raised
 // held is the money on bets of a race whose result is not yet official (or
 // whose result has no winners, which must be called off); raised is what
-// the pools leave once every winner has their share: the house's share and
-// the cents that the rates round away. raised is worked out from the pools
-// and the winners' shares alone, paid from the payments kept: the two sides
-// are figured apart, so the check fails when a payment is not a share.
+// the pools keep: the house's share and what the rates round away, worked
+// out on its own from the pools and their rates (the money in the pools
+// less each finishing interest's money times its rate). paid is what the
+// payments kept say, owed each unpaid winner's share as the desk counts it
+// out: the sides are figured apart, so the check fails when a payment is
+// not a share or the shares are not the pools' rates.
 struct RaceBook {
     RaceIdentity race;
     bool calledOff = false;
@@ -37,6 +39,7 @@ struct RaceBook {
     long long bet = 0, refunded = 0, held = 0, paid = 0, owed = 0, raised = 0;
     long long houseShare = 0; // the house's percentage of the pools, part of raised
     int winners = 0;          // bettors entitled to a share, each counted out to the cent
+    int mispaid = 0;          // payments to a bettor who won nothing, or not of the bettor's share
     std::vector<OwedWinner> owedWinners;
     std::vector<Payment> payments;        // this race's, from its Payments file
     PayoffResult payoff;                  // an official result's rates and winning stakes
@@ -46,14 +49,17 @@ struct RaceBook {
     // another race); the money then stays held. Empty when all is whole.
     std::string problem;
 
-    // bet = refunded + held + paid + owed + raised, and the winners' shares
-    // within what the pools leave after the house's share: raised, the pools
-    // less the shares, is never below the house's share worked out on its
-    // own from the pools and the percentage (less a cent a winner, which
-    // counting each share out to the cent may add).
+    // What bet less refunded, held, paid and owed leaves, less what the
+    // pools raise: nothing, but for a cent a winner that counting each share
+    // out to the cent may round either way.
+    long long apart() const { return bet - refunded - held - paid - owed - raised; }
+    // The two sides agree (within those cents), every payment is its
+    // winner's share, and the pools keep at least the house's share.
     bool addsUp() const
     {
-        return bet == refunded + held + paid + owed + raised && (!official || raised + winners >= houseShare);
+        const long long off = apart() < 0 ? -apart() : apart();
+        if (!official) return off == 0;
+        return mispaid == 0 && off <= winners && raised + winners >= houseShare;
     }
     // Why the race does not add up, naming it and the difference; empty when it does.
     std::string discrepancy() const;

@@ -907,22 +907,30 @@ TEST_F(Night, TheBooksCheckFailsWhenAPaymentIsNotTheWinnersShare)
     }
 }
 
-// The house's share is worked out on its own from the pools and compared:
-// shares that come to more than the pools leave after it (a payoff that
-// over-allocates a pool) are named, however the equation balances.
-TEST(RaceBookCheck, WinnersSharesNeverComeToMoreThanThePoolsLeave)
+// What the pools raise is worked out on its own (from the pools and their
+// rates) and compared with what bet less refunded, held, paid and owed
+// leaves: they may differ by a cent a winner (each share counted out to the
+// cent), never more; a payment that is not its winner's share, or shares
+// that leave the pools less than the house's share, are named.
+TEST(RaceBookCheck, WhatThePoolsRaiseIsComparedWithWhatTheMoneyLeaves)
 {
     const struct {
         const char* what;
         long long raised;
         int winners;
         bool official;
-        bool addsUp;
+        long long apart; // paid short of what raised leaves (negative: beyond)
+        int mispaid;
+        const char* says; // empty: the race adds up
     } cases[] = {
-        {"raised is the house's share", 1000, 2, true, true},
-        {"a cent a winner counted out above the share", 998, 2, true, true},
-        {"the shares a dollar above what the pools leave", 900, 2, true, false},
-        {"no official result: nothing shared out yet", 900, 0, false, true},
+        {"raised is the house's share", 1000, 2, true, 0, 0, ""},
+        {"a cent a winner counted out above the share", 998, 2, true, 0, 0, ""},
+        {"the two sides a cent a winner apart", 1000, 2, true, -2, 0, ""},
+        {"the two sides more than a cent a winner apart", 1000, 2, true, 3, 0, "$0.03 is not accounted for"},
+        {"more paid than the shares", 1000, 2, true, -500, 0, "more was paid or owed than the winners' shares"},
+        {"the shares a dollar above what the pools leave", 900, 2, true, 0, 0, "less than the house's share of $10.00"},
+        {"a payment that is not a share", 1000, 2, true, 0, 1, "1 payment is not the winner's share"},
+        {"no official result: nothing shared out yet", 900, 0, false, 0, 0, ""},
     };
     for (const auto& c : cases) {
         RaceBook book;
@@ -930,13 +938,12 @@ TEST(RaceBookCheck, WinnersSharesNeverComeToMoreThanThePoolsLeave)
         book.bet = 10000;
         book.houseShare = 1000;
         book.winners = c.winners;
-        // The equation balances in every case: paid what raised leaves, or all held.
+        book.mispaid = c.mispaid;
         book.raised = c.official ? c.raised : 0;
-        book.paid = c.official ? book.bet - c.raised : 0;
+        book.paid = c.official ? book.bet - c.raised - c.apart : 0;
         book.held = c.official ? 0 : book.bet;
-        EXPECT_EQ(book.addsUp(), c.addsUp) << c.what;
-        EXPECT_EQ(book.discrepancy().find("more than the $90.00 the pools leave") != std::string::npos, !c.addsUp)
-            << c.what << ": " << book.discrepancy();
+        EXPECT_EQ(book.addsUp(), std::string(c.says).empty()) << c.what;
+        EXPECT_NE(book.discrepancy().find(c.says), std::string::npos) << c.what << ": " << book.discrepancy();
     }
 }
 
