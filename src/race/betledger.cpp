@@ -63,6 +63,13 @@ bool BetLedger::betsOnFile() const
     }
 }
 
+std::set<int> BetLedger::bettorNumbersInBets() const
+{
+    std::set<int> numbers;
+    for (const BetRecord& bet : store_.readBets().records) numbers.insert(bet.bettor);
+    return numbers;
+}
+
 bool BetLedger::load()
 {
     RaceState& state = folder_.state;

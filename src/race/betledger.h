@@ -45,6 +45,9 @@ public:
     // Reads Bets into the tables and holds both files open for appending.
     // False when Bets was missing and both bet files were started afresh.
     bool load();
+    // The bettor numbers the race's bets use, as the store keeps them: a new
+    // bettor's number must be none of them.
+    std::set<int> bettorNumbersInBets() const;
     // Betsbackup of the data folder open for appending, as every start leaves
     // it. Bets is checked first: a record that does not read whole is told
     // once (the file kept as Bets.damaged) and never copied into the backup.

@@ -152,10 +152,10 @@ public:
     // before races carried stamps, when the race in progress is not known).
     virtual bool holdsSettlement() const = 0;
 
-    // The race's money written into the data folder as the files keep it
-    // (Night, Bets, Results, Payments and their backups), for what is made
-    // from the files (the race's book, its folder in the night's record, an
-    // export). Nothing to do where the files are the store.
+    // The race in progress's money written into a folder as the files keep
+    // it (Night, Bets, Results, Payments and their backups): an export of a
+    // night the store keeps itself. Nothing to do where the files are the
+    // store.
     virtual void mirrorToFolder(const std::string& dataDir) const { (void)dataDir; }
     // The desk's presence on the server where desks share the night (the
     // main window's: changes, keep-alive, state line, notices); none on the

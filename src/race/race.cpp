@@ -140,7 +140,7 @@ void Race::readForDisplay()
     } catch (const FileError&) {
         // The posts read before the damage are shown; Update Horses reports it.
     }
-    const FileRead<BetRecord> ledger = readLedger(folder_.file("Bets"));
+    const FileRead<BetRecord> ledger = store_->readBets();
     try {
         fillLedger(folder_.state, ledger.records);
     } catch (const FileError&) {
@@ -221,11 +221,11 @@ int Race::exportNight(const std::string& folder)
     if (!to.empty() && to.back() != '/') to += '/';
     createFolder(to);
     followOtherDesks();
-    store_->mirrorToFolder(folder_.state.dataDir);
-    // The card, the roster and the race in progress as the desk's files
-    // hold them from the server; each race of the record from its rows.
-    for (const char* name : {"Night", "Bets", "Betsbackup", TakebacksFile, "Results", "Resultsbackup", "Payments",
-                             "Paymentsbackup", "Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Scratched"})
+    // The race in progress from the server's rows, the card and the roster
+    // as the desk's files hold them from the server, each race of the record
+    // from its rows.
+    store_->mirrorToFolder(to);
+    for (const char* name : {"Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Scratched"})
         if (fileExists(folder_.file(name))) copyInto(folder_.state.dataDir, to, name);
     night_.exportRecord(to);
     // The night's count of receipts, not this desk's last: the single desk

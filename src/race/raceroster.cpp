@@ -98,7 +98,7 @@ AddedBettor RaceRoster::addBettorNow(const std::string& name)
     for (const BettorRow& row : folder_.state.bettorList)
         if (row.number != 0 && row.number != DeletedBettor && upper(row.name) == upper(name))
             return {false, row.name + " is already on the roster - enter a different name"};
-    const int number = newBettorNumber(folder_.state, bettorNumbersInBetsFile(folder_.file("Bets")));
+    const int number = newBettorNumber(folder_.state, ledger_.bettorNumbersInBets());
     if (number == 0)
         return {false, "The roster is full: it holds " + std::to_string(MaxBettors) + " bettors, the most it can"};
     const int row = folder_.state.bettorCount;

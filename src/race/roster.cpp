@@ -14,13 +14,6 @@ int findBettorRow(const RaceState& race, const std::string& name)
     return 0;
 }
 
-std::set<int> bettorNumbersInBetsFile(const std::string& path)
-{
-    std::set<int> numbers;
-    for (const BetRecord& bet : readLedger(path).records) numbers.insert(bet.bettor);
-    return numbers;
-}
-
 int newBettorNumber(const RaceState& race, const std::set<int>& numbersInBets)
 {
     if (race.bettorCount < 1 || race.bettorCount > MaxBettors) return 0;

@@ -11,10 +11,6 @@ namespace stridemark {
 // The first roster row (1..200) whose name is exactly this name, or 0.
 int findBettorRow(const RaceState& race, const std::string& name);
 
-// Every bettor number that a record of this Bets file carries (an unreadable
-// or missing file gives what could be read).
-std::set<int> bettorNumbersInBetsFile(const std::string& path);
-
 // The number for a bettor added at row BettorCount: BettorCount itself when no
 // roster row holds it and no bet record carries it, else the lowest number
 // free on both counts, else the lowest number no roster row holds. 0 when the

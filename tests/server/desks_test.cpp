@@ -755,6 +755,38 @@ TEST_F(InterleavedDesks, NoFileOfADesksFolderChangesMoneyOrTheNightReport)
     }
 }
 
+// On a shared night a desk's folder holds none of the night's money: no
+// race in progress, bets, result, payment or take-back, and no record; a
+// winner paid, a take-back, Next Race, the night report and a restart
+// write none of it there (the card and the roster are the screens' working
+// copies of the server's rows).
+TEST_F(InterleavedDesks, ADesksFolderHoldsNoneOfTheNightsMoney)
+{
+    Desk a, b;
+    a.race->openForBetting();
+    ASSERT_EQ(a.race->desk().startTurn("SMITH-JOHN"), "");
+    ASSERT_EQ(a.race->desk().placeBet(3, Win, 5).outcome, PlacedBet::Outcome::Placed);
+    ASSERT_TRUE(a.race->desk().clearPriorBet(1).takenBack);
+    a.race->desk().payTurn();
+    officialRace(a, b);
+    ASSERT_TRUE(b.race->settlement().payWinner("SMITH-JOHN").payment);
+    b.race->settlement().paymentShown();
+    for (Desk* d : {&a, &b}) d->race->night().nightReport();
+    a.race->night().commitNextRace();
+    b.start();
+    for (Desk* d : {&a, &b}) {
+        d->race->followOtherDesks();
+        d->race->night().nightReport();
+        for (const char* name : {"Night", "Nightbackup", "Results", "Resultsbackup", "Payments", "Paymentsbackup",
+                                 "Takebacks"})
+            EXPECT_FALSE(d->folder.exists(name)) << name;
+        for (const char* name : {"Bets", "Betsbackup"})
+            EXPECT_EQ(d->folder.exists(name) ? d->folder.read(name) : "", "") << name;
+        for (const auto& entry : std::filesystem::directory_iterator(d->folder.path()))
+            EXPECT_NE(entry.path().filename().string().rfind("Race ", 0), 0u) << entry.path();
+    }
+}
+
 // Each race keeps as its own rows the card and the roster it ran with, and
 // the night's record is the races' rows, in no desk's folder.
 TEST_F(InterleavedDesks, ARaceKeepsItsCardAndRosterOnItsOwnRow)

@@ -167,9 +167,8 @@ std::vector<BetRecord> NightRecord::recordedBets(const RaceIdentity& race) const
 RaceBook NightRecord::currentBook() const
 {
     const RaceInProgress now = inProgress();
-    // Where the store keeps the race itself, its rows are the book: a copy
-    // in this desk's folder, edited or torn, changes no figure.
-    store_.mirrorToFolder(folder_.state.dataDir);
+    // Where the store keeps the race itself, its rows are the book: nothing
+    // in this desk's folder, edited or torn, changes a figure.
     if (const std::optional<RaceValues> values = store_.valuesOfRace(now.race))
         return bookOfValues(*values, now.race, false, now.phase == Phase::Official);
     return bookOfRace(folder_.state.dataDir, now.race, false, now.phase == Phase::Official);

@@ -224,8 +224,6 @@ void PgMoneyStore::change(const std::string& dataDir, const std::vector<std::str
             // after see what this change made.
             db_->exec("SELECT 1 FROM race_in_progress WHERE id = 1 FOR UPDATE");
             const std::vector<std::string> brought = bringInLocked(dataDir);
-            // A new bettor's number must not be one the bets already use.
-            if (std::find(names.begin(), names.end(), Roster.file) != names.end()) mirrorToFolder(dataDir);
             ran = true;
             change(!brought.empty());
             const auto named = [&](const char* file) {
