@@ -20,7 +20,10 @@
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <map>
+#include <thread>
 #include <memory>
 #include <string>
 
@@ -196,6 +199,57 @@ void BM_ScanOnServer(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ScanOnServer)->Arg(0)->Arg(1)->ArgName("late")->Unit(benchmark::kMillisecond);
+
+// The scans of each table a statement made, as the server counts them
+// (sequential and index scans), read with the organiser's login.
+std::map<std::string, long long> tableScans()
+{
+    std::map<std::string, long long> scans;
+    PGconn* conn = PQconnectdb(std::getenv("STRIDEMARK_TEST_SERVER_OWNER"));
+    if (PQstatus(conn) == CONNECTION_OK) {
+        // The counts of this session's own statements reach the view when it commits them.
+        PGresult* r = PQexec(conn, "SELECT pg_stat_clear_snapshot(); SELECT relname, "
+                                   "coalesce(seq_scan, 0) + coalesce(idx_scan, 0) FROM pg_stat_user_tables");
+        for (int i = 0; i < PQntuples(r); ++i) scans[PQgetvalue(r, i, 0)] = std::stoll(PQgetvalue(r, i, 1));
+        PQclear(r);
+    }
+    PQfinish(conn);
+    return scans;
+}
+
+// A desk's start on the night of 12 recorded races and a 13th official:
+// the race's recovery and the betting screen's first read, from a new
+// connection; the counters are the scans of each table one start made.
+void BM_StartOnServer(benchmark::State& state)
+{
+    if (!server()) {
+        state.SkipWithError("no server: run bench/shared.sh");
+        return;
+    }
+    static SharedNightOf12* night = new SharedNightOf12;
+    std::map<std::string, long long> before, after;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TempFolder folder;
+        // The statistics reach the view when the server's collector has them.
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        before = tableScans();
+        state.ResumeTiming();
+        Race desk(
+            folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); },
+            std::make_unique<PgMoneyStore>(server(), "start"));
+        desk.setDataDir(folder.path());
+        desk.recovery().recover();
+        desk.openForBetting();
+        benchmark::DoNotOptimize(desk.night().currentBook());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    after = tableScans();
+    for (const auto& [table, scans] : after)
+        if (scans - before[table] > 0) state.counters[table] = static_cast<double>(scans - before[table]);
+    (void)night;
+}
+BENCHMARK(BM_StartOnServer)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace stridemark
