@@ -173,7 +173,7 @@ void Race::followOtherDesks(const std::set<std::string>& changed)
     const bool race = any({"race_in_progress"});
     try {
         if (files) {
-            const std::vector<std::string> names = folder_.shared->bringIn(folder_.state.dataDir);
+            const std::vector<std::string> names = folder_.shared->bringIn(folder_.listsDir());
             const auto came = [&](const char* name) {
                 return std::find(names.begin(), names.end(), name) != names.end();
             };
@@ -206,13 +206,6 @@ int receiptCountIn(const std::string& folder)
     }
 }
 
-void copyInto(const std::string& from, const std::string& to, const std::string& name)
-{
-    const auto slash = name.find('/');
-    if (slash != std::string::npos) Race::createFolder(to + name.substr(0, slash));
-    copyFile(from + name, to + name);
-}
-
 } // namespace
 
 int Race::exportNight(const std::string& folder)
@@ -226,7 +219,7 @@ int Race::exportNight(const std::string& folder)
     // from its rows.
     store_->mirrorToFolder(to);
     for (const char* name : {"Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Scratched"})
-        if (fileExists(folder_.file(name))) copyInto(folder_.state.dataDir, to, name);
+        if (fileExists(folder_.file(name))) copyFile(folder_.file(name), to + name);
     night_.exportRecord(to);
     // The night's count of receipts, not this desk's last: the single desk
     // numbers on from the last receipt of any desk.
@@ -307,7 +300,7 @@ std::string Race::moveNightFrom(const std::string& folder)
     for (const char* name : {"Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Scratched"})
         if (fileExists(from + name)) names.push_back(name);
     folder_.sharing(names, [&](bool) {
-        for (const std::string& name : names) copyInto(from, folder_.state.dataDir, name);
+        for (const std::string& name : names) copyFile(from + name, folder_.file(name));
         night_.moveRecordFrom(from);
     });
     // The receipts with the night's number their serials carry: a receipt

@@ -51,6 +51,10 @@ public:
     // The race whose bets the screens last read (the race they show).
     const RaceIdentity& shownRace() const { return folder_.ledgerRace; }
     const std::string& dataDir() const { return folder_.state.dataDir; }
+    // Where the data file of that name is: the data folder's, but for the
+    // card, the roster and the scratches of a shared night, whose working
+    // copies are kept apart from it.
+    std::string fileOf(const std::string& name) const { return folder_.file(name); }
     const std::string& defaultFolder() const { return folder_.defaultFolder; }
     std::string file(const char* name) const { return folder_.file(name); }
     // The time as the race's files write it (a fixed clock in tests).

@@ -5,13 +5,39 @@
 #include "core/datafiles.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 
 namespace stridemark {
 
 RaceFolder::RaceFolder(std::string defaultFolder_, CurrencyFormat currency_)
     : defaultFolder(std::move(defaultFolder_)), currency(std::move(currency_))
 {
+}
+
+RaceFolder::~RaceFolder()
+{
+    if (listsDir_.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(listsDir_, ec);
+}
+
+void RaceFolder::keepListsApart()
+{
+    if (listsDir_.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "stridemark-lists-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw FileError(errc::PathFileAccess, "No folder could be made for the card and the roster: " + pattern,
+                            FileOp::None);
+        listsDir_ = pattern + "/";
+    }
+    for (const char* name : {"Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Scratched"}) {
+        const std::string left = state.dataDir + name;
+        if (!fileExists(left)) continue;
+        copyFile(left, listsDir_ + name);
+        deleteFileSynced(left);
+    }
 }
 
 std::string RaceFolder::localTime()
@@ -57,7 +83,7 @@ void RaceFolder::sharing(const std::vector<std::string>& names, const std::funct
     std::vector<std::string> all;
     sharingNames_ = &all;
     try {
-        shared->change(state.dataDir, all, [&](bool broughtIn) {
+        shared->change(listsDir(), all, [&](bool broughtIn) {
             change(broughtIn);
             all.insert(all.end(), names.begin(), names.end());
         });

@@ -41,9 +41,31 @@ public:
     // the ledger is read, cleared when it reads whole or is replaced).
     std::string betsUnreadable;
 
-    // The data file of that bare name in the race's data folder.
-    std::string file(const char* name) const { return state.dataDir + name; }
-    std::string file(const std::string& name) const { return state.dataDir + name; }
+    RaceFolder(const RaceFolder&) = delete;
+    RaceFolder& operator=(const RaceFolder&) = delete;
+    ~RaceFolder();
+
+    // The data file of that bare name in the race's data folder; on a shared
+    // night the card, the roster and the scratches are the working copies
+    // in the lists folder instead.
+    std::string file(const char* name) const { return file(std::string(name)); }
+    std::string file(const std::string& name) const
+    {
+        return (!listsDir_.empty() && isList(name) ? listsDir_ : state.dataDir) + name;
+    }
+    // The card (Horses...), the roster (Bettors...) and the scratches.
+    static bool isList(const std::string& name)
+    {
+        return name.rfind("Horses", 0) == 0 || name.rfind("Bettors", 0) == 0 || name == "Scratched";
+    }
+    // On a shared night the screens work on copies of the server's card,
+    // roster and scratches in a folder of this program's own (made here,
+    // readable by this user alone, removed when the program ends), never in
+    // the data folder: the data folder holds only what is the desk's own.
+    // Lists left in the data folder (typed in before the desk met the
+    // server) are moved into it. Where the lists are kept, ending in '/'.
+    void keepListsApart();
+    const std::string& listsDir() const { return listsDir_.empty() ? state.dataDir : listsDir_; }
 
     // The date and time written on receipts and payments: the computer's
     // clock, or a fixed one for scripted runs.
@@ -97,6 +119,7 @@ public:
     }
 
 private:
+    std::string listsDir_;
     // The files of the shared change under way, which inner changes add to.
     std::vector<std::string>* sharingNames_ = nullptr;
     std::vector<RaceListener*> listeners_;

@@ -24,6 +24,7 @@ std::vector<std::string> RaceRecovery::recover()
         // server's night is brought into it; then the card, the roster and
         // the night's record as the other desks left them.
         night_.keepFolderOfAnotherNight(told);
+        folder_.keepListsApart();
         try {
             // A card and roster typed in before this desk met the server are
             // the night's when the server holds none yet: the server's rows,

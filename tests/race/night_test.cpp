@@ -135,16 +135,16 @@ TEST_F(Night, TheCardIsFrozenAtTheOffButANameMayBeCorrected)
             std::vector<HorseRow> rows;
             for (int p = 1; p <= PostCount; ++p) rows.push_back(race->state().horseTable(p));
             change.edit(rows);
-            const std::string before = folder->read("Horses");
+            const std::string before = readList("Horses");
             const RaceCard::Update update = race->card().updateCard(rows);
             const bool refused = change.named && stage != Stage::Betting;
             EXPECT_EQ(update.refusal.empty(), !refused) << change.what << " at stage " << int(stage);
             if (refused) {
                 EXPECT_NE(update.refusal.find(change.named), std::string::npos) << update.refusal;
-                EXPECT_EQ(folder->read("Horses"), before) << change.what;
+                EXPECT_EQ(readList("Horses"), before) << change.what;
             } else {
-                EXPECT_NE(folder->read("Horses"), before) << change.what << " at stage " << int(stage);
-                EXPECT_EQ(folder->read("Horsesbackup"), folder->read("Horses")) << change.what;
+                EXPECT_NE(readList("Horses"), before) << change.what << " at stage " << int(stage);
+                EXPECT_EQ(readList("Horsesbackup"), readList("Horses")) << change.what;
             }
         }
     }
@@ -161,17 +161,17 @@ TEST_F(Night, UseBackupFilesNeverBringsAScratchedHorseBackAfterTheOff)
     const RefundPlan plan = race->card().planScratch(rows, 4);
     ASSERT_EQ(plan.refusal, "");
     ASSERT_FALSE(race->card().commitScratch(plan).failure);
-    EXPECT_EQ(folder->read("Horsesbackup"), folder->read("Horses"));
+    EXPECT_EQ(readList("Horsesbackup"), readList("Horses"));
     ASSERT_EQ(race->night().closeBetting(), "");
     // An older backup, as a scratch used to leave it.
-    folder->write("Horsesbackup", racetest::card());
-    const std::string scratched = folder->read("Horses");
+    writeList("Horsesbackup", racetest::card());
+    const std::string scratched = readList("Horses");
     // Refused: on the files because the backup would add a horse after the
     // off; on a shared night because a desk's backup never replaces the card.
     const std::string refused = race->restoreFromBackup(Race::Backup::Horses);
     EXPECT_NE(refused.find(racetest::OnServer ? "nothing was replaced" : "post 4 (a horse added)"), std::string::npos)
         << refused;
-    EXPECT_EQ(folder->read("Horses"), scratched);
+    EXPECT_EQ(readList("Horses"), scratched);
 }
 
 // The betting desk itself refuses a post with no horse running: a click on
@@ -625,7 +625,7 @@ TEST_F(Night, ARefundStoppedAtAnyStepIsFinishedWholeWithItsList)
                 if (made && std::string(refund.name) == "scratch") {
                     race->card().openCard();
                     EXPECT_EQ(race->state().horseTable(3).name, "") << where;
-                    EXPECT_EQ(folder->read("Horsesbackup"), folder->read("Horses")) << where;
+                    EXPECT_EQ(readList("Horsesbackup"), readList("Horses")) << where;
                 }
                 if (made && std::string(refund.name) == "delete bettor") {
                     race->roster().openRoster();

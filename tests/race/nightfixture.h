@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <array>
 #include <cstdlib>
 #include <stdexcept>
@@ -80,6 +82,14 @@ protected:
     std::vector<std::string> told;
 
     void SetUp() override { fresh(); }
+
+    // The card's, the roster's and the scratches' files as the race works
+    // on them (apart from the data folder on a shared night).
+    std::string readList(const std::string& name) const { return TempFolder::readPath(race->fileOf(name)); }
+    void writeList(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(race->fileOf(name), std::ios::binary) << text;
+    }
 
     // A new data folder holding a card and three bettors, and a program
     // started on it.

@@ -18,6 +18,7 @@
 #include <barrier>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -662,7 +663,7 @@ TEST_F(InterleavedDesks, ADeskWhoseCardCopyWasPutBackTakesNoBetOnAScratchedHorse
     ASSERT_EQ(plan.refusal, "");
     ASSERT_FALSE(a.race->card().commitScratch(plan).failure);
     b.race->followOtherDesks();
-    b.folder.write("Horses", racetest::card());
+    std::ofstream(b.race->fileOf("Horses"), std::ios::binary) << racetest::card();
     b.race->openForBetting();
     b.race->card().openCard();
     ASSERT_EQ(b.race->state().horseTable(4).name, "HORSE 4") << "the copy was not put back";
@@ -727,12 +728,14 @@ TEST_F(InterleavedDesks, NoFileOfADesksFolderChangesMoneyOrTheNightReport)
         const std::string record = plantRecordCopy(a, b);
         std::string file = d.file;
         if (file.rfind("record/", 0) == 0) file = record + file.substr(7);
-        const std::string text = b.folder.exists(file) ? b.folder.read(file) : std::string();
+        // The card's working copy where the desk keeps it, the rest in its folder.
+        const std::string path = file == "Horses" ? b.race->fileOf(file) : b.folder.path() + file;
+        const std::string text = std::filesystem::exists(path) ? TempFolder::readPath(path) : std::string();
         const std::string damaged = d.damage(text);
         if (damaged == "-")
-            std::filesystem::remove(b.folder.path() + file);
+            std::filesystem::remove(path);
         else
-            b.folder.write(file, damaged);
+            std::ofstream(path, std::ios::binary) << damaged;
         // What the server owes, from a desk whose folder is whole.
         const RaceBook owedNow = a.race->night().currentBook();
         ASSERT_EQ(owedNow.owedWinners.size(), 1u) << d.what;
@@ -755,14 +758,18 @@ TEST_F(InterleavedDesks, NoFileOfADesksFolderChangesMoneyOrTheNightReport)
     }
 }
 
-// On a shared night a desk's folder holds none of the night's money: no
-// race in progress, bets, result, payment or take-back, and no record; a
-// winner paid, a take-back, Next Race, the night report and a restart
-// write none of it there (the card and the roster are the screens' working
-// copies of the server's rows).
-TEST_F(InterleavedDesks, ADesksFolderHoldsNoneOfTheNightsMoney)
+// On a shared night a desk's folder holds none of the night: no card,
+// roster or scratch, no race in progress, bets, result, payment or
+// take-back, and no record; a scratch, a winner paid, a take-back, Next
+// Race, the night report and a restart write none of it there. The
+// screens' working copies of the card and the roster are in a folder of
+// the program's own, readable by this user alone and gone when it ends.
+TEST_F(InterleavedDesks, ADesksFolderHoldsNoneOfTheNight)
 {
     Desk a, b;
+    a.race->card().openCard();
+    ASSERT_FALSE(a.race->card().commitScratch(a.race->card().planScratch(cardOf(a), 9)).failure);
+    b.race->followOtherDesks();
     a.race->openForBetting();
     ASSERT_EQ(a.race->desk().startTurn("SMITH-JOHN"), "");
     ASSERT_EQ(a.race->desk().placeBet(3, Win, 5).outcome, PlacedBet::Outcome::Placed);
@@ -778,13 +785,21 @@ TEST_F(InterleavedDesks, ADesksFolderHoldsNoneOfTheNightsMoney)
         d->race->followOtherDesks();
         d->race->night().nightReport();
         for (const char* name : {"Night", "Nightbackup", "Results", "Resultsbackup", "Payments", "Paymentsbackup",
-                                 "Takebacks"})
+                                 "Takebacks", "Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Scratched"})
             EXPECT_FALSE(d->folder.exists(name)) << name;
+        const std::filesystem::path lists = std::filesystem::path(d->race->fileOf("Horses")).parent_path();
+        EXPECT_NE(lists, std::filesystem::path(d->folder.path()).parent_path());
+        EXPECT_EQ(std::filesystem::status(lists).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all);
+        EXPECT_NE(TempFolder::readPath(d->race->fileOf("Horses")).find("HORSE 8"), std::string::npos);
         for (const char* name : {"Bets", "Betsbackup"})
             EXPECT_EQ(d->folder.exists(name) ? d->folder.read(name) : "", "") << name;
         for (const auto& entry : std::filesystem::directory_iterator(d->folder.path()))
             EXPECT_NE(entry.path().filename().string().rfind("Race ", 0), 0u) << entry.path();
     }
+    const std::filesystem::path lists = std::filesystem::path(a.race->fileOf("Horses")).parent_path();
+    a.race.reset();
+    EXPECT_FALSE(std::filesystem::exists(lists));
 }
 
 // Each race keeps as its own rows the card and the roster it ran with, and

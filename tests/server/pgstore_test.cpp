@@ -500,9 +500,9 @@ TEST_F(DesksOfOneNight, ANightOnFilesMovesOntoTheServerAndComesBackAsFiles)
     TempFolder files;
     {
         Desk single;
-        single.race.reset();
         for (const char* name : {"Horses", "Horsesbackup", "Bettors", "Bettorsbackup"})
-            files.write(name, single.folder.read(name));
+            files.write(name, TempFolder::readPath(single.race->fileOf(name)));
+        single.race.reset();
     }
     auto onFiles = [&] {
         auto race = std::make_unique<Race>(files.path(), [](double v) { return formatMoney(v, DollarsGrouped); });
@@ -564,7 +564,7 @@ TEST_F(DesksOfOneNight, ANightOnFilesMovesOntoTheServerAndComesBackAsFiles)
     Desk b;
     b.race->followOtherDesks();
     EXPECT_EQ(b.race->state().horseTotals(RaceTotalRow).total, 11);
-    EXPECT_EQ(b.folder.read("Bettors"), files.read("Bettors"));
+    EXPECT_EQ(TempFolder::readPath(b.race->fileOf("Bettors")), files.read("Bettors"));
     EXPECT_EQ(b.race->desk().startTurn("JONES-MARY"), "");
     EXPECT_EQ(b.race->desk().turn().priorTotal, 6); // the refunded $7 no longer stands
 
