@@ -5,9 +5,13 @@
 #include "core/datafiles.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+
+#include <unistd.h>
 
 namespace stridemark {
 
@@ -26,7 +30,19 @@ RaceFolder::~RaceFolder()
 void RaceFolder::keepListsApart()
 {
     if (listsDir_.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "stridemark-lists-XXXXXX").string();
+        // Those of a program that was killed (its process gone) are removed.
+        std::error_code ec;
+        const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+        for (const auto& entry : std::filesystem::directory_iterator(temp, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("stridemark-lists-", 0) != 0) continue;
+            const long pid = std::strtol(name.c_str() + 17, nullptr, 10);
+            std::error_code removing;
+            if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+                std::filesystem::remove_all(entry.path(), removing);
+        }
+        std::string pattern =
+            (temp / ("stridemark-lists-" + std::to_string(::getpid()) + "-XXXXXX")).string();
         if (!mkdtemp(pattern.data()))
             throw FileError(errc::PathFileAccess, "No folder could be made for the card and the roster: " + pattern,
                             FileOp::None);

@@ -23,6 +23,9 @@
 #include <optional>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace stridemark {
 namespace {
 
@@ -766,7 +769,17 @@ TEST_F(InterleavedDesks, NoFileOfADesksFolderChangesMoneyOrTheNightReport)
 // the program's own, readable by this user alone and gone when it ends.
 TEST_F(InterleavedDesks, ADesksFolderHoldsNoneOfTheNight)
 {
+    // The lists folder of a desk that was killed (its process gone) is
+    // removed when another starts.
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::filesystem::path left =
+        std::filesystem::temp_directory_path() / ("stridemark-lists-" + std::to_string(gone) + "-left");
+    std::filesystem::create_directories(left);
+    std::ofstream(left / "Horses") << racetest::card();
     Desk a, b;
+    EXPECT_FALSE(std::filesystem::exists(left));
     a.race->card().openCard();
     ASSERT_FALSE(a.race->card().commitScratch(a.race->card().planScratch(cardOf(a), 9)).failure);
     b.race->followOtherDesks();
