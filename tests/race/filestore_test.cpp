@@ -361,3 +361,105 @@ TEST_F(FilesScanning, ANightClearedTakesItsReceiptsWithIt)
     EXPECT_EQ(scanned(tonight), Outcome::NotOfficial);
     EXPECT_EQ(scanned(lastNight), Outcome::OtherNight);
 }
+
+TEST_F(FilesNight, PayingStopsWhenResultsOrPaymentsCannotBeTrusted)
+{
+    const struct {
+        const char* damage;
+        std::function<void(TempFolder&)> apply;
+        const char* says;
+    } cases[] = {
+        {"Results missing", [](TempFolder& f) { std::filesystem::remove(f.path() + "Results"); }, "missing"},
+        {"Results damaged", [](TempFolder& f) { f.write("Results", "3,4,\"x"); }, "damaged"},
+        // A file of another race is moved aside at the start: what is left
+        // is this race's files with one missing.
+        {"Results of another race",
+         [](TempFolder& f) { f.write("Results", "7,\"20260101-000000.1-x\",3,4,5,\"10\"\r\n"); }, "missing"},
+        {"Payments damaged in the middle",
+         [](TempFolder& f) {
+             const std::string p = f.read("Payments");
+             f.write("Payments", "garbage,\r\n" + p);
+         },
+         "cannot be read whole"},
+        {"Payments missing", [](TempFolder& f) { std::filesystem::remove(f.path() + "Payments"); }, "fewer payments"},
+        {"Payments of another race",
+         [](TempFolder& f) { f.write("Payments", "7,\"other\",2,\"JONES-MARY\",3,\"2026-12-15 20:00\"\r\n"); },
+         "fewer payments"},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        reach(Stage::Paid);
+        c.apply(*folder);
+        restart();
+        race->openForBetting();
+        const std::string refused = race->settlement().settleRefusal({3, 4, 5, "10"});
+        EXPECT_NE(refused.find(c.says), std::string::npos) << c.damage << ": " << refused;
+        EXPECT_THROW(race->settlement().settle({3, 4, 5, "10"}), FileError) << c.damage;
+        const WinnerPaid again = race->settlement().payWinner("SMITH-JOHN");
+        EXPECT_FALSE(again.payment) << c.damage;
+        EXPECT_NE(again.refusal.find(c.says), std::string::npos) << c.damage << ": " << again.refusal;
+        EXPECT_NE(race->night().planNextRace().refusal, "") << c.damage;
+        EXPECT_NE(race->night().planClearAll().refusal, "") << c.damage;
+        // The backups bring the race back, with the payment made.
+        ASSERT_TRUE(race->settlement().settlementBackupHelps()) << c.damage;
+        EXPECT_EQ(race->restoreSettlement(), "Results and Payments replaced with their backup files") << c.damage;
+        race->settlement().settle({3, 4, 5, "10"});
+        EXPECT_NE(race->settlement().payWinner("SMITH-JOHN").refusal.find("was paid"), std::string::npos) << c.damage;
+        EXPECT_TRUE(race->settlement().payWinner("BROWN-ANN").payment) << c.damage;
+        expectTheNightAddsUp(c.damage);
+    }
+}
+
+TEST_F(FilesNight, APaymentCutOffBeforeItsBackupIsCaughtUpAtTheNextStart)
+{
+    reach(Stage::Paid);
+    const std::string payments = folder->read("Payments");
+    folder->write("Paymentsbackup", "");
+    restart();
+    EXPECT_EQ(folder->read("Paymentsbackup"), payments);
+    // The screen may never have shown the payment: it is told, once.
+    const std::vector<std::string> notices = race->recovery().takeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("SMITH-JOHN"), std::string::npos) << notices[0];
+    restart();
+    EXPECT_TRUE(race->recovery().takeNotices().empty());
+}
+
+TEST_F(FilesNight, TheBooksCheckFailsWhenAPaymentIsNotTheWinnersShare)
+{
+    // A payment written past the pay screen (a file edited, a bug): the
+    // book's two sides are figured apart, so the race no longer adds up.
+    // (The hall's server refuses such a payment before it is kept.)
+    struct Case {
+        const char* what;
+        int bettor;   // 1 is SMITH-JOHN, a winner; 2 JONES-MARY, who won nothing
+        double extra; // paid beyond the winner's share (all of it for a non-winner)
+        bool addsUp;
+    };
+    const Case cases[] = {
+        {"the winner's share", 1, 0, true},
+        {"more than the share", 1, 995, false},
+        {"a cent short", 1, -0.01, false},
+        {"a bettor who won nothing", 2, 5, false},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        reach(Stage::Official);
+        const RaceBook owing = race->night().currentBook();
+        ASSERT_TRUE(owing.addsUp()) << owing.discrepancy();
+        ASSERT_EQ(owing.owedWinners.at(0).name, "SMITH-JOHN");
+        const double amount = c.bettor == 1 ? owing.owedWinners[0].amount + c.extra : c.extra;
+        Payment payment{race->night().inProgress().race, c.bettor, c.bettor == 1 ? "SMITH-JOHN" : "JONES-MARY", amount,
+                        "2026-12-15 21:04"};
+        race->store().appendPayment(payment, {3, 4, 5, "10"});
+        const RaceBook book = race->night().currentBook();
+        EXPECT_EQ(book.addsUp(), c.addsUp) << c.what;
+        if (c.addsUp) continue;
+        EXPECT_NE(book.discrepancy().find("Race 1 does not add up"), std::string::npos) << c.what;
+        const Document report = race->night().nightReport();
+        EXPECT_NE(std::find_if(report.begin(), report.end(),
+                               [](const std::string& l) { return l.find("does not add up") != std::string::npos; }),
+                  report.end())
+            << c.what;
+    }
+}

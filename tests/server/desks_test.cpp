@@ -761,6 +761,41 @@ TEST_F(InterleavedDesks, NoFileOfADesksFolderChangesMoneyOrTheNightReport)
     }
 }
 
+// A payment that is not the winner's share by the server's own rows (more,
+// a cent short, or to a bettor who won nothing) is refused in its
+// transaction, whatever the desk worked out: nothing is kept, and the book
+// adds up; the share itself is taken.
+TEST_F(InterleavedDesks, APaymentThatIsNotTheWinnersShareIsRefusedByTheServer)
+{
+    Desk a, b;
+    officialRace(a, b);
+    const RaceBook owing = a.race->night().currentBook();
+    ASSERT_EQ(owing.owedWinners.size(), 1u);
+    const double share = owing.owedWinners[0].amount; // SMITH-JOHN's
+    const struct {
+        const char* what;
+        int bettor; // 1 SMITH-JOHN won; 2 JONES-MARY did not
+        double amount;
+        bool taken;
+    } cases[] = {
+        {"more than the share", 1, share + 9.95, false},
+        {"a cent short", 1, share - 0.01, false},
+        {"a bettor who won nothing", 2, 5, false},
+        {"the winner's share", 1, share, true},
+    };
+    for (const auto& c : cases) {
+        Payment payment{a.race->night().inProgress().race, c.bettor, c.bettor == 1 ? "SMITH-JOHN" : "JONES-MARY",
+                        c.amount, "2026-12-15 21:04"};
+        if (c.taken)
+            EXPECT_NO_THROW(b.race->store().appendPayment(payment, Result)) << c.what;
+        else
+            EXPECT_THROW(b.race->store().appendPayment(payment, Result), RaceOvertaken) << c.what;
+        const RaceBook book = a.race->night().currentBook();
+        EXPECT_EQ(book.paid, c.taken ? toCents(share) : 0) << c.what;
+        EXPECT_TRUE(book.addsUp()) << c.what << ": " << book.discrepancy();
+    }
+}
+
 // On a shared night a desk's folder holds none of the night: no card,
 // roster or scratch, no race in progress, bets, result, payment or
 // take-back, and no record; a scratch, a winner paid, a take-back, Next
