@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <csignal>
@@ -585,6 +586,98 @@ TEST_F(DesksOfOneNight, ANightOnFilesMovesOntoTheServerAndComesBackAsFiles)
     EXPECT_EQ(single.receipts().scan(smithsSerial).receipt.name, "SMITH-JOHN");
     EXPECT_EQ(single.night().currentBook().bet, 1800);
     EXPECT_EQ(single.night().currentBook().refunded, 700);
+}
+
+// A night on files with a race recorded (its winner not yet paid) and a
+// race called off moves onto the server as rows: the same books, the late
+// winner paid there what the files owe him, once; exported back, each race
+// of the record is a folder as the single desk keeps it, and the night
+// report on the files it makes is the server's.
+TEST_F(DesksOfOneNight, ANightsRecordMovesOntoTheServerAsRowsAndComesBackAsFolders)
+{
+    TempFolder files;
+    {
+        Desk single;
+        for (const char* name : {"Horses", "Horsesbackup", "Bettors", "Bettorsbackup"})
+            files.write(name, TempFolder::readPath(single.race->fileOf(name)));
+        single.race.reset();
+    }
+    auto onFiles = [&](const std::string& folder) {
+        auto race = std::make_unique<Race>(folder, [](double v) { return formatMoney(v, DollarsGrouped); });
+        race->setDataDir(folder);
+        race->recovery().recover();
+        race->ledger().openBackupChannel();
+        race->openForBetting();
+        return race;
+    };
+    std::vector<RaceBook> booksOnFiles;
+    {
+        auto race = onFiles(files.path());
+        ASSERT_EQ(race->desk().startTurn("SMITH-JOHN"), "");
+        ASSERT_EQ(race->desk().placeBet(3, Win, 10).outcome, PlacedBet::Outcome::Placed);
+        ASSERT_EQ(race->desk().placeBet(3, Win, 50).outcome, PlacedBet::Outcome::Placed);
+        ASSERT_TRUE(race->desk().clearPriorBet(2).takenBack);
+        race->desk().payTurn();
+        ASSERT_EQ(race->desk().startTurn("JONES-MARY"), "");
+        ASSERT_EQ(race->desk().placeBet(4, Win, 10).outcome, PlacedBet::Outcome::Placed);
+        race->desk().payTurn();
+        ASSERT_EQ(race->night().closeBetting(), "");
+        race->openForBetting();
+        race->settlement().settle({3, 4, 5, "10"}, race->shownRace());
+        race->night().commitNextRace();
+        // Race 2 called off.
+        race->openForBetting();
+        ASSERT_EQ(race->desk().startTurn("JONES-MARY"), "");
+        ASSERT_EQ(race->desk().placeBet(5, Win, 4).outcome, PlacedBet::Outcome::Placed);
+        race->desk().payTurn();
+        ASSERT_EQ(race->night().planClearAll().refusal, "");
+        race->night().commitClearAll();
+        for (const RecordedRace& r : race->night().recordedRaces()) booksOnFiles.push_back(r.book());
+    }
+    ASSERT_EQ(booksOnFiles.size(), 2u);
+    ASSERT_EQ(booksOnFiles[0].owedWinners.size(), 1u);
+
+    Desk a;
+    ASSERT_EQ(a.race->moveNightFrom(files.path()), "");
+    Desk b;
+    const std::vector<RecordedRace> record = b.race->night().recordedRaces();
+    ASSERT_EQ(record.size(), 2u);
+    EXPECT_FALSE(record[0].calledOff);
+    EXPECT_TRUE(record[1].calledOff);
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        const RaceBook book = record[i].book();
+        EXPECT_EQ(book.race, booksOnFiles[i].race) << i;
+        EXPECT_EQ(book.bet, booksOnFiles[i].bet) << i;
+        EXPECT_EQ(book.refunded, booksOnFiles[i].refunded) << i;
+        EXPECT_EQ(book.owed, booksOnFiles[i].owed) << i;
+        EXPECT_EQ(book.raised, booksOnFiles[i].raised) << i;
+        EXPECT_TRUE(book.addsUp()) << i << ": " << book.discrepancy();
+    }
+    const WinnerPaid late = b.race->settlement().payLateWinner(record[0].race, "SMITH-JOHN");
+    ASSERT_TRUE(late.payment) << late.refusal;
+    EXPECT_EQ(toCents(late.payment->amountToPay), booksOnFiles[0].owed);
+    EXPECT_FALSE(a.race->settlement().payLateWinner(record[0].race, "SMITH-JOHN").payment) << "paid twice";
+
+    TempFolder exported;
+    b.race->exportNight(exported.path());
+    std::vector<std::string> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(exported.path()))
+        if (entry.is_directory()) folders.push_back(entry.path().filename().string());
+    std::sort(folders.begin(), folders.end());
+    ASSERT_EQ(folders.size(), 2u);
+    EXPECT_EQ(folders[0].rfind("Race 01", 0), 0u);
+    EXPECT_EQ(folders[1].rfind("Race 02", 0), 0u);
+    // Race 1's bets with their take-back as the files kept them.
+    std::string recordOnFiles;
+    for (const auto& entry : std::filesystem::directory_iterator(files.path()))
+        if (entry.path().filename().string().rfind("Race 01", 0) == 0) recordOnFiles = entry.path().string() + "/";
+    for (const char* name : {"Bets", "Takebacks", "Horses", "Bettors", "Results"})
+        EXPECT_EQ(exported.read(folders[0] + "/" + name), TempFolder::readPath(recordOnFiles + name)) << name;
+    Race single(exported.path(), [](double v) { return formatMoney(v, DollarsGrouped); });
+    ASSERT_TRUE(single.readInit());
+    single.recovery().recover();
+    EXPECT_EQ(single.night().nightReport(), b.race->night().nightReport());
+    EXPECT_TRUE(single.settlement().racesOwingWinners().empty());
 }
 
 // The server killed like a power cut (SIGKILL to it and its processes) at
