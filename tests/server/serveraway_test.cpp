@@ -244,6 +244,13 @@ std::string withoutCertificate()
     return address;
 }
 
+// The value of one parameter of the address (name=...).
+std::string addressOption(const std::string& address, const std::string& name)
+{
+    const auto at = address.find(name + "=") + name.size() + 1;
+    return address.substr(at, address.find('&', at) - at);
+}
+
 // The address with one of its parameters (name=...) given another value.
 std::string withParameter(std::string address, const std::string& name, const std::string& value)
 {
@@ -264,15 +271,31 @@ TEST_F(ServerAway, ADeskTrustsTheCertificateItKeptAndNoOther)
     EXPECT_NO_THROW(PgMoneyStore(withoutCertificate(), "again", trust));
     EXPECT_EQ(readWholeFile(trust), kept) << "a server trusted already was kept twice";
 
-    // Another server at the same address (a stranger, or the server made again).
+    // Another server at the same address (a stranger, or the server made
+    // again): refused, whatever else the address says. Only a chain the
+    // library checks against a certificate given (verify-ca) stands in for
+    // the fingerprint kept.
     desk.write("hall-servers", kept.substr(0, kept.find(' ')) + " 00:11:22:33\n");
-    try {
-        PgMoneyStore stranger(withoutCertificate(), "stranger", trust);
-        ADD_FAILURE() << "a server with another certificate was trusted";
-    } catch (const FileError& e) {
-        EXPECT_NE(e.description.find("certificate other than the one this desk trusted"), std::string::npos)
-            << e.description;
+    const struct {
+        const char* what;
+        std::string address;
+    } strangers[] = {
+        {"the address as printed", withoutCertificate()},
+        {"a name holding sslrootcert", withoutCertificate() + "&application_name=sslrootcert"},
+        {"a certificate named but not checked", withoutCertificate() + "&sslmode=require&sslrootcert=" +
+                                                    addressOption(server(), "sslrootcert")},
+        {"encryption asked off", withoutCertificate() + "&sslmode=prefer&channel_binding=disable"},
+    };
+    for (const auto& c : strangers) {
+        try {
+            PgMoneyStore stranger(c.address, "stranger", trust);
+            ADD_FAILURE() << "a server with another certificate was trusted: " << c.what;
+        } catch (const FileError& e) {
+            EXPECT_NE(e.description.find("certificate other than the one this desk trusted"), std::string::npos)
+                << c.what << ": " << e.description;
+        }
     }
+    EXPECT_NO_THROW(PgMoneyStore(server(), "checked by its certificate", trust));
 }
 
 TEST_F(ServerAway, ADeskIsNeverLetInWithoutEncryptionOrTheDesksPassword)
@@ -281,13 +304,18 @@ TEST_F(ServerAway, ADeskIsNeverLetInWithoutEncryptionOrTheDesksPassword)
     desk.write("wrong", "*:*:*:stridemark_desk:not-the-password\n");
     ::chmod((desk.path() + "wrong").c_str(), 0600);
     const std::string address = server();
+    // An address asking for no encryption is encrypted all the same.
+    {
+        PgMoneyStore asked(withParameter(address, "sslmode", "disable"), "desk");
+        EXPECT_TRUE(asked.serverAnswering());
+        EXPECT_FALSE(asked.fingerprint().empty()) << "a desk talked in clear";
+    }
     const struct {
         const char* what;
         std::string address;
         int code;
         const char* said;
     } cases[] = {
-        {"in clear", withParameter(address, "sslmode", "disable"), errc::ServerLost, "cannot be reached"},
         {"without a password", withParameter(address, "passfile", desk.path() + "none"), errc::ServerPassword,
          "asks for the desks' password"},
         {"with a wrong password", withParameter(address, "passfile", desk.path() + "wrong"), errc::ServerPassword,

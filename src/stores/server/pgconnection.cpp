@@ -20,6 +20,28 @@
 #include <string_view>
 
 namespace stridemark {
+
+namespace {
+
+// The value an address (a URI or key=value string) gives one option, empty
+// when it gives none or does not parse.
+std::string addressOption(const std::string& address, const char* keyword)
+{
+    std::string value;
+    if (PQconninfoOption* options = PQconninfoParse(address.c_str(), nullptr)) {
+        for (PQconninfoOption* o = options; o->keyword; ++o)
+            if (std::string_view(o->keyword) == keyword && o->val) value = o->val;
+        PQconninfoFree(options);
+    }
+    return value;
+}
+
+bool verifiedByLibrary(const std::string& sslmode)
+{
+    return sslmode == "verify-ca" || sslmode == "verify-full";
+}
+
+} // namespace
 namespace pg {
 
 std::string randomToken()
@@ -96,19 +118,25 @@ void PgMoneyStore::Connection::connect()
         // give up on a silent server within seconds, not minutes.
         // Encrypted, and the password proven over the encrypted line
         // only (channel binding): a desk never talks to the hall in clear.
+        // Encryption and channel binding come after it and win: no text of
+        // an address turns them off. A certificate chain checked by the
+        // library (verify-ca, verify-full) is kept as asked.
+        const std::string sslmode = verifiedByLibrary(addressOption(conninfo, "sslmode")) ?
+                                        addressOption(conninfo, "sslmode") :
+                                        std::string("require");
         const char* keys[] = {"connect_timeout",
                               "keepalives",
                               "keepalives_idle",
                               "keepalives_interval",
                               "keepalives_count",
                               "tcp_user_timeout",
-                              "sslmode",
-                              "channel_binding",
                               "application_name",
                               "dbname",
+                              "sslmode",
+                              "channel_binding",
                               nullptr};
-        const char* values[] = {
-            "2", "1", "5", "2", "2", "6000", "require", "require", "stridemark", conninfo.c_str(), nullptr};
+        const char* values[] = {"2",        "1", "5", "2", "2", "6000", "stridemark", conninfo.c_str(),
+                                sslmode.c_str(), "require", nullptr};
         conn = PQconnectdbParams(keys, values, 1);
     }
     if (!connected()) {
@@ -171,7 +199,15 @@ void PgMoneyStore::Connection::connect()
 
 void PgMoneyStore::Connection::checkCertificate()
 {
-    if (trustFile.empty() || conninfo.find("sslrootcert") != std::string::npos) return;
+    // Only a chain the library itself checked against a given certificate
+    // stands in for the fingerprint kept: never a word somewhere in the address.
+    std::string effective;
+    if (PQconninfoOption* options = PQconninfo(conn)) {
+        for (PQconninfoOption* o = options; o->keyword; ++o)
+            if (std::string_view(o->keyword) == "sslmode" && o->val) effective = o->val;
+        PQconninfoFree(options);
+    }
+    if (trustFile.empty() || verifiedByLibrary(effective)) return;
     const std::string shown = peerFingerprint();
     const std::string server = std::string(PQhost(conn)) + ":" + PQport(conn);
     std::string kept;
