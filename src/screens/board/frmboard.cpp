@@ -415,9 +415,13 @@ void FrmBoard::drawResult()
     if (raised) {
         // The night's total too, once an earlier race of the night raised money.
         QString text = QStringLiteral("RAISED FOR THE CAUSE  ") + qs(formatMoney(payoff.houseAmount, DollarsGrouped));
-        if (session_.race.night().raisedBefore() > 0)
-            text += QStringLiteral("   TONIGHT  ") +
-                    qs(formatMoney(session_.race.night().raisedBefore() + payoff.houseAmount, DollarsGrouped));
+        try {
+            // The night's record, read where it is kept (the hall's server may be away).
+            if (const double before = session_.race.night().raisedBefore(); before > 0)
+                text += QStringLiteral("   TONIGHT  ") + qs(formatMoney(before + payoff.houseAmount, DollarsGrouped));
+        } catch (const FileError&) {
+            // This race's alone until the record can be read again.
+        }
         if (lblraised_->text() != text) fitText(lblraised_, text, askedPixels(lblraised_));
     }
 }
