@@ -244,19 +244,22 @@ void PgMoneyStore::change(const std::string& dataDir, const std::vector<std::str
             }
             // The race in progress keeps the card and the roster it runs
             // with: at every change of them, and when it has none yet (a
-            // race just begun takes the night's as they stand).
-            db_->exec("DELETE FROM race_posts WHERE race_stamp = (SELECT stamp FROM race_in_progress WHERE id = 1) "
-                      "AND $1::boolean",
-                      {cardChanged ? "true" : "false"});
-            db_->exec("INSERT INTO race_posts (race_stamp, post, pool, saddle, name) "
-                      "SELECT p.stamp, c.post, c.pool, c.saddle, c.name FROM race_in_progress p, card_posts c "
-                      "WHERE p.id = 1 AND NOT EXISTS (SELECT 1 FROM race_posts WHERE race_stamp = p.stamp)");
-            db_->exec("DELETE FROM race_bettors WHERE race_stamp = (SELECT stamp FROM race_in_progress WHERE id = 1) "
-                      "AND $1::boolean",
-                      {rosterChanged ? "true" : "false"});
-            db_->exec("INSERT INTO race_bettors (race_stamp, line, number, name) "
-                      "SELECT p.stamp, r.line, r.number, r.name FROM race_in_progress p, roster r "
-                      "WHERE p.id = 1 AND NOT EXISTS (SELECT 1 FROM race_bettors WHERE race_stamp = p.stamp)");
+            // race just begun takes the night's as they stand). Its stamp
+            // read once, after the change (which may have begun a race).
+            const Connection::Result now = db_->exec("SELECT stamp FROM race_in_progress WHERE id = 1");
+            if (now.rows() == 1) {
+                const std::string stamp = now.at(0, 0);
+                if (cardChanged) db_->exec("DELETE FROM race_posts WHERE race_stamp = $1", {stamp});
+                db_->exec("INSERT INTO race_posts (race_stamp, post, pool, saddle, name) "
+                          "SELECT $1, post, pool, saddle, name FROM card_posts "
+                          "WHERE NOT EXISTS (SELECT 1 FROM race_posts WHERE race_stamp = $1)",
+                          {stamp});
+                if (rosterChanged) db_->exec("DELETE FROM race_bettors WHERE race_stamp = $1", {stamp});
+                db_->exec("INSERT INTO race_bettors (race_stamp, line, number, name) "
+                          "SELECT $1, line, number, name FROM roster "
+                          "WHERE NOT EXISTS (SELECT 1 FROM race_bettors WHERE race_stamp = $1)",
+                          {stamp});
+            }
             // The posts that run, as the night's card says: bets are checked
             // against these, never against what a desk's folder holds.
             db_->exec("UPDATE race_in_progress SET posts_running = c.running FROM "
