@@ -17,11 +17,6 @@
 
 namespace stridemark {
 
-// Where the money of the race in progress is kept: which race it is and its
-// phase, its bets, its official result and its payments, each with the copy
-// that a damaged one is brought back from. The operations of the race ask
-// the store, never the files: the single desk keeps it in the data folder's
-// files (FileMoneyStore); several desks would share one database.
 // The bettor whose turn the bets begin.
 struct TurnStart {
     int bettor = 0;
@@ -36,6 +31,13 @@ struct RecordedEntry {
     bool calledOff = false;
 };
 
+// Where the night's money is kept: which race is in progress and its phase,
+// its bets, its official result and its payments (each with the copy that a
+// damaged one is brought back from, where there is one), the receipts, the
+// turns, and where the store keeps it itself the night's record. The
+// operations of the race ask the store, never the files: the single desk
+// keeps it in the data folder's files (FileMoneyStore); several desks share
+// one database (PgMoneyStore).
 class MoneyStore {
 public:
     virtual ~MoneyStore() = default;
@@ -164,7 +166,7 @@ public:
     // The identity of the night the store keeps where desks share one;
     // empty where the data folder is the night.
     virtual std::string nightIdentity() const { return {}; }
-    // Where the card, the roster and the night's record are shared with other
+    // Where the card, the roster and the scratches are shared with other
     // desks; none where one desk has the folder to itself.
     virtual SharedFiles* sharedFiles() { return nullptr; }
     // The next receipt number where the desks share one count; none where

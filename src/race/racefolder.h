@@ -79,10 +79,10 @@ public:
     void setNightNumbers(NightNumbers numbers) { nightNumbers_ = std::move(numbers); }
     int drawNightNumber() const { return nightNumbers_(); }
 
-    // Where the files every desk of a shared night reads alike are kept;
-    // none for the single desk.
+    // Where the card, the roster and the scratches every desk of a shared
+    // night reads alike are kept; none for the single desk.
     SharedFiles* shared = nullptr;
-    // A change of such files (names relative to the data folder): on a shared
+    // A change of such files (names relative to the lists folder): on a shared
     // night made under the desks' lock on copies brought up to date (the
     // argument says whether any was brought in anew, so the tables read from
     // them are read again), and shared when it returns. On the single desk

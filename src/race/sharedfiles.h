@@ -6,15 +6,17 @@
 
 namespace stridemark {
 
-// Files of the data folder that every desk of a shared night must read alike
-// (the card, the roster, the night's record), kept where the desks meet. Each
-// desk works on its own copy in its folder; a change is made on a copy
-// brought up to date, under a lock the other desks wait for, and reaches them
-// before the lock is let go.
+// The card, the roster and the scratches, which every desk of a shared
+// night must read alike: kept where the desks meet (the server's rows), and
+// worked on by the screens as files in a folder of the desk's program of its
+// own (never the data folder). A change is made on those files brought up
+// to date, under a lock the other desks wait for, and goes back where the
+// desks meet before the lock is let go, in one transaction with whatever
+// else the change keeps there (a race recorded, a refund).
 class SharedFiles {
 public:
     virtual ~SharedFiles() = default;
-    // Runs change with those files (names relative to the folder) brought up
+    // Runs change with those files (names relative to the folder given) brought up
     // to date and locked against the other desks' changes; its argument says
     // whether any file was brought in anew, so that what was read from them
     // is read again. What change wrote (or removed) of them is shared when

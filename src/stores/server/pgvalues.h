@@ -28,7 +28,7 @@ inline constexpr int NightSchemaVersion = 6;
 
 // The lock space of the bettors' turns.
 inline constexpr int TurnLocks = 74140002;
-// The lock of the shared files: one change at a time across the desks.
+// The lock of the card, the roster and the scratches: one change of them at a time across the desks.
 inline constexpr int FilesLock = 74140003;
 
 inline const char* const UndefinedTable = "42P01";
