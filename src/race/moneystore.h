@@ -6,6 +6,9 @@
 #include "readers.h"
 #include "settlementfiles.h"
 #include "deskpresence.h"
+#include "receiptkeeper.h"
+#include "recordkeeper.h"
+#include "turnkeeper.h"
 #include "sharedfiles.h"
 
 #include "core/fileerror.h"
@@ -17,20 +20,6 @@
 
 namespace stridemark {
 
-// The bettor whose turn the bets begin.
-struct TurnStart {
-    int bettor = 0;
-    std::string name;
-};
-
-// A race of the night's record as a store that keeps the record itself
-// lists it.
-struct RecordedEntry {
-    RaceIdentity race;
-    std::string banner;
-    bool calledOff = false;
-};
-
 // Where the night's money is kept: which race is in progress and its phase,
 // its bets, its official result and its payments (each with the copy that a
 // damaged one is brought back from, where there is one), the receipts, the
@@ -38,7 +27,7 @@ struct RecordedEntry {
 // operations of the race ask the store, never the files: the single desk
 // keeps it in the data folder's files (FileMoneyStore); several desks share
 // one database (PgMoneyStore).
-class MoneyStore {
+class MoneyStore : public ReceiptKeeper, public TurnKeeper, public RecordKeeper {
 public:
     virtual ~MoneyStore() = default;
 
@@ -73,25 +62,6 @@ public:
     {
         (void)race;
         return std::nullopt;
-    }
-    // The night's record where the store keeps it itself (the hall's server:
-    // a state of each race's row, with its card, roster and money as rows);
-    // nothing where the record is the data folder's race folders.
-    virtual std::optional<std::vector<RecordedEntry>> keptRecord() const { return std::nullopt; }
-    virtual bool keepsRecord() const { return false; }
-    // The race in progress kept in the night's record (recorded or called
-    // off, with its banner), as part of the transition under way; a race
-    // recorded already stays as it is. Only where keptRecord() is kept.
-    virtual void recordRace(const RecordedEntry& race) { (void)race; }
-    // The night's record set aside by Initialize Files: its races stay in
-    // the store, in no night's record.
-    virtual void setRecordAside() {}
-    // A race of a night moved in from files, kept in the record whole: its
-    // card, roster, bets with take-backs, result and payments.
-    virtual void keepMovedRace(const RecordedEntry& race, const RaceValues& values)
-    {
-        (void)race;
-        (void)values;
     }
     // The store itself refuses a bet after the off, in the transaction that
     // would keep it: the desk need not ask for the phase first.
@@ -169,45 +139,7 @@ public:
     // Where the card, the roster and the scratches are shared with other
     // desks; none where one desk has the folder to itself.
     virtual SharedFiles* sharedFiles() { return nullptr; }
-    // The next receipt number where the desks share one count; none where
-    // the data folder's Receipts file counts them.
-    virtual std::optional<int> nextReceiptNumber() { return std::nullopt; }
-    // The last receipt number the shared count gave (0: none yet), and the
-    // count carried on from a night's last number (a night moved in): a
-    // receipt number never repeats within a night, wherever it is kept.
-    virtual std::optional<int> lastReceiptNumber() const { return std::nullopt; }
-    virtual void continueReceiptsFrom(int last) { (void)last; }
 
-    // The night's number printed in every receipt's serial: drawn at the
-    // night's first receipt and kept with its receipts on the single desk,
-    // the night's identity's on a shared night. FileError when it cannot be
-    // kept.
-    virtual int receiptNight() = 0;
-    // A night moved in keeps the number its receipts were printed with
-    // (where the store does not keep it with the receipts themselves).
-    virtual void continueReceiptNight(int night) { (void)night; }
-    // Each receipt kept as made, synced, before it is printed, so that a
-    // scan finds it and a reprint repeats it; the night's receipts in the
-    // order they were made.
-    virtual void keepReceipt(const KeptReceipt& receipt) = 0;
-    virtual ReceiptBookRead readReceipts() const = 0;
-    // The night's number and the receipts of that number in that race only
-    // (more than one only where a count was lost), for a scan.
-    virtual ReceiptBookRead findReceipts(const ReceiptWanted& wanted) const = 0;
-
-    // A bettor's turn at this desk, held against the other desks of a shared
-    // night (false: another desk is serving that bettor); on the single desk
-    // every turn is free.
-    virtual bool holdTurn(int bettor) { return (void)bettor, true; }
-    virtual void releaseTurn(int bettor) { (void)bettor; }
-    virtual void endTurn(int bettor) { (void)bettor; }
-    // Whether the turn's money is still this desk's to collect: false when
-    // another desk took the turn over (its lock lost while this desk was
-    // away or frozen) and collects it there. Always on the single desk.
-    virtual bool turnIsThisDesks(int bettor) { return (void)bettor, true; }
-    // The bets of a turn that a desk of a shared night left unpaid (it
-    // stopped mid-turn), less those taken back; none on the single desk.
-    virtual std::vector<BetRecord> unpaidTurnBets(int bettor) { return (void)bettor, std::vector<BetRecord>{}; }
 };
 
 } // namespace stridemark

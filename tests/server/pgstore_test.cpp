@@ -495,26 +495,33 @@ TEST_F(DesksOfOneNight, NextRaceAtTwoDesksAtOnceRecordsTheRaceOnce)
     EXPECT_EQ(b.race->night().inProgress().race, c.race->night().inProgress().race);
 }
 
+// The card and the roster a desk of the shared night starts with, as the
+// files of a night kept on one desk's folder.
+void writeDesksLists(const TempFolder& files)
+{
+    servertest::Desk single;
+    for (const char* name : {"Horses", "Horsesbackup", "Bettors", "Bettorsbackup"})
+        files.write(name, TempFolder::readPath(single.race->fileOf(name)));
+}
+
+// A single desk started on the night kept in folder, open for betting.
+std::unique_ptr<Race> raceOnFiles(const std::string& folder)
+{
+    auto race = std::make_unique<Race>(folder, [](double v) { return formatMoney(v, DollarsGrouped); });
+    race->setDataDir(folder);
+    race->recovery().recover();
+    race->ledger().openBackupChannel();
+    race->openForBetting();
+    return race;
+}
+
 TEST_F(DesksOfOneNight, ANightOnFilesMovesOntoTheServerAndComesBackAsFiles)
 {
     // A night begun on the files of one desk, with a race in its record.
     TempFolder files;
+    writeDesksLists(files);
     {
-        Desk single;
-        for (const char* name : {"Horses", "Horsesbackup", "Bettors", "Bettorsbackup"})
-            files.write(name, TempFolder::readPath(single.race->fileOf(name)));
-        single.race.reset();
-    }
-    auto onFiles = [&] {
-        auto race = std::make_unique<Race>(files.path(), [](double v) { return formatMoney(v, DollarsGrouped); });
-        race->setDataDir(files.path());
-        race->recovery().recover();
-        race->ledger().openBackupChannel();
-        race->openForBetting();
-        return race;
-    };
-    {
-        auto race = onFiles();
+        auto race = raceOnFiles(files.path());
         race->desk().startTurn("SMITH-JOHN");
         // $50 typed for $5, taken back in the turn: neither bet nor refunded.
         ASSERT_EQ(race->desk().placeBet(3, Win, 50).outcome, PlacedBet::Outcome::Placed);
@@ -596,23 +603,10 @@ TEST_F(DesksOfOneNight, ANightOnFilesMovesOntoTheServerAndComesBackAsFiles)
 TEST_F(DesksOfOneNight, ANightsRecordMovesOntoTheServerAsRowsAndComesBackAsFolders)
 {
     TempFolder files;
-    {
-        Desk single;
-        for (const char* name : {"Horses", "Horsesbackup", "Bettors", "Bettorsbackup"})
-            files.write(name, TempFolder::readPath(single.race->fileOf(name)));
-        single.race.reset();
-    }
-    auto onFiles = [&](const std::string& folder) {
-        auto race = std::make_unique<Race>(folder, [](double v) { return formatMoney(v, DollarsGrouped); });
-        race->setDataDir(folder);
-        race->recovery().recover();
-        race->ledger().openBackupChannel();
-        race->openForBetting();
-        return race;
-    };
+    writeDesksLists(files);
     std::vector<RaceBook> booksOnFiles;
     {
-        auto race = onFiles(files.path());
+        auto race = raceOnFiles(files.path());
         ASSERT_EQ(race->desk().startTurn("SMITH-JOHN"), "");
         ASSERT_EQ(race->desk().placeBet(3, Win, 10).outcome, PlacedBet::Outcome::Placed);
         ASSERT_EQ(race->desk().placeBet(3, Win, 50).outcome, PlacedBet::Outcome::Placed);
