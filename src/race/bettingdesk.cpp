@@ -427,7 +427,7 @@ std::optional<UnpaidTurn> BettingDesk::unpaidTurn()
         keepTurnAside(std::to_string(e.code) + " " + e.description);
         return std::nullopt;
     }
-    if (store_.sharedFiles()) {
+    if (folder_.shared) {
         // On a shared night the server keeps the turn, and other desks'
         // bets come between this desk's: the file cannot count them. The
         // turn is offered at whichever desk picks the bettor next.

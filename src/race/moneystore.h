@@ -9,7 +9,7 @@
 #include "receiptkeeper.h"
 #include "recordkeeper.h"
 #include "turnkeeper.h"
-#include "sharedfiles.h"
+#include "listkeeper.h"
 
 #include "core/fileerror.h"
 #include "core/racestate.h"
@@ -27,7 +27,7 @@ namespace stridemark {
 // operations of the race ask the store, never the files: the single desk
 // keeps it in the data folder's files (FileMoneyStore); several desks share
 // one database (PgMoneyStore).
-class MoneyStore : public ReceiptKeeper, public TurnKeeper, public RecordKeeper {
+class MoneyStore : public ListKeeper, public ReceiptKeeper, public TurnKeeper, public RecordKeeper {
 public:
     virtual ~MoneyStore() = default;
 
@@ -67,7 +67,6 @@ public:
     // would keep it: the desk need not ask for the phase first.
     virtual bool refusesBetsAfterTheOff() const { return false; }
 
-    enum class Copy { Main, Backup };
     virtual ResultsRead readResult(Copy copy) const = 0;
     // The result of the race, then its backup.
     virtual void keepResult(const RaceIdentity& race, const PayoffInput& input) = 0;
@@ -136,10 +135,6 @@ public:
     // The identity of the night the store keeps where desks share one;
     // empty where the data folder is the night.
     virtual std::string nightIdentity() const { return {}; }
-    // Where the card, the roster and the scratches are shared with other
-    // desks; none where one desk has the folder to itself.
-    virtual SharedFiles* sharedFiles() { return nullptr; }
-
 };
 
 } // namespace stridemark

@@ -19,7 +19,8 @@ Race::Race(std::string defaultFolder, CurrencyFormat currency, std::unique_ptr<M
       recovery_(folder_, ledger_, card_, roster_, desk_, settlement_, night_),
       receipts_(folder_, *store_, settlement_, night_)
 {
-    folder_.shared = store_->sharedFiles();
+    folder_.lists = store_.get();
+    folder_.shared = store_->presence() != nullptr;
 }
 
 bool Race::readInit()
@@ -173,15 +174,12 @@ void Race::followOtherDesks(const std::set<std::string>& changed)
     const bool race = any({"race_in_progress"});
     try {
         if (files) {
-            const std::vector<std::string> names = folder_.shared->bringIn(folder_.listsDir());
-            const auto came = [&](const char* name) {
-                return std::find(names.begin(), names.end(), name) != names.end();
-            };
-            if (came("Horses") || came("Scratched")) {
+            const ListsMoved moved = store_->takeListChanges();
+            if (moved.card || moved.scratches) {
                 card_.load(FileOp::CardRead);
                 folder_.notify(&RaceListener::cardChanged);
             }
-            if (came("Bettors")) roster_.load(FileOp::RosterRead, RaceRoster::MissingRoster::Create);
+            if (moved.roster) roster_.load(FileOp::RosterRead, RaceRoster::MissingRoster::Create);
         }
         if (files || race || any({"bets"})) ledger_.load();
     } catch (const FileError&) {
@@ -214,12 +212,16 @@ int Race::exportNight(const std::string& folder)
     if (!to.empty() && to.back() != '/') to += '/';
     createFolder(to);
     followOtherDesks();
-    // The race in progress from the server's rows, the card and the roster
-    // as the desk's files hold them from the server, each race of the record
-    // from its rows.
+    RaceFolder exported(to, folder_.currency);
+    exported.state.bannerText = folder_.state.bannerText;
+    exported.state.dataDir = to;
+    // The race in progress, the card, the roster and the scratches, and each
+    // race of the record, from the store's rows.
     store_->mirrorToFolder(to);
     for (const char* name : {"Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Scratched"})
-        if (fileExists(folder_.file(name))) copyFile(folder_.file(name), to + name);
+        if (fileExists(to + name)) deleteFile(to + name);
+    FileMoneyStore exportedLists(exported);
+    copyLists(*store_, exportedLists);
     night_.exportRecord(to);
     // The night's count of receipts, not this desk's last: the single desk
     // numbers on from the last receipt of any desk.
@@ -237,9 +239,6 @@ int Race::exportNight(const std::string& folder)
         appendToFile(to + ReceiptBookFile, text);
     }
     // Init naming the folder itself, as a single desk started on it expects.
-    RaceFolder exported(to, folder_.currency);
-    exported.state.bannerText = folder_.state.bannerText;
-    exported.state.dataDir = to;
     exported.writeInit();
     return static_cast<int>(store_->readBets().records.size());
 }
@@ -294,13 +293,10 @@ std::string Race::moveNightFrom(const std::string& folder)
     }
     if (now.phase != (withResult ? Phase::Official : Phase::Betting))
         store_->writeRaceInProgress(now, RaceInProgress{now.race, withResult ? Phase::Official : Phase::Betting});
-    // The card and the roster, shared from the folder's files; each race of
-    // its record kept whole, late winners' payments included.
-    std::vector<std::string> names;
-    for (const char* name : {"Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Scratched"})
-        if (fileExists(from + name)) names.push_back(name);
-    folder_.sharing(names, [&](bool) {
-        for (const std::string& name : names) copyFile(from + name, folder_.file(name));
+    // The card, the roster and the scratches from the folder's files; each
+    // race of its record kept whole, late winners' payments included.
+    folder_.sharing([&](const ListsMoved&) {
+        copyLists(files, *store_);
         night_.moveRecordFrom(from);
     });
     // The receipts with the night's number their serials carry: a receipt

@@ -101,7 +101,7 @@ public:
     // action, not here.
     void followOtherDesks(const std::set<std::string>& changed = {});
     // Whether the race's money is shared with other desks.
-    bool shared() const { return folder_.shared != nullptr; }
+    bool shared() const { return folder_.shared; }
     // The shared night written into folder in the form of the files (Init,
     // Night, the card, the roster, the bets, the result, the payments, each
     // with its backup, the receipts' count and the night's record), so that a

@@ -16,30 +16,19 @@
 
 namespace stridemark {
 
-namespace {
-// The card's files, shared by the desks of a shared night.
-const std::vector<std::string> CardFiles{"Horses", "Horsesbackup", "Scratched"};
-} // namespace
-
-std::string RaceCard::cardOnFile() const
-{
-    return fileExists(folder_.file("Horses")) ? readWholeFile(folder_.file("Horses")) : std::string();
-}
-
-void RaceCard::checkCardUnchanged(const char* change) const
+void RaceCard::checkCardUnchanged(const ListsMoved& moved, const char* change) const
 {
     // On a shared night the card may have been changed at another desk (a
     // save, a scratch) after this desk's screens showed it: a change made
     // over it would undo the other desk's, a scratched horse coming back.
-    if (!folder_.shared || cardOnFile() == cardShown_) return;
+    if (!moved.card) return;
     throw RaceOvertaken(std::string("The card was changed at another desk after this screen showed it: ") + change +
                         ". The screen shows the card as it is now; make the change again if it is still wanted.");
 }
 
 void RaceCard::load(FileOp op)
 {
-    const FileRead<HorseRow> read = readCard(folder_.file("Horses"), op);
-    cardShown_ = cardOnFile();
+    const FileRead<HorseRow> read = folder_.lists->readCard(op);
     if (read.missing) return; // no card yet: the posts stay as they are
     for (std::size_t i = 0; i < read.records.size(); ++i)
         folder_.state.horseTable(static_cast<int>(i) + 1) = read.records[i];
@@ -48,41 +37,10 @@ void RaceCard::load(FileOp op)
     if (read.failure) throw *read.failure;
 }
 
-void RaceCard::writeCardFile(const char* name, FileOp op, const std::vector<HorseRow>& card, bool padSaddle)
-{
-    std::vector<std::vector<Field>> records;
-    for (HorseRow h : card) {
-        if (padSaddle) h.saddle = padRight(h.saddle, 2);
-        records.push_back(horseRecordFields(h));
-    }
-    folder_.rewriteFile(name, op, records);
-}
-
 std::string RaceCard::openCard()
 {
-    FileRead<HorseRow> read = readCard(folder_.file("Horses"), FileOp::CardRead);
-    if (const int bad = firstBadPool(read.records); bad != 0) {
-        read.records.resize(static_cast<std::size_t>(bad - 1));
-        read.failure = FileError(errc::TypeMismatch, errorDescription(errc::TypeMismatch), FileOp::CardRead);
-    }
-    std::string notice;
-    cardFromDamagedFile_ = read.failure && !read.missing;
-    if (cardFromDamagedFile_) {
-        // The damaged card is kept: the backup may not hold the latest
-        // update, and what the file still holds may be worth reading.
-        during(FileOp::HorsesWrite, [&] { copyFile(folder_.file("Horses"), folder_.file("Horses.damaged")); });
-        const int from = static_cast<int>(read.records.size()) + 1;
-        notice = "The Horses file could not be read whole (" + std::to_string(read.failure->code) + " " +
-                 read.failure->description + "). Posts " + std::to_string(from) +
-                 " to 21 were reset and Horses was written again; the damaged file is kept as "
-                 "Horses.damaged in the data folder.\n\nTo bring back the card as it was last updated, use "
-                 "Use Backup Files on the main menu and replace Horses with Horsesbackup.";
-    }
-    std::vector<HorseRow> card = read.records;
-    for (int post = static_cast<int>(card.size()) + 1; post <= PostCount; ++post) card.push_back(blankCardRow(post));
-    // A missing Horses file is a new race: its blank card is written silently.
-    if (read.failure) writeCardFile("Horses", FileOp::HorsesWrite, card, false);
-    cardShown_ = cardOnFile();
+    std::vector<HorseRow> card;
+    const std::string notice = folder_.lists->openCard(card);
     for (int post = 1; post <= PostCount; ++post)
         folder_.state.horseTable(post) = card[static_cast<std::size_t>(post - 1)];
     folder_.notify(&RaceListener::cardChanged);
@@ -135,17 +93,9 @@ RaceCard::Update RaceCard::updateCard(const std::vector<HorseRow>& card)
     if (const int bad = firstBadPool(card); bad != 0) return {bad, {}};
     if (std::string refusal = changeRefusal(card); !refusal.empty()) return {0, refusal};
     // The card as this operator entered it is the card of every desk.
-    folder_.sharing(CardFiles, [&](bool) {
-        checkCardUnchanged("nothing was saved");
-        writeCardFile("Horses", FileOp::HorsesWrite, card, true);
-        cardShown_ = cardOnFile();
-        if (cardFromDamagedFile_)
-            folder_.notices.push_back(
-                "Horses was saved. Horsesbackup was left as it was, because the card came from a damaged "
-                "Horses file (kept as Horses.damaged). Use Backup Files on the main menu brings back the "
-                "card from Horsesbackup.");
-        else
-            writeCardFile("Horsesbackup", FileOp::HorsesbackupWrite, card, true);
+    folder_.sharing([&](const ListsMoved& moved) {
+        checkCardUnchanged(moved, "nothing was saved");
+        folder_.lists->keepCard(card, ListKeeper::CardForm::Saved);
     });
     for (int post = 1; post <= PostCount; ++post) {
         const HorseRow& h = card[static_cast<std::size_t>(post - 1)];
@@ -160,14 +110,9 @@ RaceCard::Update RaceCard::updateCard(const std::vector<HorseRow>& card)
 
 void RaceCard::clearCard()
 {
-    // The post is written as a bare number here, as a cleared card always was.
-    std::vector<std::vector<Field>> records;
-    for (int p = 1; p <= PostCount; ++p)
-        records.push_back({Field::numberField(p), Field::textField("0"), Field::textField(""), Field::textField("")});
-    folder_.sharing(CardFiles, [&](bool) {
-        checkCardUnchanged("nothing was cleared");
-        folder_.rewriteFile("Horses", FileOp::HorsesWrite, records);
-        cardShown_ = cardOnFile();
+    folder_.sharing([&](const ListsMoved& moved) {
+        checkCardUnchanged(moved, "nothing was cleared");
+        folder_.lists->keepCard({}, ListKeeper::CardForm::Cleared);
     });
     for (int p = 1; p <= PostCount; ++p) folder_.state.horseTable(p) = {std::to_string(p), "0", "", ""};
     folder_.notify(&RaceListener::cardChanged);
@@ -195,30 +140,12 @@ std::vector<HorseRow> RaceCard::scratchedHorses() const
 {
     std::vector<HorseRow> horses;
     try {
-        if (!fileExists(folder_.file("Scratched"))) return horses;
         const RaceIdentity race = night_.inProgress().race;
-        const std::string text = readWholeFile(folder_.file("Scratched"));
-        std::size_t start = 0;
-        while (start < text.size()) {
-            std::size_t end = text.find('\n', start);
-            if (end == std::string::npos) break; // a record cut off is no scratch
-            try {
-                RecordReader r(text.substr(start, end - start));
-                RaceIdentity of;
-                of.number = r.readWhole();
-                of.stamp = r.readText();
-                const int post = r.readWhole();
-                HorseRow horse;
-                horse.post = std::to_string(post);
-                horse.saddle = r.readText();
-                horse.name = r.readText();
-                const bool empty = post >= 1 && post <= PostCount &&
-                                   folder_.state.horseTable(post).name.find_first_not_of(' ') == std::string::npos;
-                if (of == race && empty) horses.push_back(horse);
-            } catch (const FileError&) {
-                // A damaged line: that horse is not shown as scratched.
-            }
-            start = end + 1;
+        for (const ScratchLine& line : folder_.lists->readScratches()) {
+            const bool empty = line.post >= 1 && line.post <= PostCount &&
+                               folder_.state.horseTable(line.post).name.find_first_not_of(' ') == std::string::npos;
+            if (RaceIdentity{line.raceNumber, line.stamp} == race && empty)
+                horses.push_back({std::to_string(line.post), "", line.saddle, line.name});
         }
     } catch (const FileError&) {
     }
@@ -282,8 +209,8 @@ Committed RaceCard::commitScratch(const RefundPlan& plan)
     // of the shared night, made on the card the plan was made from.
     bool refunded = false;
     try {
-        folder_.sharing(CardFiles, [&](bool) {
-            checkCardUnchanged("the horse was not scratched and nothing was refunded");
+        folder_.sharing([&](const ListsMoved& moved) {
+            checkCardUnchanged(moved, "the horse was not scratched and nothing was refunded");
             if (!plan.document.empty() || !plan.minusBets.empty())
                 ledger_.beginRefund({RefundIntent::Kind::Scratch, folder_.ledgerRace, folder_.state.betCount - 1,
                                      plan.post, plan.name, plan.minusBets, plan.document});
@@ -320,30 +247,21 @@ void RaceCard::finishScratch(int post)
 
 void RaceCard::writeScratch(const RefundPlan& plan, const HorseRow& scratched, Committed& done)
 {
-    {
-        try {
-            folder_.passStep("scratched card");
-            writeCardFile("Horses", FileOp::HorsesWrite, plan.card, false);
-            cardShown_ = cardOnFile();
-            // The backup follows, so that Use Backup Files never brings the
-            // scratched horse (and bets on it) back; a card read from a
-            // damaged Horses leaves the backup that can restore it.
-            if (!cardFromDamagedFile_) writeCardFile("Horsesbackup", FileOp::HorsesbackupWrite, plan.card, false);
-            for (int p = 1; p <= PostCount; ++p)
-                folder_.state.horseTable(p) = plan.card[static_cast<std::size_t>(p - 1)];
-        } catch (const FileError& e) {
-            if (plan.minusBets.empty()) throw;
-            done.failure = e;
-        }
-        try {
-            const RaceIdentity race = night_.inProgress().race;
-            appendToFile(folder_.file("Scratched"),
-                         formatRecord({Field::numberField(race.number), Field::textField(race.stamp),
-                                       Field::numberField(plan.post), Field::textField(scratched.saddle),
-                                       Field::textField(plan.name)}));
-        } catch (const FileError&) {
-            // Only the board's SCRATCHED line is lost; the scratch stands.
-        }
+    try {
+        folder_.passStep("scratched card");
+        // The backup follows, so that Use Backup Files never brings the
+        // scratched horse (and bets on it) back.
+        folder_.lists->keepCard(plan.card, ListKeeper::CardForm::AsIs);
+        for (int p = 1; p <= PostCount; ++p) folder_.state.horseTable(p) = plan.card[static_cast<std::size_t>(p - 1)];
+    } catch (const FileError& e) {
+        if (plan.minusBets.empty()) throw;
+        done.failure = e;
+    }
+    try {
+        const RaceIdentity race = night_.inProgress().race;
+        folder_.lists->keepScratch({race.number, race.stamp, plan.post, scratched.saddle, plan.name});
+    } catch (const FileError&) {
+        // Only the board's SCRATCHED line is lost; the scratch stands.
     }
 }
 

@@ -54,24 +54,18 @@ public:
     // written: the post emptied now (nothing when it is empty already).
     void finishScratch(int post);
 
-    // The card into the tables; a missing Horses file leaves the posts as they are.
+    // The card into the tables; none kept yet leaves the posts as they are.
     void load(FileOp op);
-    void writeCardFile(const char* name, FileOp op, const std::vector<HorseRow>& card, bool padSaddle);
 
 private:
     void writeScratch(const RefundPlan& plan, const HorseRow& scratched, Committed& done);
-    std::string cardOnFile() const;
-    // Refused (RaceOvertaken) when the card is not the one the screens show.
-    void checkCardUnchanged(const char* change) const;
-    // Horses as this desk last read or wrote it: the card its screens show.
-    std::string cardShown_;
+    // Refused (RaceOvertaken) when another desk changed the card since this
+    // desk's screens showed it.
+    void checkCardUnchanged(const ListsMoved& moved, const char* change) const;
     RaceFolder& folder_;
     BetLedger& ledger_;
     RaceRoster& roster_;
     NightRecord& night_;
-    // The card in memory came from a file that could not be read whole:
-    // saving it must not overwrite the backup that could restore it.
-    bool cardFromDamagedFile_ = false;
 };
 
 } // namespace stridemark

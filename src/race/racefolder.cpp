@@ -5,55 +5,13 @@
 #include "core/datafiles.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <ctime>
-#include <filesystem>
-
-#include <unistd.h>
 
 namespace stridemark {
 
 RaceFolder::RaceFolder(std::string defaultFolder_, CurrencyFormat currency_)
     : defaultFolder(std::move(defaultFolder_)), currency(std::move(currency_))
 {
-}
-
-RaceFolder::~RaceFolder()
-{
-    if (listsDir_.empty()) return;
-    std::error_code ec;
-    std::filesystem::remove_all(listsDir_, ec);
-}
-
-void RaceFolder::keepListsApart()
-{
-    if (listsDir_.empty()) {
-        // Those of a program that was killed (its process gone) are removed.
-        std::error_code ec;
-        const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
-        for (const auto& entry : std::filesystem::directory_iterator(temp, ec)) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind("stridemark-lists-", 0) != 0) continue;
-            const long pid = std::strtol(name.c_str() + 17, nullptr, 10);
-            std::error_code removing;
-            if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-                std::filesystem::remove_all(entry.path(), removing);
-        }
-        std::string pattern =
-            (temp / ("stridemark-lists-" + std::to_string(::getpid()) + "-XXXXXX")).string();
-        if (!mkdtemp(pattern.data()))
-            throw FileError(errc::PathFileAccess, "No folder could be made for the card and the roster: " + pattern,
-                            FileOp::None);
-        listsDir_ = pattern + "/";
-    }
-    for (const char* name : {"Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Scratched"}) {
-        const std::string left = state.dataDir + name;
-        if (!fileExists(left)) continue;
-        copyFile(left, listsDir_ + name);
-        deleteFileSynced(left);
-    }
 }
 
 std::string RaceFolder::localTime()
@@ -82,32 +40,6 @@ void RaceFolder::notify(void (RaceListener::*change)())
     const std::vector<RaceListener*> listeners = listeners_;
     for (RaceListener* l : listeners)
         if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end()) (l->*change)();
-}
-
-void RaceFolder::sharing(const std::vector<std::string>& names, const std::function<void(bool)>& change)
-{
-    if (!shared) {
-        change(false);
-        return;
-    }
-    if (sharingNames_) {
-        // Inside another such change: one transaction, whose files include these.
-        change(false);
-        sharingNames_->insert(sharingNames_->end(), names.begin(), names.end());
-        return;
-    }
-    std::vector<std::string> all;
-    sharingNames_ = &all;
-    try {
-        shared->change(listsDir(), all, [&](bool broughtIn) {
-            change(broughtIn);
-            all.insert(all.end(), names.begin(), names.end());
-        });
-    } catch (...) {
-        sharingNames_ = nullptr;
-        throw;
-    }
-    sharingNames_ = nullptr;
 }
 
 void RaceFolder::rewriteFile(const char* name, FileOp op, const std::vector<std::vector<Field>>& records)

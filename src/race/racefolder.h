@@ -3,7 +3,7 @@
 #include "raceidentity.h"
 #include "racelistener.h"
 #include "receiptbook.h"
-#include "sharedfiles.h"
+#include "listkeeper.h"
 
 #include "core/datafiles.h"
 #include "core/filechannels.h"
@@ -43,29 +43,10 @@ public:
 
     RaceFolder(const RaceFolder&) = delete;
     RaceFolder& operator=(const RaceFolder&) = delete;
-    ~RaceFolder();
 
-    // The data file of that bare name in the race's data folder; on a shared
-    // night the card, the roster and the scratches are the working copies
-    // in the lists folder instead.
-    std::string file(const char* name) const { return file(std::string(name)); }
-    std::string file(const std::string& name) const
-    {
-        return (!listsDir_.empty() && isList(name) ? listsDir_ : state.dataDir) + name;
-    }
-    // The card (Horses...), the roster (Bettors...) and the scratches.
-    static bool isList(const std::string& name)
-    {
-        return name.rfind("Horses", 0) == 0 || name.rfind("Bettors", 0) == 0 || name == "Scratched";
-    }
-    // On a shared night the screens work on copies of the server's card,
-    // roster and scratches in a folder of this program's own (made here,
-    // readable by this user alone, removed when the program ends), never in
-    // the data folder: the data folder holds only what is the desk's own.
-    // Lists left in the data folder (typed in before the desk met the
-    // server) are moved into it. Where the lists are kept, ending in '/'.
-    void keepListsApart();
-    const std::string& listsDir() const { return listsDir_.empty() ? state.dataDir : listsDir_; }
+    // The data file of that bare name in the race's data folder.
+    std::string file(const char* name) const { return state.dataDir + name; }
+    std::string file(const std::string& name) const { return state.dataDir + name; }
 
     // The date and time written on receipts and payments: the computer's
     // clock, or a fixed one for scripted runs.
@@ -79,16 +60,16 @@ public:
     void setNightNumbers(NightNumbers numbers) { nightNumbers_ = std::move(numbers); }
     int drawNightNumber() const { return nightNumbers_(); }
 
-    // Where the card, the roster and the scratches every desk of a shared
-    // night reads alike are kept; none for the single desk.
-    SharedFiles* shared = nullptr;
-    // A change of such files (names relative to the lists folder): on a shared
-    // night made under the desks' lock on copies brought up to date (the
-    // argument says whether any was brought in anew, so the tables read from
-    // them are read again), and shared when it returns. On the single desk
-    // it simply runs; inside another such change it is part of that one
-    // (one transaction, its files shared with the outer change's).
-    void sharing(const std::vector<std::string>& names, const std::function<void(bool broughtIn)>& change);
+    // Where the card, the roster and the scratches are kept (the store's).
+    ListKeeper* lists = nullptr;
+    // Several desks share the night (the hall's server keeps it).
+    bool shared = false;
+    // A change of the lists with whatever else the change keeps: on a
+    // shared night one transaction under the lock of the desks' changes,
+    // told which lists another desk changed since this desk read them; on
+    // the single desk it simply runs. Inside another such change it is part
+    // of that one.
+    void sharing(const std::function<void(const ListsMoved& moved)>& change) { lists->changeLists(change); }
 
     void addListener(RaceListener* listener);
     void removeListener(RaceListener* listener);
@@ -119,9 +100,6 @@ public:
     }
 
 private:
-    std::string listsDir_;
-    // The files of the shared change under way, which inner changes add to.
-    std::vector<std::string>* sharingNames_ = nullptr;
     std::vector<RaceListener*> listeners_;
     Clock clock_ = &RaceFolder::localTime;
     NightNumbers nightNumbers_ = &stridemark::drawNightNumber;

@@ -8,6 +8,7 @@
 #include "settlement.h"
 
 #include "core/datafiles.h"
+#include "stores/files/filemoneystore.h"
 #include "core/recordform.h"
 
 #include <algorithm>
@@ -24,12 +25,8 @@ std::vector<std::string> RaceRecovery::recover()
         // server's night is brought into it; then the card, the roster and
         // the night's record as the other desks left them.
         night_.keepFolderOfAnotherNight(told);
-        folder_.keepListsApart();
         try {
-            // A card and roster typed in before this desk met the server are
-            // the night's when the server holds none yet: the server's rows,
-            // not this folder, are what every desk's payoffs are checked by.
-            folder_.sharing({"Horses", "Horsesbackup", "Bettors", "Bettorsbackup"}, [](bool) {});
+            takeListsTypedHere();
         } catch (const FileError&) {
             // The server away: told by the first action that needs it.
         }
@@ -39,7 +36,7 @@ std::vector<std::string> RaceRecovery::recover()
         try {
             // The night's first race may have begun just now: the server
             // learns from its own card which posts run in it.
-            folder_.sharing({}, [](bool) {});
+            folder_.sharing([](const ListsMoved&) {});
         } catch (const FileError&) {
             // The server away: the next change of the card tells it.
         }
@@ -61,6 +58,30 @@ std::vector<std::string> RaceRecovery::recover()
                        "Bets; check the bettors' lists before any more refunds.");
     }
     return told;
+}
+
+void RaceRecovery::takeListsTypedHere()
+{
+    static const char* const Lists[] = {"Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Scratched"};
+    if (std::none_of(std::begin(Lists), std::end(Lists), [&](const char* name) { return fileExists(folder_.file(name)); }))
+        return;
+    RaceFolder here(folder_.defaultFolder, folder_.currency);
+    here.state.dataDir = folder_.state.dataDir;
+    FileMoneyStore typed(here);
+    folder_.sharing([&](const ListsMoved&) {
+        // A card and roster typed in before this desk met the server are the
+        // night's when the server holds none yet; the server's rows, not
+        // this folder, are what every desk's payoffs are checked by.
+        if (const FileRead<HorseRow> card = typed.readCard(FileOp::HorsesRead);
+            card.whole() && folder_.lists->readCard(FileOp::HorsesRead).missing)
+            folder_.lists->keepCard(card.records, ListKeeper::CardForm::AsIs);
+        if (const FileRead<BettorRow> roster = typed.readRoster(FileOp::BettorsRead, false);
+            roster.whole() && folder_.lists->readRoster(FileOp::BettorsRead, false).missing)
+            folder_.lists->keepRoster(roster.records, ListKeeper::Copy::Main);
+    });
+    // The desk's folder holds none of the night.
+    for (const char* name : Lists)
+        if (fileExists(folder_.file(name))) deleteFileSynced(folder_.file(name));
 }
 
 void RaceRecovery::checkReceiptBook(std::vector<std::string>& told)

@@ -14,22 +14,16 @@
 
 namespace stridemark {
 
-namespace {
-// The roster's files, shared by the desks of a shared night.
-const std::vector<std::string> RosterFiles{"Bettors", "Bettorsbackup"};
-} // namespace
-
 void RaceRoster::load(FileOp op, MissingRoster missing)
 {
-    const FileRead<BettorRow> read = readRoster(folder_.file("Bettors"), op);
+    const FileRead<BettorRow> read = folder_.lists->readRoster(op, missing == MissingRoster::Create);
     if (read.missing && missing == MissingRoster::Fail) throw *read.failure;
-    if (read.missing && missing == MissingRoster::Create) {
-        during(op, [&] {
-            folder_.files.close(WorkChannel);
-            folder_.files.openOutput(WorkChannel, folder_.file("Bettors"));
-            folder_.files.close(WorkChannel);
-        });
-    }
+    show(read);
+    if (read.failure && !read.missing) throw *read.failure;
+}
+
+void RaceRoster::show(const FileRead<BettorRow>& read)
+{
     folder_.state.clearBettorList();
     folder_.state.bettorCount = 1;
     for (const BettorRow& row : read.records) {
@@ -37,33 +31,15 @@ void RaceRoster::load(FileOp op, MissingRoster missing)
         ++folder_.state.bettorCount;
     }
     folder_.notify(&RaceListener::rosterChanged);
-    if (read.failure && !read.missing) throw *read.failure;
 }
 
 void RaceRoster::openRoster()
 {
-    rosterFromDamagedFile_ = false;
-    toldBackupKept_ = false;
-    const bool existed = fileExists(folder_.file("Bettors"));
-    try {
-        load(FileOp::RosterRead, MissingRoster::Create);
-        // Clearing the roster removes Bettors, and Initialize empties both
-        // files: an empty Bettors beside a backup with names has lost them.
-        if (existed && !fileHoldsRecords(folder_.file("Bettors")) && fileHoldsRecords(folder_.file("Bettorsbackup")))
-            throwFileError(errc::InputPastEnd);
-    } catch (const FileError&) {
-        if (!existed) throw;
-        // Only a file that is there can stop part-way. Keep it, and keep the
-        // backup that can bring the roster back from being overwritten by
-        // the part that could be read.
-        rosterFromDamagedFile_ = true;
-        unsaved_ = true; // leaving writes what could be read over the damaged file
-        folder_.keepDamaged("Bettors", FileOp::BettorsWrite);
-        folder_.notices.push_back("The Bettors file could not be read whole; the names after the damage are not shown. "
-                                  "The damaged file is kept as Bettors.damaged in the data folder. When you leave this "
-                                  "screen only Bettors is saved: Bettorsbackup is left as it was, so Use Backup Files "
-                                  "on the main menu can still bring back the roster from it.");
-        throw;
+    const FileRead<BettorRow> read = folder_.lists->openRoster();
+    show(read);
+    if (read.failure && !read.missing) {
+        unsaved_ = true; // leaving writes what could be read over the damaged list
+        throw *read.failure;
     }
 }
 
@@ -77,8 +53,8 @@ AddedBettor RaceRoster::addBettor(const std::string& name)
     AddedBettor added;
     // On a shared night another desk may have added a bettor a moment ago:
     // the number is given from the roster as it is now.
-    folder_.sharing(RosterFiles, [&](bool broughtIn) {
-        if (broughtIn) load(FileOp::RosterRead, MissingRoster::Create);
+    folder_.sharing([&](const ListsMoved& moved) {
+        if (moved.roster) load(FileOp::RosterRead, MissingRoster::Create);
         added = addBettorNow(name);
     });
     if (added.added) folder_.notify(&RaceListener::rosterChanged);
@@ -117,33 +93,30 @@ AddedBettor RaceRoster::addBettorNow(const std::string& name)
 
 void RaceRoster::clearRoster()
 {
-    during(FileOp::BettorsWrite, [&] {
-        folder_.files.close(WorkChannel);
-        deleteFile(folder_.file("Bettors"));
-    });
+    folder_.lists->dropRoster();
     folder_.state.clearBettorList();
     folder_.state.bettorCount = 1;
     unsaved_ = true; // both files empty, as leaving the screen writes them
     folder_.notify(&RaceListener::rosterChanged);
 }
 
-void RaceRoster::writeRosterFile(const char* name, FileOp op)
+std::vector<BettorRow> RaceRoster::rosterShown() const
 {
-    std::vector<std::vector<Field>> records;
+    std::vector<BettorRow> roster;
     for (const BettorRow& row : folder_.state.bettorList) {
         if (row.number == DeletedBettor) continue;
         if (row.number == 0) break;
-        records.push_back(bettorRecordFields(row));
+        roster.push_back(row);
     }
-    folder_.rewriteFile(name, op, records);
+    return roster;
 }
 
 void RaceRoster::saveRoster()
 {
-    folder_.sharing(RosterFiles, [&](bool broughtIn) {
-        // Another desk's roster came in: ours holds nothing it does not,
+    folder_.sharing([&](const ListsMoved& moved) {
+        // Another desk changed the roster: ours holds nothing it does not,
         // unless a save of ours failed before.
-        if (broughtIn && !unsaved_) {
+        if (moved.roster && !unsaved_) {
             load(FileOp::RosterRead, MissingRoster::Create);
             return;
         }
@@ -154,17 +127,10 @@ void RaceRoster::saveRoster()
 void RaceRoster::saveRosterNow()
 {
     unsaved_ = true;
-    writeRosterFile("Bettors", FileOp::BettorsWrite);
-    if (rosterFromDamagedFile_) {
-        if (!toldBackupKept_)
-            folder_.notices.push_back("Bettors was saved. Bettorsbackup was left as it was, because the roster came "
-                                      "from a damaged Bettors file (kept as Bettors.damaged).");
-        toldBackupKept_ = true;
-        unsaved_ = false;
-        return;
-    }
-    unsaved_ = false; // Bettors holds it: a failed backup is told, and caught up at the next save
-    writeRosterFile("Bettorsbackup", FileOp::BettorsbackupWrite);
+    const std::vector<BettorRow> roster = rosterShown();
+    folder_.lists->keepRoster(roster, ListKeeper::Copy::Main);
+    unsaved_ = false; // kept: a failed backup is told, and caught up at the next save
+    folder_.lists->keepRoster(roster, ListKeeper::Copy::Backup);
 }
 
 RefundPlan RaceRoster::planBettorDelete(const std::string& name)
@@ -198,8 +164,8 @@ void RaceRoster::finishBettorDelete(const std::string& name)
     load(FileOp::RosterRead, MissingRoster::Fail);
     const int row = findBettor(name);
     if (row == 0) return;
-    folder_.sharing(RosterFiles, [&](bool broughtIn) {
-        if (broughtIn) load(FileOp::RosterRead, MissingRoster::Create);
+    folder_.sharing([&](const ListsMoved& moved) {
+        if (moved.roster) load(FileOp::RosterRead, MissingRoster::Create);
         if (const int now = findBettor(name); now != 0) folder_.state.bettorList(now) = {DeletedBettor, ""};
         saveRoster();
     });
@@ -217,8 +183,8 @@ Committed RaceRoster::commitBettorDelete(const RefundPlan& plan)
         // The deletion reaches the roster's files now; a failure is told,
         // and leaving the screen tries again.
         try {
-            folder_.sharing(RosterFiles, [&](bool broughtIn) {
-                if (broughtIn) load(FileOp::RosterRead, MissingRoster::Create);
+            folder_.sharing([&](const ListsMoved& moved) {
+                if (moved.roster) load(FileOp::RosterRead, MissingRoster::Create);
                 if (const int row = findBettor(plan.name); row != 0)
                     folder_.state.bettorList(row) = {DeletedBettor, ""};
                 saveRoster();

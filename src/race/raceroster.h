@@ -45,15 +45,17 @@ public:
 private:
     AddedBettor addBettorNow(const std::string& name);
     void saveRosterNow();
-    void writeRosterFile(const char* name, FileOp op);
+    // The roster as read into the tables.
+    void show(const FileRead<BettorRow>& read);
+    // The roster as the screens show it, deleted bettors left out.
+    std::vector<BettorRow> rosterShown() const;
 
     RaceFolder& folder_;
     BetLedger& ledger_;
     NightRecord& night_;
-    // The roster in memory came from a file that could not be read whole.
+    // The roster shown is not all kept yet (a save failed, the roster was
+    // cleared, or it came from a list that could not be read whole).
     bool unsaved_ = false;
-    bool toldBackupKept_ = false; // said once per visit of the roster
-    bool rosterFromDamagedFile_ = false;
 };
 
 } // namespace stridemark

@@ -2,6 +2,7 @@
 
 #include "core/datafiles.h"
 #include "core/filechannels.h"
+#include "core/recordform.h"
 
 #include <type_traits>
 
@@ -123,6 +124,33 @@ int firstBadPool(const std::vector<HorseRow>& card)
     for (std::size_t i = 0; i < card.size(); ++i)
         if (!isPoolDigit(card[i].pool)) return static_cast<int>(i) + 1;
     return 0;
+}
+
+std::vector<ScratchLine> parseScratches(const std::string& text)
+{
+    std::vector<ScratchLine> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        try {
+            RecordReader r(text.substr(start, end - start));
+            ScratchLine s;
+            s.raceNumber = r.readWhole();
+            s.stamp = r.readText();
+            s.post = r.readWhole();
+            s.saddle = r.readText();
+            s.name = r.readText();
+            lines.push_back(std::move(s));
+        } catch (const FileError&) {
+            // A damaged line: that horse is not shown as scratched.
+        }
+    }
+    return lines;
+}
+
+std::string scratchRecord(const ScratchLine& s)
+{
+    return formatRecord({Field::numberField(s.raceNumber), Field::textField(s.stamp), Field::numberField(s.post),
+                         Field::textField(s.saddle), Field::textField(s.name)});
 }
 
 } // namespace stridemark

@@ -51,4 +51,15 @@ FileRead<BettorRow> parseRoster(const std::string& text, FileOp op);
 // The first post (1..21) whose pool is not one digit 0..9, or 0.
 int firstBadPool(const std::vector<HorseRow>& card);
 
+// A horse scratched from a race, as the room's board lists it.
+struct ScratchLine {
+    int raceNumber = 0;
+    std::string stamp;
+    int post = 0;
+    std::string saddle, name;
+};
+// The lines of the Scratched file; a line cut off or damaged is no scratch.
+std::vector<ScratchLine> parseScratches(const std::string& text);
+std::string scratchRecord(const ScratchLine& line);
+
 } // namespace stridemark

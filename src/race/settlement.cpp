@@ -150,7 +150,7 @@ const PayoffResult& Settlement::settle(const PayoffInput& input)
     // before any winner can be paid on it.
     // On a shared night the result and the phase are one transaction.
     bool madeOfficial = false;
-    folder_.sharing({}, [&](bool) {
+    folder_.sharing([&](const ListsMoved&) {
         const std::optional<PayoffInput> kept = keptResult();
         if (!kept || !sameResult(*kept, input)) {
             store_.keepResult(now.race,

@@ -8,7 +8,11 @@
 
 #include "core/money.h"
 #include "race/race.h"
+#include "race/readers.h"
 #include "race/refundintent.h"
+
+#include "core/datafiles.h"
+#include "core/recordform.h"
 
 #include <gtest/gtest.h>
 
@@ -83,12 +87,23 @@ protected:
 
     void SetUp() override { fresh(); }
 
-    // The card's, the roster's and the scratches' files as the race works
-    // on them (apart from the data folder on a shared night).
-    std::string readList(const std::string& name) const { return TempFolder::readPath(race->fileOf(name)); }
+    // The card (Horses, Horsesbackup) as the store keeps it: the files, or
+    // on a shared night the server's rows, which are its only copy.
+    std::string readList(const std::string& name) const
+    {
+        if (!OnServer) return TempFolder::readPath(race->fileOf(name));
+        std::string text;
+        for (const HorseRow& h : race->store().readCard(FileOp::HorsesRead).records)
+            text += formatRecord(horseRecordFields(h));
+        return text;
+    }
     void writeList(const std::string& name, const std::string& text) const
     {
-        std::ofstream(race->fileOf(name), std::ios::binary) << text;
+        if (!OnServer) {
+            std::ofstream(race->fileOf(name), std::ios::binary) << text;
+            return;
+        }
+        if (name == "Horses") race->store().keepCard(parseCard(text, FileOp::HorsesRead).records, ListKeeper::CardForm::AsIs);
     }
 
     // A new data folder holding a card and three bettors, and a program

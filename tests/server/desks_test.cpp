@@ -655,25 +655,26 @@ TEST_F(InterleavedDesks, UseBackupFilesOnASharedNightReplacesNothing)
     EXPECT_EQ(a.race->desk().placeBet(4, Win, 5).outcome, PlacedBet::Outcome::Refused);
 }
 
-// A desk whose folder copy of the card was put back by hand (the scratched
-// horse on its screen again) still takes no bet on that horse: the server
-// checks the post against the night's card.
-TEST_F(InterleavedDesks, ADeskWhoseCardCopyWasPutBackTakesNoBetOnAScratchedHorse)
+// A desk whose screens still show the scratched horse (it has not read the
+// card again) takes no bet on that horse: the server checks the post against
+// the night's card.
+TEST_F(InterleavedDesks, ADeskStillShowingAScratchedHorseTakesNoBetOnIt)
 {
     Desk a, b;
     a.race->card().openCard();
     const RefundPlan plan = a.race->card().planScratch(cardOf(a), 4);
     ASSERT_EQ(plan.refusal, "");
     ASSERT_FALSE(a.race->card().commitScratch(plan).failure);
-    b.race->followOtherDesks();
-    std::ofstream(b.race->fileOf("Horses"), std::ios::binary) << racetest::card();
-    b.race->openForBetting();
-    b.race->card().openCard();
-    ASSERT_EQ(b.race->state().horseTable(4).name, "HORSE 4") << "the copy was not put back";
+    ASSERT_EQ(b.race->state().horseTable(4).name, "HORSE 4") << "b has read the card again";
     ASSERT_EQ(b.race->desk().startTurn("JONES-MARY"), "");
     const PlacedBet placed = b.race->desk().placeBet(4, Win, 20);
     EXPECT_EQ(placed.outcome, PlacedBet::Outcome::Refused);
-    EXPECT_NE(placed.refusal.find("Post 4 has no horse running"), std::string::npos) << placed.refusal;
+    EXPECT_NE(placed.refusal.find("The card of race 1 was changed at another desk"), std::string::npos)
+        << placed.refusal;
+    // Once it has read the card again, its own screens refuse the post too.
+    b.race->followOtherDesks();
+    EXPECT_EQ(b.race->state().horseTable(4).name, "");
+    EXPECT_EQ(b.race->desk().placeBet(4, Win, 20).outcome, PlacedBet::Outcome::Refused);
     EXPECT_EQ(b.race->desk().placeBet(5, Win, 20).outcome, PlacedBet::Outcome::Placed);
     b.race->desk().payTurn();
     Desk c;
@@ -731,8 +732,8 @@ TEST_F(InterleavedDesks, NoFileOfADesksFolderChangesMoneyOrTheNightReport)
         const std::string record = plantRecordCopy(a, b);
         std::string file = d.file;
         if (file.rfind("record/", 0) == 0) file = record + file.substr(7);
-        // The card's working copy where the desk keeps it, the rest in its folder.
-        const std::string path = file == "Horses" ? b.race->fileOf(file) : b.folder.path() + file;
+        // A card planted in the desk's folder is as little the night's as the rest.
+        const std::string path = b.folder.path() + file;
         const std::string text = std::filesystem::exists(path) ? TempFolder::readPath(path) : std::string();
         const std::string damaged = d.damage(text);
         if (damaged == "-")
@@ -804,17 +805,7 @@ TEST_F(InterleavedDesks, APaymentThatIsNotTheWinnersShareIsRefusedByTheServer)
 // the program's own, readable by this user alone and gone when it ends.
 TEST_F(InterleavedDesks, ADesksFolderHoldsNoneOfTheNight)
 {
-    // The lists folder of a desk that was killed (its process gone) is
-    // removed when another starts.
-    const pid_t gone = fork();
-    if (gone == 0) _exit(0);
-    waitpid(gone, nullptr, 0);
-    const std::filesystem::path left =
-        std::filesystem::temp_directory_path() / ("stridemark-lists-" + std::to_string(gone) + "-left");
-    std::filesystem::create_directories(left);
-    std::ofstream(left / "Horses") << racetest::card();
     Desk a, b;
-    EXPECT_FALSE(std::filesystem::exists(left));
     a.race->card().openCard();
     ASSERT_FALSE(a.race->card().commitScratch(a.race->card().planScratch(cardOf(a), 9)).failure);
     b.race->followOtherDesks();
@@ -835,19 +826,15 @@ TEST_F(InterleavedDesks, ADesksFolderHoldsNoneOfTheNight)
         for (const char* name : {"Night", "Nightbackup", "Results", "Resultsbackup", "Payments", "Paymentsbackup",
                                  "Takebacks", "Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Scratched"})
             EXPECT_FALSE(d->folder.exists(name)) << name;
-        const std::filesystem::path lists = std::filesystem::path(d->race->fileOf("Horses")).parent_path();
-        EXPECT_NE(lists, std::filesystem::path(d->folder.path()).parent_path());
-        EXPECT_EQ(std::filesystem::status(lists).permissions() & std::filesystem::perms::all,
-                  std::filesystem::perms::owner_all);
-        EXPECT_NE(TempFolder::readPath(d->race->fileOf("Horses")).find("HORSE 8"), std::string::npos);
+        // The card from the server's rows, the scratch at the other desk with it.
+        d->race->card().load(FileOp::CardRead);
+        EXPECT_EQ(d->race->state().horseTable(8).name, "HORSE 8");
+        EXPECT_EQ(d->race->state().horseTable(9).name, "");
         for (const char* name : {"Bets", "Betsbackup"})
             EXPECT_EQ(d->folder.exists(name) ? d->folder.read(name) : "", "") << name;
         for (const auto& entry : std::filesystem::directory_iterator(d->folder.path()))
             EXPECT_NE(entry.path().filename().string().rfind("Race ", 0), 0u) << entry.path();
     }
-    const std::filesystem::path lists = std::filesystem::path(a.race->fileOf("Horses")).parent_path();
-    a.race.reset();
-    EXPECT_FALSE(std::filesystem::exists(lists));
 }
 
 // Each race keeps as its own rows the card and the roster it ran with, and

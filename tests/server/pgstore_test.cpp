@@ -10,6 +10,7 @@
 #include "emptyserver.h"
 
 #include "core/money.h"
+#include "stores/files/filemoneystore.h"
 #include "stores/server/pgmoneystore.h"
 #include "race/race.h"
 
@@ -500,8 +501,10 @@ TEST_F(DesksOfOneNight, NextRaceAtTwoDesksAtOnceRecordsTheRaceOnce)
 void writeDesksLists(const TempFolder& files)
 {
     servertest::Desk single;
-    for (const char* name : {"Horses", "Horsesbackup", "Bettors", "Bettorsbackup"})
-        files.write(name, TempFolder::readPath(single.race->fileOf(name)));
+    RaceFolder folder(files.path(), [](double v) { return formatMoney(v, DollarsGrouped); });
+    folder.state.dataDir = files.path();
+    FileMoneyStore lists(folder);
+    copyLists(single.race->store(), lists);
 }
 
 // A single desk started on the night kept in folder, open for betting.
@@ -572,7 +575,10 @@ TEST_F(DesksOfOneNight, ANightOnFilesMovesOntoTheServerAndComesBackAsFiles)
     Desk b;
     b.race->followOtherDesks();
     EXPECT_EQ(b.race->state().horseTotals(RaceTotalRow).total, 11);
-    EXPECT_EQ(TempFolder::readPath(b.race->fileOf("Bettors")), files.read("Bettors"));
+    std::string roster;
+    for (const BettorRow& row : b.race->store().readRoster(FileOp::BettorsRead, false).records)
+        roster += formatRecord(bettorRecordFields(row));
+    EXPECT_EQ(roster, files.read("Bettors"));
     EXPECT_EQ(b.race->desk().startTurn("JONES-MARY"), "");
     EXPECT_EQ(b.race->desk().turn().priorTotal, 6); // the refunded $7 no longer stands
 

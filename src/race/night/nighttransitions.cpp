@@ -17,6 +17,7 @@
 #include "core/money.h"
 #include "printing/printzones.h"
 #include "printing/refundlist.h"
+#include "stores/files/filemoneystore.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -72,7 +73,7 @@ void NightRecord::runTransition(const Transition& t)
     // On a shared night the steps are one transaction of the database: the
     // race's folder in the record, its result and payments kept as
     // recorded, the new race; the other desks see all of it or none.
-    folder_.sharing({}, [&](bool) {
+    folder_.sharing([&](const ListsMoved&) {
         const RaceIdentity now = inProgress().race;
         // Another desk moved the night on first: nothing is left to do here.
         if (folder_.shared && t.kind != Transition::Kind::Initialize && !(now == t.from) && !(now == t.to)) return;
@@ -164,7 +165,7 @@ Committed NightRecord::commitClearAll()
     // holding the race's row that every bet and payment takes first: no bet
     // slips in after the refund list was checked, and no winner is paid at
     // another desk while the race is called off.
-    folder_.sharing({}, [&](bool) {
+    folder_.sharing([&](const ListsMoved&) {
         const RaceIdentity from = inProgress().race;
         if (folder_.shared) {
             if (!settlement_.paymentsOfRace(from).empty())
@@ -192,10 +193,10 @@ NightRecord::FolderContents NightRecord::folderContents()
 {
     FolderContents c;
     c.raceNumber = raceNumber();
-    const FileRead<HorseRow> card = readCard(folder_.file("Horses"), FileOp::CardRead);
+    const FileRead<HorseRow> card = folder_.lists->readCard(FileOp::CardRead);
     for (const HorseRow& h : card.records)
         if (h.name.find_first_not_of(' ') != std::string::npos) ++c.horses;
-    c.bettors = static_cast<int>(readRoster(folder_.file("Bettors"), FileOp::RosterRead).records.size());
+    c.bettors = static_cast<int>(folder_.lists->readRoster(FileOp::RosterRead, false).records.size());
     const FileRead<BetRecord> ledger = readLedger(folder_.file("Bets"));
     c.bets = static_cast<int>(ledger.records.size());
     for (const BetRecord& b : ledger.records) c.money += b.amount;
@@ -205,9 +206,12 @@ NightRecord::FolderContents NightRecord::folderContents()
 
 std::string NightRecord::keepBeforeClearing(const FilesToClear& clear)
 {
+    // The lists as the store holds them (the files, or the server's rows).
     const bool filesToKeep =
-        (clear.horses && fileHoldsRecords(folder_.file("Horses"))) ||
-        (clear.bettors && fileHoldsRecords(folder_.file("Bettors"))) ||
+        (clear.horses && (fileHoldsRecords(folder_.file("Horses")) ||
+                          !store_.readCard(FileOp::CardRead).records.empty())) ||
+        (clear.bettors && (fileHoldsRecords(folder_.file("Bettors")) ||
+                           !store_.readRoster(FileOp::RosterRead, false).records.empty())) ||
         ((clear.bets || clear.night) && (fileHoldsRecords(folder_.file("Bets")) ||
                                          fileExists(folder_.file("Results")) || fileExists(folder_.file("Payments"))));
     // The night's receipts go with the night: the next night draws a number of its own.
@@ -229,6 +233,13 @@ std::string NightRecord::keepBeforeClearing(const FilesToClear& clear)
              {"Init", "Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Bets", "Betsbackup", TakebacksFile,
               NightBackupFile, "Results", "Resultsbackup", "Payments", "Paymentsbackup", NightFile, ReceiptBookFile})
             if (fileExists(folder_.file(name))) copyFile(folder_.file(name), building + "/" + name);
+        if (folder_.shared) {
+            // The server's card, roster and scratches, as the files keep them.
+            RaceFolder keptFolder(building + "/", folder_.currency);
+            keptFolder.state.dataDir = building + "/";
+            FileMoneyStore keptLists(keptFolder);
+            copyLists(store_, keptLists);
+        }
         renameFile(building, kept);
     } catch (const FileError&) {
         std::error_code ec;
@@ -305,40 +316,24 @@ void NightRecord::runInitialize(const Transition& t)
             folder.pop_back();
             const std::string name = folder.substr(folder.find_last_of('/') + 1);
             const std::string kept = t.kept + "/" + name;
-            // On a shared night the other desks' copies move with it.
-            std::vector<std::string> moved;
+            // Moved already by a run cut off part-way: it is kept.
             std::error_code ec;
-            for (const auto& file : std::filesystem::directory_iterator(folder, ec)) {
-                moved.push_back(name + "/" + file.path().filename().string());
-                moved.push_back(kept + "/" + file.path().filename().string());
-            }
-            folder_.sharing(moved, [&](bool) {
-                // Moved already by a run cut off before the other desks were
-                // told, and brought back from them since: it is kept.
-                if (directoryExists(folder_.state.dataDir + kept))
-                    std::filesystem::remove_all(folder, ec);
-                else
-                    renameFile(folder, folder_.state.dataDir + kept);
-            });
+            if (directoryExists(folder_.state.dataDir + kept))
+                std::filesystem::remove_all(folder, ec);
+            else
+                renameFile(folder, folder_.state.dataDir + kept);
         }
     }
     if (t.clearNight && !t.kept.empty() && fileExists(folder_.file(ReceiptBookFile))) {
         folder_.passStep("receipts");
         deleteFile(folder_.file(ReceiptBookFile));
     }
+    folder_.lists->clearLists(t.clearHorses, t.clearBettors);
     if (t.clearHorses) {
-        empty(WorkChannel, "Horses");
-        empty(WorkChannel, "Horsesbackup");
-        // A new race's card: the blank rows, ready for the race card screen.
-        std::vector<HorseRow> card;
-        for (int post = 1; post <= PostCount; ++post) card.push_back(blankCardRow(post));
-        card_.writeCardFile("Horses", FileOp::HorsesWrite, card, false);
-        for (int post = 1; post <= PostCount; ++post) folder_.state.horseTable(post) = card[post - 1];
+        for (int post = 1; post <= PostCount; ++post) folder_.state.horseTable(post) = blankCardRow(post);
         folder_.notify(&RaceListener::cardChanged);
     }
     if (t.clearBettors) {
-        empty(WorkChannel, "Bettors");
-        empty(WorkChannel, "Bettorsbackup");
         folder_.state.clearBettorList();
         folder_.state.bettorCount = 1;
         folder_.notify(&RaceListener::rosterChanged);

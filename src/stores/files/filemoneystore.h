@@ -5,9 +5,11 @@
 
 namespace stridemark {
 
-// The money of the race in progress in the data folder's files: Night, Bets
-// and Betsbackup, Results and Resultsbackup, Payments and Paymentsbackup;
-// and the night's receipts in Receiptbook.
+// The night in the data folder's files: the race in progress in Night, its
+// money in Bets and Betsbackup, Results and Resultsbackup, Payments and
+// Paymentsbackup; the card, the roster and the scratches in Horses,
+// Bettors (each with its backup) and Scratched; the night's receipts in
+// Receiptbook.
 class FileMoneyStore : public MoneyStore {
 public:
     explicit FileMoneyStore(RaceFolder& folder) : folder_(folder) {}
@@ -34,8 +36,26 @@ public:
     ReceiptBookRead readReceipts() const override;
     ReceiptBookRead findReceipts(const ReceiptWanted& wanted) const override;
 
+    FileRead<HorseRow> readCard(FileOp op) override;
+    FileRead<BettorRow> readRoster(FileOp op, bool startWhenMissing) override;
+    std::vector<ScratchLine> readScratches() override;
+    std::string openCard(std::vector<HorseRow>& card) override;
+    FileRead<BettorRow> openRoster() override;
+    void keepCard(const std::vector<HorseRow>& card, CardForm form) override;
+    void keepRoster(const std::vector<BettorRow>& roster, Copy copy) override;
+    void dropRoster() override;
+    void clearLists(bool card, bool roster) override;
+    void keepScratch(const ScratchLine& line) override;
+    void changeLists(const std::function<void(const ListsMoved&)>& change) override;
+
 private:
     RaceFolder& folder_;
+    // The card or the roster in memory came from a file that could not be
+    // read whole: keeping it must not overwrite the backup that could
+    // restore it.
+    bool cardFromDamagedFile_ = false;
+    bool rosterFromDamagedFile_ = false;
+    bool toldBackupKept_ = false; // said once per opening of the roster
     mutable LedgerCache betsRead_;
 };
 

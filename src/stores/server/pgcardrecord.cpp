@@ -1,10 +1,10 @@
 // The card, the roster, the scratches and the night's record as the server's
-// rows. A desk works on its folder's files of the card and the roster (its
-// screens read them): a change is made under the desks' lock on files brought
-// up to date from the rows, and what it wrote goes back into the rows before
-// the lock is let go. Each race keeps its own card and roster as rows, and a
-// race kept in the night's record is a state of its row: no folder of a desk
-// holds any of the night's record.
+// rows. Each list has a version in the night's row that moves on with every
+// change of it: a desk knows the version it last read, and a change made on
+// a list another desk changed since is told so, under the lock every
+// change of the night takes. Each race keeps its own card and roster as
+// rows, and a race kept in the night's record is a state of its row: no
+// folder of a desk holds any of the night.
 
 #include "stores/server/pgconnection.h"
 
@@ -12,7 +12,7 @@
 #include "race/readers.h"
 
 #include "core/datafiles.h"
-#include "core/filechannels.h"
+#include "core/money.h"
 #include "core/recordform.h"
 
 #include <algorithm>
@@ -23,80 +23,19 @@ using namespace pg;
 
 namespace {
 
-// The lists of the night a desk keeps a copy of, each with its file and the
-// version column of the night's row that moves on with every change of it.
-struct NightList {
-    const char* key;     // the desk's version of its copy
-    const char* file;    // the copy in the desk's folder
-    const char* backup;  // its backup copy, the same text (or none)
-    const char* version; // the night's column
+// Each list's version column in the night's row, by the key the desk keeps
+// the version it last read under.
+struct ListVersion {
+    const char* key;
+    const char* column;
 };
-constexpr NightList Card{"card", "Horses", "Horsesbackup", "card_version"};
-constexpr NightList Roster{"roster", "Bettors", "Bettorsbackup", "roster_version"};
-constexpr NightList Scratches{"scratches", "Scratched", nullptr, "scratches_version"};
-constexpr NightList Lists[] = {Card, Roster, Scratches};
+constexpr ListVersion CardVersion{"card", "card_version"};
+constexpr ListVersion RosterVersion{"roster", "roster_version"};
+constexpr ListVersion ScratchesVersion{"scratches", "scratches_version"};
 
-// A scratch as the Scratched file keeps it, for the room's board.
-struct ScratchLine {
-    int raceNumber = 0;
-    std::string stamp;
-    int post = 0;
-    std::string saddle, name;
-};
-
-std::string cardText(const std::vector<HorseRow>& card)
+FileError missingList(FileOp op)
 {
-    std::string text;
-    for (const HorseRow& h : card) text += formatRecord(horseRecordFields(h));
-    return text;
-}
-
-std::string rosterText(const std::vector<BettorRow>& roster)
-{
-    std::string text;
-    for (const BettorRow& b : roster) text += formatRecord(bettorRecordFields(b));
-    return text;
-}
-
-std::string scratchesText(const std::vector<ScratchLine>& lines)
-{
-    std::string text;
-    for (const ScratchLine& s : lines)
-        text += formatRecord({Field::numberField(s.raceNumber), Field::textField(s.stamp), Field::numberField(s.post),
-                              Field::textField(s.saddle), Field::textField(s.name)});
-    return text;
-}
-
-// Whole lines only: a line cut off is no scratch.
-std::vector<ScratchLine> parseScratches(const std::string& text)
-{
-    std::vector<ScratchLine> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        try {
-            RecordReader r(text.substr(start, end - start + 1));
-            ScratchLine s;
-            s.raceNumber = r.readWhole();
-            s.stamp = r.readText();
-            s.post = r.readWhole();
-            s.saddle = r.readText();
-            s.name = r.readText();
-            lines.push_back(std::move(s));
-        } catch (const FileError&) {
-        }
-    }
-    return lines;
-}
-
-// The file written whole beside and renamed over the old one; removed when
-// the list has nothing to hold.
-void bringFileIn(const std::string& path, const std::string& text, bool any)
-{
-    if (!any) {
-        if (fileExists(path)) deleteFileSynced(path);
-        return;
-    }
-    replaceFile(path, text);
+    return FileError(errc::FileNotFound, errorDescription(errc::FileNotFound), op);
 }
 
 } // namespace
@@ -121,98 +60,194 @@ std::vector<BettorRow> PgMoneyStore::rosterRows(const char* table, const std::st
     return roster;
 }
 
-std::vector<std::string> PgMoneyStore::bringInLocked(const std::string& dataDir)
+void PgMoneyStore::sawList(const char* key, const std::string& version)
 {
-    std::vector<std::string> names;
-    const Connection::Result versions =
-        db_->exec("SELECT card_version, roster_version, scratches_version FROM night");
-    if (versions.rows() != 1) return names;
-    for (int l = 0; l < 3; ++l) {
-        const NightList& list = Lists[l];
-        const long long version = std::stoll(versions.at(0, l));
-        const auto seen = listVersions_.find(list.key);
-        // Nothing shared yet: what this desk typed before it met the server stays.
-        if (seen == listVersions_.end() ? version == 0 : seen->second == version) continue;
-        std::string text;
-        bool any = false;
-        if (&list == &Lists[0]) {
-            const std::vector<HorseRow> card = cardRows("card_posts", {});
-            text = cardText(card), any = !card.empty();
-        } else if (&list == &Lists[1]) {
-            const std::vector<BettorRow> roster = rosterRows("roster", {});
-            text = rosterText(roster), any = !roster.empty();
-        } else {
-            const Connection::Result r = db_->exec(
-                "SELECT race_number, race_stamp, post, saddle, name FROM scratches ORDER BY line");
-            std::vector<ScratchLine> lines;
-            for (int i = 0; i < r.rows(); ++i)
-                lines.push_back({toInt(r.at(i, 0)), r.at(i, 1), toInt(r.at(i, 2)), r.at(i, 3), r.at(i, 4)});
-            text = scratchesText(lines), any = !lines.empty();
-        }
-        bringFileIn(dataDir + list.file, text, any);
-        if (list.backup) bringFileIn(dataDir + list.backup, text, any);
-        listVersions_[list.key] = version;
-        names.push_back(list.file);
-    }
-    return names;
+    listVersions_[key] = std::stoll(version);
 }
 
-std::vector<std::string> PgMoneyStore::bringIn(const std::string& dataDir)
+ListsMoved PgMoneyStore::listsMovedSince()
 {
-    return talking("the card and the roster may not show the other desks' changes yet.", "a read", [&] {
-        db_->connect();
-        return bringInLocked(dataDir);
+    ListsMoved moved;
+    const Connection::Result v = db_->exec("SELECT card_version, roster_version, scratches_version FROM night");
+    if (v.rows() != 1) return moved;
+    const auto movedOn = [&](const ListVersion& list, int column) {
+        const long long version = std::stoll(v.at(0, column));
+        const auto seen = listVersions_.find(list.key);
+        // Nothing kept yet is nothing to have missed.
+        return seen == listVersions_.end() ? version != 0 : seen->second != version;
+    };
+    moved.card = movedOn(CardVersion, 0);
+    moved.roster = movedOn(RosterVersion, 1);
+    moved.scratches = movedOn(ScratchesVersion, 2);
+    return moved;
+}
+
+FileRead<HorseRow> PgMoneyStore::readCard(FileOp op)
+{
+    return reading([&] {
+        // One statement: the version read is the version of these rows.
+        const Connection::Result r = db_->read(
+            "SELECT n.card_version, c.post, c.pool, c.saddle, c.name FROM night n "
+            "LEFT JOIN card_posts c ON true ORDER BY c.post");
+        FileRead<HorseRow> read;
+        if (r.rows() > 0) sawList(CardVersion.key, r.at(0, 0));
+        if (r.rows() == 0 || r.null(0, 1)) {
+            read.missing = true;
+            read.failure = missingList(op);
+            return read;
+        }
+        for (int i = 0; i < r.rows(); ++i) read.records.push_back({r.at(i, 1), r.at(i, 2), r.at(i, 3), r.at(i, 4)});
+        return read;
     });
 }
 
-long long PgMoneyStore::keepList(const std::string& dataDir, const char* file)
+FileRead<BettorRow> PgMoneyStore::readRoster(FileOp op, bool)
 {
-    const std::string path = dataDir + file;
-    const std::string text = fileExists(path) ? readWholeFile(path) : std::string();
-    const std::string key = file;
-    if (key == Card.file) {
+    return reading([&] {
+        const Connection::Result r = db_->read(
+            "SELECT n.roster_version, b.number, b.name FROM night n LEFT JOIN roster b ON true ORDER BY b.line");
+        FileRead<BettorRow> read;
+        if (r.rows() > 0) sawList(RosterVersion.key, r.at(0, 0));
+        // A roster saved empty is an empty roster; none ever kept is none.
+        if (r.rows() == 0 || (r.null(0, 1) && std::stoll(r.at(0, 0)) == 0)) {
+            read.missing = true;
+            read.failure = missingList(op);
+            return read;
+        }
+        for (int i = 0; i < r.rows(); ++i)
+            if (!r.null(i, 1)) read.records.push_back({toInt(r.at(i, 1)), r.at(i, 2)});
+        return read;
+    });
+}
+
+std::vector<ScratchLine> PgMoneyStore::readScratches()
+{
+    return reading([&] {
+        const Connection::Result r = db_->read(
+            "SELECT n.scratches_version, s.race_number, s.race_stamp, s.post, s.saddle, s.name FROM night n "
+            "LEFT JOIN scratches s ON true ORDER BY s.line");
+        std::vector<ScratchLine> lines;
+        if (r.rows() > 0) sawList(ScratchesVersion.key, r.at(0, 0));
+        for (int i = 0; i < r.rows(); ++i)
+            if (!r.null(i, 1))
+                lines.push_back({toInt(r.at(i, 1)), r.at(i, 2), toInt(r.at(i, 3)), r.at(i, 4), r.at(i, 5)});
+        return lines;
+    });
+}
+
+std::string PgMoneyStore::openCard(std::vector<HorseRow>& card)
+{
+    const FileRead<HorseRow> read = readCard(FileOp::CardRead);
+    if (read.failure && !read.missing) throw *read.failure;
+    card = read.records;
+    for (int post = static_cast<int>(card.size()) + 1; post <= PostCount; ++post) card.push_back(blankCardRow(post));
+    // None kept yet: the blank card of a new race is the night's.
+    if (read.missing) keepCard(card, CardForm::AsIs);
+    return {};
+}
+
+FileRead<BettorRow> PgMoneyStore::openRoster()
+{
+    FileRead<BettorRow> read = readRoster(FileOp::RosterRead, true);
+    if (read.missing) read = {};
+    return read;
+}
+
+long long PgMoneyStore::nextListVersion(const char* key, const char* column)
+{
+    const Connection::Result v =
+        db_->exec(std::string("UPDATE night SET ") + column + " = nextval('list_versions') RETURNING " + column);
+    const long long version = std::stoll(v.at(0, 0));
+    listVersions_[key] = version;
+    return version;
+}
+
+void PgMoneyStore::keepCard(const std::vector<HorseRow>& given, CardForm form)
+{
+    std::vector<HorseRow> card;
+    for (int post = 1; post <= PostCount; ++post) {
+        HorseRow h = form == CardForm::Cleared || static_cast<std::size_t>(post) > given.size()
+                         ? HorseRow{std::to_string(post), "0", "", ""}
+                         : given[static_cast<std::size_t>(post - 1)];
+        if (form == CardForm::Saved) h.saddle = padRight(h.saddle, 2);
+        card.push_back(std::move(h));
+    }
+    changeLists([&](const ListsMoved&) {
         const std::vector<HorseRow> now = cardRows("card_posts", {});
-        const std::vector<HorseRow> card = parseCard(text, FileOp::HorsesRead).records;
-        if (cardText(now) == cardText(card)) return 0;
+        const auto same = [](const HorseRow& a, const HorseRow& b) {
+            return a.pool == b.pool && a.saddle == b.saddle && a.name == b.name;
+        };
+        if (now.size() == card.size() && std::equal(now.begin(), now.end(), card.begin(), same)) return;
         db_->exec("DELETE FROM card_posts");
-        for (std::size_t i = 0; i < card.size() && i < static_cast<std::size_t>(PostCount); ++i)
+        for (std::size_t i = 0; i < card.size(); ++i)
             db_->exec("INSERT INTO card_posts (post, pool, saddle, name) VALUES ($1, $2, $3, $4)",
                       {number(static_cast<int>(i) + 1), card[i].pool, card[i].saddle, card[i].name});
-    } else if (key == Roster.file) {
+        const long long version = nextListVersion(CardVersion.key, CardVersion.column);
+        // Bets are taken on this card from now on, and only from desks that
+        // have seen it.
+        db_->exec("UPDATE race_in_progress SET card_version = $1 WHERE id = 1", {number(version)});
+        cardKept_ = true;
+    });
+}
+
+void PgMoneyStore::keepRoster(const std::vector<BettorRow>& roster, Copy copy)
+{
+    // The server's rows are the one copy.
+    if (copy == Copy::Backup) return;
+    changeLists([&](const ListsMoved&) {
         const std::vector<BettorRow> now = rosterRows("roster", {});
-        const std::vector<BettorRow> roster = parseRoster(text, FileOp::BettorsRead).records;
-        if (rosterText(now) == rosterText(roster)) return 0;
+        const auto same = [](const BettorRow& a, const BettorRow& b) { return a.number == b.number && a.name == b.name; };
+        const bool kept = db_->exec("SELECT roster_version FROM night").at(0, 0) != std::string("0");
+        if (kept && now.size() == roster.size() && std::equal(now.begin(), now.end(), roster.begin(), same)) return;
         db_->exec("DELETE FROM roster");
         for (std::size_t i = 0; i < roster.size(); ++i)
             db_->exec("INSERT INTO roster (line, number, name) VALUES ($1, $2, $3)",
                       {number(static_cast<int>(i) + 1), number(roster[i].number), roster[i].name});
-    } else {
-        const std::vector<ScratchLine> lines = parseScratches(text);
-        const Connection::Result r =
-            db_->exec("SELECT race_number, race_stamp, post, saddle, name FROM scratches ORDER BY line");
-        std::vector<ScratchLine> now;
-        for (int i = 0; i < r.rows(); ++i)
-            now.push_back({toInt(r.at(i, 0)), r.at(i, 1), toInt(r.at(i, 2)), r.at(i, 3), r.at(i, 4)});
-        if (scratchesText(now) == scratchesText(lines)) return 0;
-        db_->exec("DELETE FROM scratches");
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            db_->exec("INSERT INTO scratches (line, race_number, race_stamp, post, saddle, name) "
-                      "VALUES ($1, $2, $3, $4, $5, $6)",
-                      {number(static_cast<int>(i) + 1), number(lines[i].raceNumber), lines[i].stamp,
-                       number(lines[i].post), lines[i].saddle, lines[i].name});
-    }
-    const NightList& list = key == Card.file ? Card : key == Roster.file ? Roster : Scratches;
-    const Connection::Result v = db_->exec(std::string("UPDATE night SET ") + list.version +
-                                           " = nextval('list_versions') RETURNING " + list.version);
-    const long long version = std::stoll(v.at(0, 0));
-    listVersions_[list.key] = version;
-    return version;
+        nextListVersion(RosterVersion.key, RosterVersion.column);
+        rosterKept_ = true;
+    });
 }
 
-void PgMoneyStore::change(const std::string& dataDir, const std::vector<std::string>& names,
-                          const std::function<void(bool)>& change)
+void PgMoneyStore::clearLists(bool card, bool roster)
 {
+    changeLists([&](const ListsMoved&) {
+        if (card) {
+            std::vector<HorseRow> blank;
+            for (int post = 1; post <= PostCount; ++post) blank.push_back(blankCardRow(post));
+            keepCard(blank, CardForm::AsIs);
+        }
+        if (roster) keepRoster({}, Copy::Main);
+    });
+}
+
+void PgMoneyStore::keepScratch(const ScratchLine& line)
+{
+    changeLists([&](const ListsMoved&) {
+        db_->exec("INSERT INTO scratches (line, race_number, race_stamp, post, saddle, name) "
+                  "SELECT coalesce(max(line), 0) + 1, $1, $2, $3, $4, $5 FROM scratches",
+                  {number(line.raceNumber), line.stamp, number(line.post), line.saddle, line.name});
+        nextListVersion(ScratchesVersion.key, ScratchesVersion.column);
+    });
+}
+
+ListsMoved PgMoneyStore::takeListChanges()
+{
+    return talking("the card and the roster may not show the other desks' changes yet.", "a read", [&] {
+        db_->connect();
+        return listsMovedSince();
+    });
+}
+
+void PgMoneyStore::changeLists(const std::function<void(const ListsMoved&)>& change)
+{
+    // Inside another change of the lists: part of that one.
+    if (listsChanging_) {
+        change({});
+        return;
+    }
     bool ran = false;
+    listsChanging_ = true;
+    cardKept_ = rosterKept_ = false;
     try {
         db_->connect();
         db_->exec("BEGIN");
@@ -223,25 +258,9 @@ void PgMoneyStore::change(const std::string& dataDir, const std::vector<std::str
             // payment or a bet under way finishes first, and those that come
             // after see what this change made.
             db_->exec("SELECT 1 FROM race_in_progress WHERE id = 1 FOR UPDATE");
-            const std::vector<std::string> brought = bringInLocked(dataDir);
+            const ListsMoved moved = listsMovedSince();
             ran = true;
-            change(!brought.empty());
-            const auto named = [&](const char* file) {
-                return std::find(names.begin(), names.end(), file) != names.end();
-            };
-            bool cardChanged = false, rosterChanged = false;
-            for (const NightList& list : Lists) {
-                if (!named(list.file)) continue;
-                const long long version = keepList(dataDir, list.file);
-                if (version == 0) continue;
-                if (&list == &Lists[0]) {
-                    cardChanged = true;
-                    // Bets are taken on this card from now on, and only from
-                    // desks that have seen it.
-                    db_->exec("UPDATE race_in_progress SET card_version = $1 WHERE id = 1", {number(version)});
-                }
-                rosterChanged = rosterChanged || &list == &Lists[1];
-            }
+            change(moved);
             // The race in progress keeps the card and the roster it runs
             // with: at every change of them, and when it has none yet (a
             // race just begun takes the night's as they stand). Its stamp
@@ -249,12 +268,12 @@ void PgMoneyStore::change(const std::string& dataDir, const std::vector<std::str
             const Connection::Result now = db_->exec("SELECT stamp FROM race_in_progress WHERE id = 1");
             if (now.rows() == 1) {
                 const std::string stamp = now.at(0, 0);
-                if (cardChanged) db_->exec("DELETE FROM race_posts WHERE race_stamp = $1", {stamp});
+                if (cardKept_) db_->exec("DELETE FROM race_posts WHERE race_stamp = $1", {stamp});
                 db_->exec("INSERT INTO race_posts (race_stamp, post, pool, saddle, name) "
                           "SELECT $1, post, pool, saddle, name FROM card_posts "
                           "WHERE NOT EXISTS (SELECT 1 FROM race_posts WHERE race_stamp = $1)",
                           {stamp});
-                if (rosterChanged) db_->exec("DELETE FROM race_bettors WHERE race_stamp = $1", {stamp});
+                if (rosterKept_) db_->exec("DELETE FROM race_bettors WHERE race_stamp = $1", {stamp});
                 db_->exec("INSERT INTO race_bettors (race_stamp, line, number, name) "
                           "SELECT $1, line, number, name FROM roster "
                           "WHERE NOT EXISTS (SELECT 1 FROM race_bettors WHERE race_stamp = $1)",
@@ -272,17 +291,19 @@ void PgMoneyStore::change(const std::string& dataDir, const std::vector<std::str
             db_->rollback();
             throw;
         }
+        listsChanging_ = false;
     } catch (const Lost& e) {
-        // What this desk wrote was not shared: its copies are brought in
-        // again from the server once it is back.
+        // What this desk kept was not: its lists are read again from the
+        // server once it is back.
+        listsChanging_ = false;
         listVersions_.clear();
-        lostServer(ran ? "the change was made on this desk only and will be undone; make it again once the server "
-                         "is back."
-                       : "nothing was changed.");
+        lostServer(ran ? "the change was not made; make it again once the server is back." : "nothing was changed.");
     } catch (const Refused& e) {
+        listsChanging_ = false;
         listVersions_.clear();
         throw FileError(errc::PermissionDenied, "The server of the night refused a change: " + e.message);
     } catch (...) {
+        listsChanging_ = false;
         listVersions_.clear();
         throw;
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "race/moneystore.h"
-#include "race/sharedfiles.h"
 
 #include <chrono>
 #include <functional>
@@ -35,7 +34,7 @@ namespace stridemark {
 // Failures are FileError: errc::ServerLost when the server cannot be
 // reached (nothing was acknowledged), errc::PermissionDenied when the
 // database refused the change (betting closed, already paid, another race).
-class PgMoneyStore : public MoneyStore, public SharedFiles, public DeskPresence {
+class PgMoneyStore : public MoneyStore, public DeskPresence {
 public:
     // conninfo: a libpq connection string or URI
     // (postgresql://stridemark_desk@HOST:PORT/stridemark); the password comes
@@ -89,14 +88,23 @@ public:
     // nothing to hold (no result yet, nobody paid) is removed.
     void mirrorToFolder(const std::string& dataDir) const override;
 
-    // The card, the roster and the scratches, shared by the desks as rows
-    // (the night's card_posts, roster and scratches), each list with its
-    // version in the night's row; the desk's folder holds the files its
-    // screens read, brought up to date from the rows.
-    void change(const std::string& dataDir, const std::vector<std::string>& names,
-                const std::function<void(bool broughtIn)>& change) override;
-    std::vector<std::string> bringIn(const std::string& dataDir) override;
-    SharedFiles* sharedFiles() override { return this; }
+    // The card, the roster and the scratches as the night's rows
+    // (card_posts, roster, scratches), each list with its version in the
+    // night's row; the version this desk last read is what its changes are
+    // checked against.
+    FileRead<HorseRow> readCard(FileOp op) override;
+    FileRead<BettorRow> readRoster(FileOp op, bool startWhenMissing) override;
+    std::vector<ScratchLine> readScratches() override;
+    std::string openCard(std::vector<HorseRow>& card) override;
+    FileRead<BettorRow> openRoster() override;
+    void keepCard(const std::vector<HorseRow>& card, CardForm form) override;
+    void keepRoster(const std::vector<BettorRow>& roster, Copy copy) override;
+    // Kept when the screen that cleared it is left.
+    void dropRoster() override {}
+    void clearLists(bool card, bool roster) override;
+    void keepScratch(const ScratchLine& line) override;
+    void changeLists(const std::function<void(const ListsMoved&)>& change) override;
+    ListsMoved takeListChanges() override;
     DeskPresence* presence() override { return this; }
 
     // The next receipt number of the night, unique across the desks (1..999999, then 1 again).
@@ -162,15 +170,20 @@ private:
     struct Connection;
     std::unique_ptr<Connection> db_;
     std::string desk_;
-    // The version of each list (card, roster, scratches) this desk's copy is.
+    // The version of each list (card, roster, scratches) this desk last read or kept.
     std::map<std::string, long long> listVersions_;
-    std::vector<std::string> bringInLocked(const std::string& dataDir);
+    void sawList(const char* key, const std::string& version);
+    // The lists whose version is not the one this desk last read.
+    ListsMoved listsMovedSince();
+    // The list's next version, now the one this desk knows.
+    long long nextListVersion(const char* key, const char* column);
+    // A change of the lists under way, and what it kept.
+    bool listsChanging_ = false;
+    bool cardKept_ = false;
+    bool rosterKept_ = false;
     // The card or roster rows of the night (no stamp) or of a race.
     std::vector<HorseRow> cardRows(const char* table, const std::string& stamp) const;
     std::vector<BettorRow> rosterRows(const char* table, const std::string& stamp) const;
-    // The list of that file put into the rows when the desk's file differs;
-    // its new version, or 0 when it was the same.
-    long long keepList(const std::string& dataDir, const char* file);
     long long batch_ = 0;
 };
 
