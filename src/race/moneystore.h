@@ -54,15 +54,11 @@ public:
     // for (neither bet nor refunded in the books).
     virtual void appendBets(const RaceIdentity& race, const std::vector<BetRecord>& bets,
                             const TurnStart* turn = nullptr, bool takeBack = false) = 0;
-    // The race as the store keeps it itself, where that is not the files of
-    // a folder (the hall's server's rows): its book and its payments are
-    // worked out from these, and no copy in the desk's folder decides money.
-    // Nothing on the single desk, whose files are the race.
-    virtual std::optional<RaceValues> valuesOfRace(const RaceIdentity& race) const
-    {
-        (void)race;
-        return std::nullopt;
-    }
+    // The race as the store keeps it (the files of its folder, or the
+    // server's own rows): its book and its payments are worked out from
+    // these alone, by the same rules on every store. Nothing when the store
+    // holds no such race.
+    virtual std::optional<RaceValues> valuesOfRace(const RaceIdentity& race) const = 0;
     // The store itself refuses a bet after the off, in the transaction that
     // would keep it: the desk need not ask for the phase first.
     virtual bool refusesBetsAfterTheOff() const { return false; }

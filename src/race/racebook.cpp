@@ -52,21 +52,25 @@ double fromCents(long long cents)
     return static_cast<double>(cents) / 100.0;
 }
 
-namespace {
-
-std::string fileOfRaceProblem(const char* name, const RaceIdentity& race)
+std::string belongsToAnotherRace(const char* what, const RaceIdentity& race)
 {
-    return std::string(name) + " belongs to another race than race " + std::to_string(race.number) + ".";
+    return std::string(what) + " belongs to another race than race " + std::to_string(race.number) + ".";
 }
 
-} // namespace
+RaceBook bookOf(const MoneyStore& store, const RaceIdentity& race, bool calledOff, bool officialResult)
+{
+    if (const std::optional<RaceValues> values = store.valuesOfRace(race))
+        return bookOfValues(*values, race, calledOff, officialResult);
+    RaceBook book;
+    book.race = race;
+    book.calledOff = calledOff;
+    book.problem = "Race " + std::to_string(race.number) + " is not kept.";
+    return book;
+}
 
 RaceBook RecordedRace::book() const
 {
-    if (store)
-        if (const std::optional<RaceValues> values = store->valuesOfRace(race))
-            return bookOfValues(*values, race, calledOff, !calledOff);
-    return bookOfRace(folder, race, calledOff, !calledOff, payments);
+    return bookOf(*store, race, calledOff, !calledOff);
 }
 
 std::optional<WinnerPayment> RaceBook::entitlementOf(int bettor) const
@@ -163,10 +167,16 @@ RaceBook bookOfValues(const RaceValues& values, const RaceIdentity& race, bool c
     RaceBook book;
     book.race = race;
     book.calledOff = calledOff;
+    // A bet taken back in its turn was never paid for: neither bet nor refunded.
     countBets(book, values.bets, values.takenBack);
     if (calledOff) {
+        // Every bet given back: the race's money is all refunded.
         book.refunded = book.bet;
         book.held = 0;
+        return book;
+    }
+    if (!values.betsProblem.empty()) {
+        book.problem = values.betsProblem;
         return book;
     }
     if (!officialResult) return book;
@@ -179,79 +189,15 @@ RaceBook bookOfValues(const RaceValues& values, const RaceIdentity& race, bool c
         return book;
     }
     if (!belongsTo(values.result->race, race)) {
-        book.problem = fileOfRaceProblem("The result", race);
+        book.problem = belongsToAnotherRace("The result", race);
         return book;
     }
     for (const Payment& p : values.payments)
         if (!belongsTo(p.race, race)) {
-            book.problem = fileOfRaceProblem("A payment", race);
+            book.problem = belongsToAnotherRace("A payment", race);
             return book;
         }
     settleBook(book, *values.result, values.payments, values.card, values.roster, values.bets);
-    return book;
-}
-
-RaceBook bookOfRace(const std::string& folder, const RaceIdentity& race, bool calledOff, bool officialResult,
-                    const std::optional<std::vector<Payment>>& payments)
-{
-    RaceBook book;
-    book.race = race;
-    book.calledOff = calledOff;
-    const FileRead<BetRecord> ledger = readLedger(folder + "Bets");
-    // A bet taken back in its turn was never paid for: neither bet nor refunded.
-    countBets(book, ledger.records, takenBackRecords(folder + TakebacksFile, ledger.records));
-
-    if (calledOff) {
-        // Every bet given back: the race's money is all refunded.
-        book.refunded = book.bet;
-        book.held = 0;
-        return book;
-    }
-    if (ledger.failure && !ledger.missing) {
-        book.problem = "Bets could not be read whole.";
-        return book;
-    }
-    if (!officialResult) return book;
-    const ResultsRead results = readResultsFile(folder + "Results");
-    if (!results.result) {
-        book.problem = results.missing ? "Results is missing." : "Results could not be read whole.";
-        return book;
-    }
-    if (!belongsTo(results.result->race, race)) {
-        book.problem = fileOfRaceProblem("Results", race);
-        return book;
-    }
-    PaymentsRead paid;
-    if (payments) {
-        paid.payments = *payments;
-    } else {
-        paid = readPaymentsFile(folder + "Payments");
-        if (paid.damagedRecord) {
-            book.problem = "Payments could not be read whole (record " + std::to_string(paid.damagedRecord) + ").";
-            return book;
-        }
-        // A payment its backup holds and Payments lost (a line cut, the
-        // file replaced or removed) is never made a second time.
-        for (const Payment& b : readPaymentsFile(folder + "Paymentsbackup").payments)
-            if (std::none_of(paid.payments.begin(), paid.payments.end(),
-                             [&](const Payment& p) { return p.bettor == b.bettor && belongsTo(p.race, race); })) {
-                book.problem = "Payments lacks the payment to " + b.name + " that its backup holds.";
-                return book;
-            }
-    }
-    for (const Payment& p : paid.payments) {
-        if (!belongsTo(p.race, race)) {
-            book.problem = fileOfRaceProblem("Payments", race);
-            return book;
-        }
-    }
-    const FileRead<HorseRow> card = readCard(folder + "Horses", FileOp::HorsesRead);
-    const FileRead<BettorRow> roster = readRoster(folder + "Bettors", FileOp::BettorsRead);
-    if (!card.whole() || !roster.whole()) {
-        book.problem = card.whole() ? "Bettors could not be read whole." : "Horses could not be read whole.";
-        return book;
-    }
-    settleBook(book, *results.result, paid.payments, card.records, roster.records, ledger.records);
     return book;
 }
 

@@ -71,9 +71,9 @@ struct RaceBook {
     std::optional<WinnerPayment> entitlementOf(int bettor) const;
 };
 
-// A race as a store that keeps it itself hands it over (the hall's server:
-// its own rows, never a copy in a desk's folder): enough to work out its
-// book and to pay its winners.
+// A race as the store hands it over (the files of its folder, or the hall's
+// server's own rows, never a copy in a desk's folder): enough to work out
+// its book and to pay its winners, by the same rules on every store.
 struct RaceValues {
     std::vector<HorseRow> card;
     std::vector<BettorRow> roster;
@@ -84,38 +84,35 @@ struct RaceValues {
     // What the store could not hand over whole (a card that does not read);
     // the race's money then stays held.
     std::string problem;
+    // The bets could not be read whole: no figure of the race stands, even
+    // before its result.
+    std::string betsProblem;
     bool cardMissing = false; // the store holds no card for the race
 };
 
 // The book of a race from its values, by the same rules as from its files.
 RaceBook bookOfValues(const RaceValues& values, const RaceIdentity& race, bool calledOff, bool officialResult);
 
-// The book of the race whose files are in folder (ending in '/'): the data
-// folder for the race in progress, or a race's folder in the night's record.
-// officialResult says whether a result in the folder counts (the race in
-// progress has one only once CALCULATE PAYOFF made it official).
+// "Results belongs to another race than race 3.", of a file or a value.
+std::string belongsToAnotherRace(const char* what, const RaceIdentity& race);
+
 // A race kept in the night's record: its folder holds copies of its files.
 struct RecordedRace {
     RaceIdentity race;
     std::string banner;
     bool calledOff = false;
-    std::string folder; // ending in '/'
-    // Where the store keeps the race's payments itself (a shared night's
-    // database): those, instead of its folder's Payments file.
-    std::optional<std::vector<Payment>> payments;
-    // Where the store keeps the race itself (its bets, result, payments,
-    // card and roster): worked out from those, and the folder decides nothing.
+    std::string folder; // ending in '/' (on the files)
+    // The store that keeps the race (its bets, result, payments, card and
+    // roster): its book is worked out from what the store hands over.
     const MoneyStore* store = nullptr;
 
-    // Worked out from the files in its folder (or the store's values), late
-    // payments included.
+    // Late payments included.
     RaceBook book() const;
 };
 
-// payments: the race's payments as the store keeps them, or nothing to read
-// them from the folder's Payments file.
-RaceBook bookOfRace(const std::string& folder, const RaceIdentity& race, bool calledOff, bool officialResult,
-                    const std::optional<std::vector<Payment>>& payments = std::nullopt);
+// The book of the race from the store's values; a race the store does not
+// hold is a problem of the book.
+RaceBook bookOf(const MoneyStore& store, const RaceIdentity& race, bool calledOff, bool officialResult);
 
 long long toCents(double amount);
 double fromCents(long long cents);

@@ -145,11 +145,10 @@ ScannedReceipt ReceiptScanner::scan(const std::string& typed)
     // No winnings: the bettor's bets on the race stand, or were all taken back.
     double standing = 0;
     try {
-        // Where the store keeps the race itself, its rows; else the record's files.
+        // A race of the record as the store hands it over.
         const std::optional<RaceValues> values = s.lateRace ? store_.valuesOfRace(s.receipt.race) : std::nullopt;
-        const FileRead<BetRecord> bets = values          ? FileRead<BetRecord>{values->bets, std::nullopt, false}
-                                         : s.lateRace    ? readLedger(recordFolder + "Bets")
-                                                         : store_.readBetsOf(s.receipt.race);
+        const FileRead<BetRecord> bets = values ? FileRead<BetRecord>{values->bets, std::nullopt, false}
+                                                : store_.readBetsOf(s.receipt.race);
         for (const BetRecord& bet : bets.records)
             if (bet.bettor == s.receipt.bettor) standing += bet.amount;
     } catch (const FileError&) {

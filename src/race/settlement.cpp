@@ -572,10 +572,9 @@ WinnerPaid Settlement::payLateWinner(const RaceIdentity& race, const std::string
     // Who has been paid is read where the store keeps it at every payment.
     // Where the store keeps the race itself, from its rows: never a copy in
     // this desk's folder.
-    const std::optional<RaceValues> values = store_.valuesOfRace(race);
-    const std::string folder = values ? std::string() : night_.recordFolderOf(race);
-    const RaceBook book = values ? bookOfValues(*values, race, false, true)
-                                 : bookOfRace(folder, race, false, true, store_.recordedPayments(race));
+    const RaceBook book = bookOf(store_, race, false, true);
+    // Where the race's files are, for the operator to look at (the files' record only).
+    const std::string folder = store_.keepsRecord() ? std::string() : night_.recordFolderOf(race);
     if (!book.problem.empty()) {
         paid.refusal = "Race " + std::to_string(race.number) + " cannot be paid from its record: " + book.problem +
                        (folder.empty() ? std::string() : " The copies of its files are in " + folder);

@@ -11,6 +11,7 @@
 #include "race/raceroster.h"
 #include "race/readers.h"
 #include "race/settlement.h"
+#include "stores/files/filemoneystore.h"
 
 #include "core/datafiles.h"
 #include "core/money.h"
@@ -32,7 +33,7 @@ std::vector<RecordedRace> NightRecord::recordedRaces() const
     // Where the store keeps the record itself, no folder is part of it.
     if (const std::optional<std::vector<RecordedEntry>> kept = store_.keptRecord()) {
         for (const RecordedEntry& e : *kept)
-            races.push_back({e.race, e.banner, e.calledOff, {}, std::nullopt, &store_});
+            races.push_back({e.race, e.banner, e.calledOff, {}, &store_});
         return races;
     }
     std::error_code ec;
@@ -43,8 +44,7 @@ std::vector<RecordedRace> NightRecord::recordedRaces() const
             continue;
         try {
             const SummaryRecord s = readSummary(summary);
-            races.push_back({s.race, s.banner, s.calledOff, entry.path().string() + "/",
-                             s.calledOff ? std::nullopt : store_.recordedPayments(s.race), &store_});
+            races.push_back({s.race, s.banner, s.calledOff, entry.path().string() + "/", &store_});
         } catch (const FileError&) {
             // A summary damaged by hand: the race's files are still in its folder.
         }
@@ -159,19 +159,17 @@ void NightRecord::moveRecordFrom(const std::string& from)
 
 std::vector<BetRecord> NightRecord::recordedBets(const RaceIdentity& race) const
 {
-    if (const std::optional<RaceValues> values = store_.valuesOfRace(race)) return values->bets;
-    const std::string folder = recordFolderOf(race);
-    return folder.empty() ? std::vector<BetRecord>{} : readLedger(folder + "Bets").records;
+    if (!inRecord(race)) return {};
+    const std::optional<RaceValues> values = store_.valuesOfRace(race);
+    return values ? values->bets : std::vector<BetRecord>{};
 }
 
 RaceBook NightRecord::currentBook() const
 {
     const RaceInProgress now = inProgress();
-    // Where the store keeps the race itself, its rows are the book: nothing
-    // in this desk's folder, edited or torn, changes a figure.
-    if (const std::optional<RaceValues> values = store_.valuesOfRace(now.race))
-        return bookOfValues(*values, now.race, false, now.phase == Phase::Official);
-    return bookOfRace(folder_.state.dataDir, now.race, false, now.phase == Phase::Official);
+    // The race as the store hands it over: on a shared night nothing in this
+    // desk's folder, edited or torn, changes a figure.
+    return bookOf(store_, now.race, false, now.phase == Phase::Official);
 }
 
 double NightRecord::raisedBefore() const
@@ -197,7 +195,7 @@ void NightRecord::recordRace(const RaceIdentity& race, bool calledOff)
 std::string NightRecord::recordRaceHere(const RaceIdentity& race, bool calledOff)
 {
     store_.mirrorToFolder(folder_.state.dataDir);
-    const RaceBook book = bookOfRace(folder_.state.dataDir, race, calledOff, !calledOff);
+    const RaceBook book = bookOfValues(valuesInFolder(folder_.state.dataDir, race), race, calledOff, !calledOff);
     const std::string finalFolder = freeFolderName(
         folder_.state.dataDir + racePrefix(race.number) +
         (folderSafe(folder_.state.bannerText).empty() ? "" : " - " + folderSafe(folder_.state.bannerText)));

@@ -36,6 +36,12 @@ public:
     ReceiptBookRead readReceipts() const override;
     ReceiptBookRead findReceipts(const ReceiptWanted& wanted) const override;
 
+    // The race from its folder in the record, or (the race in progress)
+    // from the data folder's files.
+    std::optional<RaceValues> valuesOfRace(const RaceIdentity& race) const override;
+    // The folder of the race in the night's record (ending in '/'), or empty.
+    std::string recordFolderOf(const RaceIdentity& race) const;
+
     FileRead<HorseRow> readCard(FileOp op) override;
     FileRead<BettorRow> readRoster(FileOp op, bool startWhenMissing) override;
     std::vector<ScratchLine> readScratches() override;
@@ -58,6 +64,11 @@ private:
     bool toldBackupKept_ = false; // said once per opening of the roster
     mutable LedgerCache betsRead_;
 };
+
+// The race whose files are in folder (ending in '/'): the data folder for
+// the race in progress, or a race's folder in the night's record. What
+// could not be read whole is said in the values' problems.
+RaceValues valuesInFolder(const std::string& folder, const RaceIdentity& race);
 
 // A payment appended to a Payments file: a record cut off by a power cut
 // before it (never shown as paid) is taken off first, then the record is
