@@ -9,29 +9,34 @@
 
 namespace stridemark {
 
-// A race of the night's record as a store that keeps the record itself
-// lists it.
+// A race of the night's record as its store lists it.
 struct RecordedEntry {
     RaceIdentity race;
     std::string banner;
     bool calledOff = false;
+    // Where the files store keeps the race: its folder in the record
+    // (ending in '/'), for the operator to look at; empty on the server.
+    std::string folder;
 };
 
-// The night's record where a store keeps it itself (the hall's server);
-// the night's transitions, its archive and the move of a night ask it.
+// The night's record: the races the night has left, each recorded (its
+// money as it stood) or called off; the night's transitions, its archive,
+// its report and the move of a night ask it.
 class RecordKeeper {
 public:
     virtual ~RecordKeeper() = default;
 
-    // The night's record where the store keeps it itself (the hall's server:
-    // a state of each race's row, with its card, roster and money as rows);
-    // nothing where the record is the data folder's race folders.
-    virtual std::optional<std::vector<RecordedEntry>> keptRecord() const { return std::nullopt; }
+    // The night's record in race order: the data folder's race folders on
+    // the files, a state of each race's row on the hall's server (with its
+    // card, roster and money as rows).
+    virtual std::vector<RecordedEntry> keptRecord() const = 0;
+    // The record is the store's own rows (the hall's server), not the data
+    // folder's race folders.
     virtual bool keepsRecord() const { return false; }
     // The race in progress kept in the night's record (recorded or called
     // off, with its banner), as part of the transition under way; a race
-    // recorded already stays as it is. Only where keptRecord() is kept.
-    virtual void recordRace(const RecordedEntry& race) { (void)race; }
+    // recorded already stays as it is.
+    virtual void recordRace(const RecordedEntry& race) = 0;
     // The night's record set aside by Initialize Files: its races stay in
     // the store, in no night's record.
     virtual void setRecordAside() {}

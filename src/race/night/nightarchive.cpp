@@ -30,27 +30,8 @@ using namespace nightfiles;
 std::vector<RecordedRace> NightRecord::recordedRaces() const
 {
     std::vector<RecordedRace> races;
-    // Where the store keeps the record itself, no folder is part of it.
-    if (const std::optional<std::vector<RecordedEntry>> kept = store_.keptRecord()) {
-        for (const RecordedEntry& e : *kept)
-            races.push_back({e.race, e.banner, e.calledOff, {}, &store_});
-        return races;
-    }
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_.state.dataDir, ec)) {
-        const std::string name = entry.path().filename().string();
-        const std::string summary = entry.path().string() + "/" + SummaryFile;
-        if (!entry.is_directory() || name.rfind("Race ", 0) != 0 || name.ends_with(".new") || !fileExists(summary))
-            continue;
-        try {
-            const SummaryRecord s = readSummary(summary);
-            races.push_back({s.race, s.banner, s.calledOff, entry.path().string() + "/", &store_});
-        } catch (const FileError&) {
-            // A summary damaged by hand: the race's files are still in its folder.
-        }
-    }
-    std::sort(races.begin(), races.end(),
-              [](const RecordedRace& a, const RecordedRace& b) { return a.race.number < b.race.number; });
+    for (const RecordedEntry& e : store_.keptRecord())
+        races.push_back({e.race, e.banner, e.calledOff, e.folder, &store_});
     return races;
 }
 
@@ -101,14 +82,6 @@ void writeRaceFiles(const std::string& folder, const RaceValues& values)
     text.clear();
     for (const Payment& p : values.payments) text += paymentRecord(p);
     for (const char* name : {"Payments", "Paymentsbackup"}) writeRecords(folder + name, text);
-}
-
-std::string summaryRecord(const RaceIdentity& race, const std::string& banner, bool calledOff, const RaceBook& book)
-{
-    return formatRecord({Field::numberField(race.number), Field::textField(banner), Field::numberField(calledOff ? 1 : 0),
-                         Field::numberField(fromCents(book.bet)), Field::numberField(fromCents(book.refunded)),
-                         Field::numberField(fromCents(book.paid)), Field::numberField(fromCents(book.owed)),
-                         Field::numberField(fromCents(book.raised)), Field::textField(race.stamp)});
 }
 
 } // namespace
@@ -181,36 +154,10 @@ double NightRecord::raisedBefore() const
 
 void NightRecord::recordRace(const RaceIdentity& race, bool calledOff)
 {
-    // On a shared night the race's folder reaches every desk; a desk that
-    // moved the night on a moment before has recorded it already.
-    if (store_.keepsRecord()) {
-        // Part of the transition's one transaction: the race's row takes the
-        // state, and its card, roster and money are rows already.
-        store_.recordRace({race, folder_.state.bannerText, calledOff});
-        return;
-    }
-    recordRaceHere(race, calledOff);
-}
-
-std::string NightRecord::recordRaceHere(const RaceIdentity& race, bool calledOff)
-{
-    store_.mirrorToFolder(folder_.state.dataDir);
-    const RaceBook book = bookOfValues(valuesInFolder(folder_.state.dataDir, race), race, calledOff, !calledOff);
-    const std::string finalFolder = freeFolderName(
-        folder_.state.dataDir + racePrefix(race.number) +
-        (folderSafe(folder_.state.bannerText).empty() ? "" : " - " + folderSafe(folder_.state.bannerText)));
-    const std::string building = finalFolder + ".new";
-    folder_.passStep("record");
-    {
-        removeBuildingFolders(folder_.state.dataDir);
-        createDirectory(building);
-        for (const char* name : RecordedFiles)
-            if (fileExists(folder_.file(name))) copyFile(folder_.file(name), building + "/" + name);
-        appendToFile(building + "/" + SummaryFile, summaryRecord(race, folder_.state.bannerText, calledOff, book));
-        // The race is in the record whole, or not at all.
-        renameFile(building, finalFolder);
-    }
-    return finalFolder;
+    // Part of the transition under way: on a shared night its one
+    // transaction, where the race's row takes the state (its card, roster
+    // and money are rows already); on the files the race's folder.
+    store_.recordRace({race, folder_.state.bannerText, calledOff, {}});
 }
 
 } // namespace stridemark

@@ -46,6 +46,14 @@ std::string racePrefix(int number)
     return text;
 }
 
+std::string summaryRecord(const RaceIdentity& race, const std::string& banner, bool calledOff, const RaceBook& book)
+{
+    return formatRecord({Field::numberField(race.number), Field::textField(banner), Field::numberField(calledOff ? 1 : 0),
+                         Field::numberField(fromCents(book.bet)), Field::numberField(fromCents(book.refunded)),
+                         Field::numberField(fromCents(book.paid)), Field::numberField(fromCents(book.owed)),
+                         Field::numberField(fromCents(book.raised)), Field::textField(race.stamp)});
+}
+
 SummaryRecord readSummary(const std::string& path)
 {
     RecordReader r(readWholeFile(path));

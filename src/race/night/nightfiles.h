@@ -4,6 +4,7 @@
 // NightRecord: the names of its files and the helpers that make and read
 // the race folders of the record.
 
+#include "race/racebook.h"
 #include "race/raceidentity.h"
 #include "race/transition.h"
 
@@ -44,6 +45,8 @@ struct SummaryRecord {
     bool calledOff = false;
 };
 SummaryRecord readSummary(const std::string& path);
+// The Summary's record of a race with the book it was recorded with.
+std::string summaryRecord(const RaceIdentity& race, const std::string& banner, bool calledOff, const RaceBook& book);
 
 // A folder name in the data folder that nothing holds yet.
 std::string freeFolderName(const std::string& path);

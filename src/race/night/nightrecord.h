@@ -148,8 +148,6 @@ private:
     // Copies the race's files and its summary into the night's record, whole
     // or not at all.
     void recordRace(const RaceIdentity& race, bool calledOff);
-    // The race's folder made in this desk's data folder; returns its path.
-    std::string recordRaceHere(const RaceIdentity& race, bool calledOff);
     void beginTransition(Transition t);
     void runTransition(const Transition& t);
     // What a report of a failed step adds when the transition stands cut off.

@@ -94,7 +94,7 @@ void NightRecord::runSteps(const Transition& t)
         const bool calledOff = t.kind == Transition::Kind::CallOff;
         // A race recorded already (by another desk first, or by a run cut
         // off after it) stays as it is.
-        if (store_.keepsRecord() || recordFolderOf(t.from).empty()) recordRace(t.from, calledOff);
+        recordRace(t.from, calledOff);
         folder_.passStep("bets");
         if (calledOff)
             ledger_.deleteBetFiles();

@@ -39,6 +39,11 @@ public:
     // The race from its folder in the record, or (the race in progress)
     // from the data folder's files.
     std::optional<RaceValues> valuesOfRace(const RaceIdentity& race) const override;
+    // The night's record: the data folder's race folders, each with its Summary.
+    std::vector<RecordedEntry> keptRecord() const override;
+    // The race's files copied into a folder of its own with its Summary,
+    // whole or not at all.
+    void recordRace(const RecordedEntry& race) override;
     // The folder of the race in the night's record (ending in '/'), or empty.
     std::string recordFolderOf(const RaceIdentity& race) const;
 

@@ -59,8 +59,9 @@ RaceValues valuesInFolder(const std::string& folder, const RaceIdentity& race)
     return values;
 }
 
-std::string FileMoneyStore::recordFolderOf(const RaceIdentity& race) const
+std::vector<RecordedEntry> FileMoneyStore::keptRecord() const
 {
+    std::vector<RecordedEntry> races;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder_.state.dataDir, ec)) {
         const std::string name = entry.path().filename().string();
@@ -68,12 +69,41 @@ std::string FileMoneyStore::recordFolderOf(const RaceIdentity& race) const
         if (!entry.is_directory() || name.rfind("Race ", 0) != 0 || name.ends_with(".new") || !fileExists(summary))
             continue;
         try {
-            if (readSummary(summary).race == race) return entry.path().string() + "/";
+            const SummaryRecord s = readSummary(summary);
+            races.push_back({s.race, s.banner, s.calledOff, entry.path().string() + "/"});
         } catch (const FileError&) {
-            // A summary damaged by hand names no race.
+            // A summary damaged by hand: the race's files are still in its folder.
         }
     }
+    std::sort(races.begin(), races.end(),
+              [](const RecordedEntry& a, const RecordedEntry& b) { return a.race.number < b.race.number; });
+    return races;
+}
+
+std::string FileMoneyStore::recordFolderOf(const RaceIdentity& race) const
+{
+    for (const RecordedEntry& r : keptRecord())
+        if (r.race == race) return r.folder;
     return {};
+}
+
+void FileMoneyStore::recordRace(const RecordedEntry& race)
+{
+    // Recorded already (by a run cut off after it): it stays as it is.
+    if (!recordFolderOf(race.race).empty()) return;
+    const std::string& dataDir = folder_.state.dataDir;
+    const RaceBook book = bookOfValues(valuesInFolder(dataDir, race.race), race.race, race.calledOff, !race.calledOff);
+    const std::string finalFolder = freeFolderName(dataDir + racePrefix(race.race.number) +
+                                                   (folderSafe(race.banner).empty() ? "" : " - " + folderSafe(race.banner)));
+    const std::string building = finalFolder + ".new";
+    folder_.passStep("record");
+    removeBuildingFolders(dataDir);
+    createDirectory(building);
+    for (const char* name : RecordedFiles)
+        if (fileExists(folder_.file(name))) copyFile(folder_.file(name), building + "/" + name);
+    appendToFile(building + "/" + SummaryFile, summaryRecord(race.race, race.banner, race.calledOff, book));
+    // The race is in the record whole, or not at all.
+    renameFile(building, finalFolder);
 }
 
 std::optional<RaceValues> FileMoneyStore::valuesOfRace(const RaceIdentity& race) const

@@ -309,7 +309,7 @@ void PgMoneyStore::changeLists(const std::function<void(const ListsMoved&)>& cha
     }
 }
 
-std::optional<std::vector<RecordedEntry>> PgMoneyStore::keptRecord() const
+std::vector<RecordedEntry> PgMoneyStore::keptRecord() const
 {
     return reading([&] {
         const Connection::Result r = db_->read(
@@ -317,8 +317,8 @@ std::optional<std::vector<RecordedEntry>> PgMoneyStore::keptRecord() const
             "ORDER BY number, began_at");
         std::vector<RecordedEntry> races;
         for (int i = 0; i < r.rows(); ++i)
-            races.push_back({{toInt(r.at(i, 0)), r.at(i, 1)}, r.at(i, 2), std::string(r.at(i, 3)) == "CALLED OFF"});
-        return std::optional<std::vector<RecordedEntry>>(std::move(races));
+            races.push_back({{toInt(r.at(i, 0)), r.at(i, 1)}, r.at(i, 2), std::string(r.at(i, 3)) == "CALLED OFF", {}});
+        return races;
     });
 }
 

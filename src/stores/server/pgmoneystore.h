@@ -74,7 +74,7 @@ public:
     std::optional<std::vector<Payment>> recordedPayments(const RaceIdentity& race) const override;
     // The night's record: each race's row in the state RECORDED or CALLED
     // OFF, with its banner, its own card and roster rows and its money.
-    std::optional<std::vector<RecordedEntry>> keptRecord() const override;
+    std::vector<RecordedEntry> keptRecord() const override;
     bool keepsRecord() const override { return true; }
     void recordRace(const RecordedEntry& race) override;
     void setRecordAside() override;
