@@ -224,11 +224,15 @@ void ensureBackupChannel(const RaceState& race, FileChannels& files)
     }
 }
 
+std::string takeBackRecord(int index, const BetRecord& minus)
+{
+    return formatRecord({Field::numberField(index), Field::numberField(minus.bettor), Field::numberField(minus.post),
+                         Field::numberField(minus.code), Field::numberField(minus.amount)});
+}
+
 void markTakenBack(const std::string& path, int index, const BetRecord& minus)
 {
-    appendToFile(
-        path, formatRecord({Field::numberField(index), Field::numberField(minus.bettor), Field::numberField(minus.post),
-                            Field::numberField(minus.code), Field::numberField(minus.amount)}));
+    appendToFile(path, takeBackRecord(index, minus));
 }
 
 std::vector<bool> takenBackRecords(const std::string& path, const std::vector<BetRecord>& records)

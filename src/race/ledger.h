@@ -41,6 +41,8 @@ std::vector<BetRecord> standingBets(const std::vector<BetRecord>& records);
 // line that does not match Bets (left from other bets) is ignored.
 inline const char* const TakebacksFile = "Takebacks";
 void markTakenBack(const std::string& path, int index, const BetRecord& minus);
+// The Takebacks line of the record at index (from 0) of Bets, which took back a bet.
+std::string takeBackRecord(int index, const BetRecord& minus);
 std::vector<bool> takenBackRecords(const std::string& path, const std::vector<BetRecord>& records);
 
 // The race's ledger rows 1..BetCount-1 as a list.

@@ -1,5 +1,7 @@
 #include "listkeeper.h"
 
+#include "moneystore.h"
+
 namespace stridemark {
 
 void copyLists(ListKeeper& from, ListKeeper& to)
@@ -17,6 +19,13 @@ void copyLists(ListKeeper& from, ListKeeper& to)
         }
         for (const ScratchLine& line : scratches) to.keepScratch(line);
     });
+}
+
+void copyRecord(const MoneyStore& from, MoneyStore& to)
+{
+    for (const RecordedEntry& race : from.keptRecord())
+        if (const std::optional<RaceValues> values = from.valuesOfRecordedRace(race))
+            to.keepMovedRace({race.race, race.banner, race.calledOff, {}}, *values);
 }
 
 } // namespace stridemark

@@ -124,6 +124,17 @@ public:
     // night the store keeps itself. Nothing to do where the files are the
     // store.
     virtual void mirrorToFolder(const std::string& dataDir) const { (void)dataDir; }
+    // The race of the night's record as the store hands it over, the
+    // values every store keeps (a called-off race has no result or payments).
+    std::optional<RaceValues> valuesOfRecordedRace(const RecordedEntry& race) const
+    {
+        std::optional<RaceValues> values = valuesOfRace(race.race);
+        if (values && race.calledOff) {
+            values->result.reset();
+            values->payments.clear();
+        }
+        return values;
+    }
     // The desk's presence on the server where desks share the night (the
     // main window's: changes, keep-alive, state line, notices); none on the
     // single desk.
@@ -132,5 +143,9 @@ public:
     // empty where the data folder is the night.
     virtual std::string nightIdentity() const { return {}; }
 };
+
+// Every race of one store's record kept in the other's (an export, a night
+// moved onto a server, a record set aside as files).
+void copyRecord(const MoneyStore& from, MoneyStore& to);
 
 } // namespace stridemark

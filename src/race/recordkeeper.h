@@ -30,23 +30,19 @@ public:
     // the files, a state of each race's row on the hall's server (with its
     // card, roster and money as rows).
     virtual std::vector<RecordedEntry> keptRecord() const = 0;
-    // The record is the store's own rows (the hall's server), not the data
-    // folder's race folders.
-    virtual bool keepsRecord() const { return false; }
     // The race in progress kept in the night's record (recorded or called
     // off, with its banner), as part of the transition under way; a race
     // recorded already stays as it is.
     virtual void recordRace(const RecordedEntry& race) = 0;
-    // The night's record set aside by Initialize Files: its races stay in
-    // the store, in no night's record.
-    virtual void setRecordAside() {}
-    // A race of a night moved in from files, kept in the record whole: its
-    // card, roster, bets with take-backs, result and payments.
-    virtual void keepMovedRace(const RecordedEntry& race, const RaceValues& values)
-    {
-        (void)race;
-        (void)values;
-    }
+    // The night's record set aside by Initialize Files, nothing of it
+    // destroyed: the files' race folders move into the kept folder (ending
+    // in '/'); the server's races stay as rows in no night, with a copy of
+    // them as files in the kept folder.
+    virtual void setRecordAside(const std::string& keptFolder) = 0;
+    // A race of a night moved in (or exported), kept in the record whole:
+    // its card, roster, bets with take-backs, result and payments. A race
+    // kept already stays as it is.
+    virtual void keepMovedRace(const RecordedEntry& race, const RaceValues& values) = 0;
 };
 
 } // namespace stridemark

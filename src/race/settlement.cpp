@@ -574,7 +574,7 @@ WinnerPaid Settlement::payLateWinner(const RaceIdentity& race, const std::string
     // this desk's folder.
     const RaceBook book = bookOf(store_, race, false, true);
     // Where the race's files are, for the operator to look at (the files' record only).
-    const std::string folder = store_.keepsRecord() ? std::string() : night_.recordFolderOf(race);
+    const std::string folder = night_.recordFolderOf(race);
     if (!book.problem.empty()) {
         paid.refusal = "Race " + std::to_string(race.number) + " cannot be paid from its record: " + book.problem +
                        (folder.empty() ? std::string() : " The copies of its files are in " + folder);

@@ -296,33 +296,11 @@ void NightRecord::runInitialize(const Transition& t)
         folder_.files.openOutput(channel, folder_.file(name));
         folder_.files.close(channel);
     };
-    if (t.clearNight && !t.kept.empty() && store_.keepsRecord()) {
-        // The store's record is set aside, nothing of it destroyed; this
-        // desk's kept folder holds a copy of it as files.
+    if (t.clearNight && !t.kept.empty()) {
+        // The store's record is set aside, nothing of it destroyed: the
+        // kept folder holds it (or, from the server's rows, a copy of it).
         folder_.passStep("record moved");
-        const std::string kept = folder_.state.dataDir + t.kept + "/";
-        bool copied = false;
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(kept, ec))
-            copied = copied || entry.path().filename().string().rfind("Race ", 0) == 0;
-        if (!copied) exportRecord(kept);
-        store_.setRecordAside();
-    } else if (t.clearNight && !t.kept.empty()) {
-        // The night's record moves whole into the kept folder: nothing of it
-        // is destroyed, and the next race is race 1 of a new night.
-        for (const RecordedRace& r : recordedRaces()) {
-            folder_.passStep("record moved");
-            std::string folder = r.folder;
-            folder.pop_back();
-            const std::string name = folder.substr(folder.find_last_of('/') + 1);
-            const std::string kept = t.kept + "/" + name;
-            // Moved already by a run cut off part-way: it is kept.
-            std::error_code ec;
-            if (directoryExists(folder_.state.dataDir + kept))
-                std::filesystem::remove_all(folder, ec);
-            else
-                renameFile(folder, folder_.state.dataDir + kept);
-        }
+        store_.setRecordAside(folder_.state.dataDir + t.kept + "/");
     }
     if (t.clearNight && !t.kept.empty() && fileExists(folder_.file(ReceiptBookFile))) {
         folder_.passStep("receipts");

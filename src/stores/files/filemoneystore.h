@@ -44,6 +44,9 @@ public:
     // The race's files copied into a folder of its own with its Summary,
     // whole or not at all.
     void recordRace(const RecordedEntry& race) override;
+    void setRecordAside(const std::string& keptFolder) override;
+    // The race's folder written from its values, with its Summary.
+    void keepMovedRace(const RecordedEntry& race, const RaceValues& values) override;
     // The folder of the race in the night's record (ending in '/'), or empty.
     std::string recordFolderOf(const RaceIdentity& race) const;
 
@@ -68,6 +71,22 @@ private:
     bool rosterFromDamagedFile_ = false;
     bool toldBackupKept_ = false; // said once per opening of the roster
     mutable LedgerCache betsRead_;
+};
+
+// The files store of a folder other than the desk's (an export, a night
+// moved in, a kept folder).
+class FilesAt {
+public:
+    explicit FilesAt(const std::string& dir) : folder_(dir, [](double v) { return std::to_string(v); })
+    {
+        folder_.state.dataDir = dir;
+    }
+    FileMoneyStore& store() { return store_; }
+    RaceFolder& folder() { return folder_; }
+
+private:
+    RaceFolder folder_;
+    FileMoneyStore store_{folder_};
 };
 
 // The race whose files are in folder (ending in '/'): the data folder for

@@ -11,6 +11,7 @@
 #include "race/settlementfiles.h"
 
 #include "core/datafiles.h"
+#include "core/recordform.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -42,13 +43,16 @@ RaceValues valuesInFolder(const std::string& folder, const RaceIdentity& race)
         problem("Payments could not be read whole (record " + std::to_string(paid.damagedRecord) + ").");
     // A payment its backup holds and Payments lost (a line cut, the file
     // replaced or removed) is never made a second time.
-    for (const Payment& b : readPaymentsFile(folder + "Paymentsbackup").payments)
-        if (std::none_of(paid.payments.begin(), paid.payments.end(),
-                         [&](const Payment& p) { return p.bettor == b.bettor && belongsTo(p.race, race); }))
-            problem("Payments lacks the payment to " + b.name + " that its backup holds.");
     for (const Payment& p : paid.payments)
         if (!belongsTo(p.race, race)) problem(belongsToAnotherRace("Payments", race));
     values.payments = paid.payments;
+    for (const Payment& b : readPaymentsFile(folder + "Paymentsbackup").payments)
+        if (std::none_of(paid.payments.begin(), paid.payments.end(),
+                         [&](const Payment& p) { return p.bettor == b.bettor && belongsTo(p.race, race); })) {
+            problem("Payments lacks the payment to " + b.name + " that its backup holds.");
+            // Paid all the same: what either copy holds was paid.
+            values.payments.push_back(b);
+        }
 
     const FileRead<HorseRow> card = readCard(folder + "Horses", FileOp::HorsesRead);
     const FileRead<BettorRow> roster = readRoster(folder + "Bettors", FileOp::BettorsRead);
@@ -104,6 +108,73 @@ void FileMoneyStore::recordRace(const RecordedEntry& race)
     appendToFile(building + "/" + SummaryFile, summaryRecord(race.race, race.banner, race.calledOff, book));
     // The race is in the record whole, or not at all.
     renameFile(building, finalFolder);
+}
+
+namespace {
+
+void writeRecords(const std::string& path, const std::string& text)
+{
+    if (!text.empty()) appendToFile(path, text);
+}
+
+// A race's values as the files of its folder in the record hold them.
+void writeRaceFiles(const std::string& folder, const RaceValues& values)
+{
+    std::string text;
+    for (const HorseRow& h : values.card) text += formatRecord(horseRecordFields(h));
+    writeRecords(folder + "Horses", text);
+    text.clear();
+    for (const BettorRow& b : values.roster) text += formatRecord(bettorRecordFields(b));
+    writeRecords(folder + "Bettors", text);
+    text.clear();
+    std::string takenBack;
+    for (std::size_t i = 0; i < values.bets.size(); ++i) {
+        const BetRecord& b = values.bets[i];
+        text += formatRecord(betRecordFields(b));
+        if (i < values.takenBack.size() && values.takenBack[i]) takenBack += takeBackRecord(static_cast<int>(i), b);
+    }
+    writeRecords(folder + "Bets", text);
+    writeRecords(folder + TakebacksFile, takenBack);
+    if (values.result)
+        for (const char* name : {"Results", "Resultsbackup"})
+            writeRecords(folder + name, formatRecord(resultsFields(values.result->race, values.result->input)));
+    text.clear();
+    for (const Payment& p : values.payments) text += paymentRecord(p);
+    for (const char* name : {"Payments", "Paymentsbackup"}) writeRecords(folder + name, text);
+}
+
+} // namespace
+
+void FileMoneyStore::keepMovedRace(const RecordedEntry& race, const RaceValues& values)
+{
+    if (!recordFolderOf(race.race).empty()) return;
+    const std::string& dataDir = folder_.state.dataDir;
+    const std::string folder = freeFolderName(dataDir + racePrefix(race.race.number) +
+                                              (folderSafe(race.banner).empty() ? "" : " - " + folderSafe(race.banner)));
+    createDirectory(folder + ".new");
+    writeRaceFiles(folder + ".new/", values);
+    appendToFile(folder + ".new/" + SummaryFile,
+                 summaryRecord(race.race, race.banner, race.calledOff,
+                               bookOfValues(values, race.race, race.calledOff, !race.calledOff)));
+    renameFile(folder + ".new", folder);
+}
+
+void FileMoneyStore::setRecordAside(const std::string& keptFolder)
+{
+    // The night's record moves whole into the kept folder: nothing of it
+    // is destroyed, and the next race is race 1 of a new night.
+    for (const RecordedEntry& r : keptRecord()) {
+        folder_.passStep("record moved");
+        std::string folder = r.folder;
+        folder.pop_back();
+        const std::string kept = keptFolder + folder.substr(folder.find_last_of('/') + 1);
+        // Moved already by a run cut off part-way: it is kept.
+        std::error_code ec;
+        if (directoryExists(kept))
+            std::filesystem::remove_all(folder, ec);
+        else
+            renameFile(folder, kept);
+    }
 }
 
 std::optional<RaceValues> FileMoneyStore::valuesOfRace(const RaceIdentity& race) const

@@ -10,12 +10,14 @@
 
 #include "race/ledger.h"
 #include "race/readers.h"
+#include "stores/files/filemoneystore.h"
 
 #include "core/datafiles.h"
 #include "core/money.h"
 #include "core/recordform.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace stridemark {
 
@@ -340,8 +342,18 @@ void PgMoneyStore::recordRace(const RecordedEntry& race)
     });
 }
 
-void PgMoneyStore::setRecordAside()
+void PgMoneyStore::setRecordAside(const std::string& keptFolder)
 {
+    // A copy of the record as files in the kept folder, unless a run cut
+    // off part-way made it already.
+    bool copied = false;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(keptFolder, ec))
+        copied = copied || entry.path().filename().string().rfind("Race ", 0) == 0;
+    if (!copied) {
+        FilesAt kept(keptFolder);
+        copyRecord(*this, kept.store());
+    }
     talking("the night's record was not set aside.", "a change", [&] {
         db_->connect();
         db_->exec("UPDATE races SET set_aside = true WHERE state IS NOT NULL AND NOT set_aside");

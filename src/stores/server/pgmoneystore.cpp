@@ -667,10 +667,7 @@ void PgMoneyStore::mirrorToFolder(const std::string& dataDir) const
         const RaceValues values = reading([&] { return rowsOfRace(race->race); });
         for (std::size_t i = 0; i < values.bets.size() && i < values.takenBack.size(); ++i) {
             if (!values.takenBack[i]) continue;
-            const BetRecord& b = values.bets[i];
-            takenBack += formatRecord({Field::numberField(static_cast<double>(i)), Field::numberField(b.bettor),
-                                       Field::numberField(b.post), Field::numberField(b.code),
-                                       Field::numberField(b.amount)});
+            takenBack += takeBackRecord(static_cast<int>(i), values.bets[i]);
         }
     }
     if (!takenBack.empty())

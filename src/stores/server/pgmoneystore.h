@@ -75,9 +75,8 @@ public:
     // The night's record: each race's row in the state RECORDED or CALLED
     // OFF, with its banner, its own card and roster rows and its money.
     std::vector<RecordedEntry> keptRecord() const override;
-    bool keepsRecord() const override { return true; }
     void recordRace(const RecordedEntry& race) override;
-    void setRecordAside() override;
+    void setRecordAside(const std::string& keptFolder) override;
     void keepMovedRace(const RecordedEntry& race, const RaceValues& values) override;
     std::vector<Payment> catchUpBackups(const RaceIdentity&) override { return {}; }
     bool keepsBackups() const override { return false; }
