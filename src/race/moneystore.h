@@ -74,17 +74,10 @@ public:
     // race no longer in progress, is refused (RaceOvertaken). The time kept
     // is written into payment.when (the server's clock where there is one).
     virtual std::optional<FileError> appendPayment(Payment& payment, const PayoffInput& onResult) = 0;
-    // A winner of a race of the night's record paid from that race's record
-    // (its folder, ending in '/'), once: refused (PermissionDenied) when the
-    // bettor was paid in that race already.
-    virtual void appendLatePayment(const std::string& recordFolder, Payment& payment) = 0;
-    // The payments of a race of the night's record where the store keeps
-    // them itself; nothing where they are the record folder's Payments file.
-    virtual std::optional<std::vector<Payment>> recordedPayments(const RaceIdentity& race) const
-    {
-        (void)race;
-        return std::nullopt;
-    }
+    // A winner of a race of the night's record (payment.race) paid, once:
+    // refused (PermissionDenied) when the bettor was paid in that race
+    // already. The files keep it in the race's folder of the record.
+    virtual void appendLatePayment(Payment& payment) = 0;
     // Backups one step behind a whole main copy of this race are brought up
     // to date; returns the payments that only the main copy held (written
     // just before the program stopped, perhaps never shown as paid).

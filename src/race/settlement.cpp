@@ -306,13 +306,10 @@ std::optional<Payment> Settlement::paymentOnFile(const Payment& payment) const
         return std::nullopt;
     };
     if (std::optional<Payment> p = find(paymentsOfRace(payment.race))) return p;
-    if (const std::optional<std::vector<Payment>> recorded = store_.recordedPayments(payment.race))
-        return find(*recorded);
-    const std::string folder = night_.recordFolderOf(payment.race);
-    if (folder.empty()) return std::nullopt;
-    for (const char* name : {PaymentsFile, "Paymentsbackup"})
-        if (std::optional<Payment> p = find(readPaymentsFile(folder + name).payments)) return p;
-    return std::nullopt;
+    // A late winner's, in the race's record (what either copy holds, on the files).
+    if (!night_.inRecord(payment.race)) return std::nullopt;
+    const std::optional<RaceValues> values = store_.valuesOfRace(payment.race);
+    return values ? find(values->payments) : std::nullopt;
 }
 
 std::optional<Payment> Settlement::finishPaying()
@@ -594,7 +591,7 @@ WinnerPaid Settlement::payLateWinner(const RaceIdentity& race, const std::string
     Payment payment{race, owed->bettor, name, pay.amountToPay, folder_.now()};
     beginPaying(payment, true);
     try {
-        store_.appendLatePayment(folder, payment);
+        store_.appendLatePayment(payment);
     } catch (const RaceOvertaken& e) {
         endPaying();
         paid.refusal = e.description;

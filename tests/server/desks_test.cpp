@@ -502,7 +502,7 @@ TEST_F(InterleavedDesks, NothingSlipsIntoARaceBeingCalledOff)
         const RaceBook book = d.race->night().recordedRaces()[0].book();
         EXPECT_TRUE(book.calledOff) << c.what;
         EXPECT_EQ(book.refunded, book.bet) << c.what;
-        EXPECT_EQ(d.race->store().recordedPayments(book.race)->size(), 0u) << c.what;
+        EXPECT_EQ(d.race->store().valuesOfRace(book.race)->payments.size(), 0u) << c.what;
         long long listed = 0;
         for (const BetRecord& bet : d.race->store().readBetsOf(book.race).records)
             if (bet.amount > 0) listed += toCents(bet.amount);

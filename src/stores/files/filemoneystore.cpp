@@ -102,8 +102,13 @@ std::optional<FileError> FileMoneyStore::appendPayment(Payment& payment, const P
     return std::nullopt;
 }
 
-void FileMoneyStore::appendLatePayment(const std::string& recordFolder, Payment& payment)
+void FileMoneyStore::appendLatePayment(Payment& payment)
 {
+    const std::string recordFolder = recordFolderOf(payment.race);
+    if (recordFolder.empty())
+        throw FileError(errc::PathNotFound,
+                        "Race " + std::to_string(payment.race.number) + " is not in the night's record.",
+                        FileOp::PaymentsWrite);
     // Kept in the race's own record, synced, before the screen shows it
     // paid; its backup as this race's is, so that a Payments file that loses
     // a line, is replaced or removed never lets a winner be paid twice.

@@ -25,7 +25,7 @@ public:
     void keepResult(const RaceIdentity& race, const PayoffInput& input) override;
     PaymentsRead readPayments(Copy copy) const override;
     std::optional<FileError> appendPayment(Payment& payment, const PayoffInput& onResult) override;
-    void appendLatePayment(const std::string& recordFolder, Payment& payment) override;
+    void appendLatePayment(Payment& payment) override;
     std::vector<Payment> catchUpBackups(const RaceIdentity& race) override;
     RecordedCatchUp catchUpRecordedPayments(const std::string& recordFolder, const RaceIdentity& race) override;
     void restoreFromBackups() override;

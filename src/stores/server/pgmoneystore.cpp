@@ -428,15 +428,6 @@ PaymentsRead PgMoneyStore::readPayments(Copy) const
     });
 }
 
-std::optional<std::vector<Payment>> PgMoneyStore::recordedPayments(const RaceIdentity& race) const
-{
-    return reading([&] {
-        return paymentsOf(
-            db_->read(std::string("SELECT ") + PaymentColumns + " FROM payments WHERE race_stamp = $1 ORDER BY id",
-                      {race.stamp}));
-    });
-}
-
 std::optional<FileError> PgMoneyStore::appendPayment(Payment& payment, const PayoffInput& onResult)
 {
     // Paid only on the result official now, in the race in progress. The
@@ -480,7 +471,7 @@ std::optional<FileError> PgMoneyStore::appendPayment(Payment& payment, const Pay
     return std::nullopt;
 }
 
-void PgMoneyStore::appendLatePayment(const std::string&, Payment& payment)
+void PgMoneyStore::appendLatePayment(Payment& payment)
 {
     // A race of the record: any race but the one in progress, made a row of
     // races when it was recorded before the night came onto the server.

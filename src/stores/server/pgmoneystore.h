@@ -70,8 +70,7 @@ public:
     // Refused (RaceOvertaken) when that bettor was already paid in that
     // race, at any desk, or the result is no longer the one paid on.
     std::optional<FileError> appendPayment(Payment& payment, const PayoffInput& onResult) override;
-    void appendLatePayment(const std::string& recordFolder, Payment& payment) override;
-    std::optional<std::vector<Payment>> recordedPayments(const RaceIdentity& race) const override;
+    void appendLatePayment(Payment& payment) override;
     // The night's record: each race's row in the state RECORDED or CALLED
     // OFF, with its banner, its own card and roster rows and its money.
     std::vector<RecordedEntry> keptRecord() const override;
