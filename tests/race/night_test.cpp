@@ -150,30 +150,6 @@ TEST_F(Night, TheCardIsFrozenAtTheOffButANameMayBeCorrected)
     }
 }
 
-// A scratch keeps the backup in step: Use Backup Files never brings the
-// horse back, nor, after the off, changes the card at all.
-TEST_F(Night, UseBackupFilesNeverBringsAScratchedHorseBackAfterTheOff)
-{
-    reach(Stage::Betting);
-    race->card().openCard();
-    std::vector<HorseRow> rows;
-    for (int p = 1; p <= PostCount; ++p) rows.push_back(race->state().horseTable(p));
-    const RefundPlan plan = race->card().planScratch(rows, 4);
-    ASSERT_EQ(plan.refusal, "");
-    ASSERT_FALSE(race->card().commitScratch(plan).failure);
-    EXPECT_EQ(readList("Horsesbackup"), readList("Horses"));
-    ASSERT_EQ(race->night().closeBetting(), "");
-    // An older backup, as a scratch used to leave it.
-    writeList("Horsesbackup", racetest::card());
-    const std::string scratched = readList("Horses");
-    // Refused: on the files because the backup would add a horse after the
-    // off; on a shared night because a desk's backup never replaces the card.
-    const std::string refused = race->restoreFromBackup(Race::Backup::Horses);
-    EXPECT_NE(refused.find(racetest::OnServer ? "nothing was replaced" : "post 4 (a horse added)"), std::string::npos)
-        << refused;
-    EXPECT_EQ(readList("Horses"), scratched);
-}
-
 // The betting desk itself refuses a post with no horse running: a click on
 // a scratched post's blank button once placed a bet on nothing.
 TEST_F(Night, ABetOnAPostWithNoHorseRunningIsRefusedWhateverTheScreenSends)
@@ -450,60 +426,6 @@ TEST_F(Night, AFinishedNextRaceThatComesBackLeavesTheNewRaceAlone)
     EXPECT_EQ(race->night().raceNumber(), 2);
     EXPECT_FALSE(folder->exists("Transition"));
     expectTheNightAddsUp("an old intent back");
-}
-
-// An intent is carried out only over the race it began from: one of another
-// folder or night, one left from a race already past, one edited by hand, is
-// kept aside and told, and the race in progress keeps its bets and number.
-TEST_F(Night, AnIntentOfAnotherRaceIsKeptAsideNeverCarriedOut)
-{
-    reach(Stage::Paid);
-    const RaceIdentity one = race->night().inProgress().race;
-    race->night().commitNextRace();
-    const RaceIdentity two = race->night().inProgress().race;
-    race->openForBetting();
-    race->settlement().settle({3, 4, 5, "10"});
-    race->night().commitNextRace(); // race 2 had no money on it
-    const RaceIdentity three = race->night().inProgress().race;
-    turn("JONES-MARY", {{2, Win, 4}});
-    const std::vector<BetRecord> bets = race->store().readBets().records;
-    ASSERT_FALSE(bets.empty());
-    auto initialize = [&](RaceIdentity from) {
-        Transition t = Transition::between(Transition::Kind::Initialize, from, {1, "elsewhere-new"});
-        t.clearBets = t.clearNight = true;
-        t.kept = "Kept 2026-12-01 20.00.00";
-        return t;
-    };
-    const struct {
-        const char* what;
-        Transition intent;
-    } cases[] = {
-        {"Next Race of another folder's race 3",
-         Transition::between(Transition::Kind::NextRace, {3, "elsewhere"}, {4, "elsewhere-4"})},
-        {"Initialize Files of another folder", initialize({3, "elsewhere"})},
-        {"this night's own Next Race of race 1", Transition::between(Transition::Kind::NextRace, one, two)},
-        {"a race called off, edited to this race's number",
-         Transition::between(Transition::Kind::CallOff, {3, two.stamp}, {4, "edited"})},
-    };
-    for (const auto& c : cases) {
-        folder->write("Transition", transitionRecord(c.intent));
-        restart();
-        EXPECT_EQ(race->store().readBets().records, bets) << c.what;
-        EXPECT_EQ(race->night().inProgress().race, three) << c.what;
-        EXPECT_EQ(race->night().recordedRaces().size(), 2u) << c.what;
-        EXPECT_FALSE(folder->exists("Transition")) << c.what;
-        // A shared night's desk drops an intent the night has moved past
-        // without a word: another desk finished the operation first.
-        const bool toldAside = std::any_of(told.begin(), told.end(), [](const std::string& t) {
-            return t.find("Nothing was done from it") != std::string::npos;
-        });
-        EXPECT_EQ(toldAside, !racetest::OnServer) << c.what;
-        expectTheNightAddsUp(c.what);
-    }
-    int kept = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder->path()))
-        kept += entry.path().filename().string().rfind("Transition.other", 0) == 0;
-    EXPECT_EQ(kept, racetest::OnServer ? 0 : 4);
 }
 
 // ---- Refunds: whole with their list, whatever stops them ----

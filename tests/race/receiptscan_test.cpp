@@ -21,9 +21,9 @@ TEST_F(Scanning, EachReceiptSaysWhetherItWinsHowMuchAndWhetherItWasPaid)
     race->setNightNumbers([] { return 424242; });
     betOnTheRace(); // SMITH-JOHN and BROWN-ANN win on 3, 4, 5; JONES-MARY does not
     const std::string smith = serialOf("SMITH-JOHN"), jones = serialOf("JONES-MARY"), brown = serialOf("BROWN-ANN");
-    if (!racetest::OnServer) {
-        EXPECT_EQ(smith.substr(0, 6), "424242");
-    }
+    // The night's number of the store (drawn by the desk on the files, kept
+    // by the server on a shared night) on every receipt of the night.
+    EXPECT_EQ(readSerial(smith).serial.night, race->store().receiptNight());
     std::string misread = smith;
     misread[8] = misread[8] == '9' ? '0' : static_cast<char>(misread[8] + 1);
     const int night = readSerial(smith).serial.night;
