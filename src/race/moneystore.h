@@ -128,6 +128,10 @@ public:
         }
         return values;
     }
+    // Reads of one moment (a desk's start): while held, the same read of
+    // the night is answered from its first answer, until this desk changes
+    // anything. Nothing to hold where the reads are the desk's own files.
+    virtual void holdReads(bool hold) { (void)hold; }
     // The desk's presence on the server where desks share the night (the
     // main window's: changes, keep-alive, state line, notices); none on the
     // single desk.

@@ -16,7 +16,7 @@ Race::Race(std::string defaultFolder, CurrencyFormat currency, std::unique_ptr<M
       card_(folder_, ledger_, roster_, night_), roster_(folder_, ledger_, night_),
       desk_(folder_, *store_, ledger_, card_, roster_, night_), settlement_(folder_, *store_, roster_, night_),
       night_(folder_, *store_, ledger_, card_, roster_, desk_, settlement_),
-      recovery_(folder_, ledger_, card_, roster_, desk_, settlement_, night_),
+      recovery_(folder_, *store_, ledger_, card_, roster_, desk_, settlement_, night_),
       receipts_(folder_, *store_, settlement_, night_)
 {
     folder_.lists = store_.get();
@@ -154,6 +154,12 @@ void Race::readForDisplay()
 
 void Race::openForBetting()
 {
+    // One moment of the night: each of its reads made once.
+    store_->holdReads(true);
+    struct Release {
+        MoneyStore& store;
+        ~Release() { store.holdReads(false); }
+    } release{*store_};
     card_.load(FileOp::HorsesRead);
     roster_.load(FileOp::BettorsRead, RaceRoster::MissingRoster::Empty);
     ledger_.load();

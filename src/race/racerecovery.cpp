@@ -19,6 +19,13 @@ namespace stridemark {
 
 std::vector<std::string> RaceRecovery::recover()
 {
+    // The start reads the night once: what it finds does not change under
+    // it unless it changes it itself.
+    struct Held {
+        MoneyStore& store;
+        explicit Held(MoneyStore& s) : store(s) { store.holdReads(true); }
+        ~Held() { store.holdReads(false); }
+    } held(store_);
     std::vector<std::string> told;
     if (folder_.shared) {
         // A folder of another night is moved aside before anything of the
@@ -31,11 +38,16 @@ std::vector<std::string> RaceRecovery::recover()
             // The server away: told by the first action that needs it.
         }
     }
+    bool raceBegun = false;
+    try {
+        raceBegun = store_.readRaceInProgress().has_value();
+    } catch (const FileError&) {
+    }
     for (std::string& t : night_.recoverNight()) told.push_back(std::move(t));
-    if (folder_.shared) {
+    if (folder_.shared && !raceBegun) {
         try {
-            // The night's first race may have begun just now: the server
-            // learns from its own card which posts run in it.
+            // The night's first race began just now: the server learns from
+            // its own card which posts run in it.
             folder_.sharing([](const ListsMoved&) {});
         } catch (const FileError&) {
             // The server away: the next change of the card tells it.

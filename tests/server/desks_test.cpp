@@ -865,4 +865,27 @@ TEST_F(InterleavedDesks, ARaceKeepsItsCardAndRosterOnItsOwnRow)
 }
 
 } // namespace
+// A desk's start reads the night at one moment: while its reads are held,
+// another desk's change is not seen half-way, and the moment ends with the
+// hold or with any change of this desk's own.
+TEST_F(InterleavedDesks, HeldReadsAreOneMomentThatEndsWithTheHoldOrThisDesksChange)
+{
+    Desk a, b;
+    MoneyStore& store = a.race->store();
+    const auto phase = [&] { return store.readRaceInProgress()->phase; };
+    store.holdReads(true);
+    ASSERT_EQ(phase(), Phase::Betting);
+    ASSERT_EQ(b.race->night().closeBetting(), "");
+    EXPECT_EQ(phase(), Phase::Betting) << "the held moment";
+    store.holdReads(false);
+    EXPECT_EQ(phase(), Phase::Closed);
+
+    store.holdReads(true);
+    ASSERT_EQ(phase(), Phase::Closed);
+    a.race->followOtherDesks();
+    ASSERT_EQ(a.race->night().reopenBetting(), "");
+    EXPECT_EQ(phase(), Phase::Betting) << "this desk's own change ended the moment";
+    store.holdReads(false);
+}
+
 } // namespace stridemark

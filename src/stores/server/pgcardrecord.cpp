@@ -46,7 +46,7 @@ std::vector<HorseRow> PgMoneyStore::cardRows(const char* table, const std::strin
 {
     const std::string sql = std::string("SELECT post, pool, saddle, name FROM ") + table +
                             (stamp.empty() ? " ORDER BY post" : " WHERE race_stamp = $1 ORDER BY post");
-    const Connection::Result r = stamp.empty() ? db_->exec(sql) : db_->exec(sql, {stamp});
+    const Connection::Result r = stamp.empty() ? db_->look(sql) : db_->look(sql, {stamp});
     std::vector<HorseRow> card;
     for (int i = 0; i < r.rows(); ++i) card.push_back({r.at(i, 0), r.at(i, 1), r.at(i, 2), r.at(i, 3)});
     return card;
@@ -56,7 +56,7 @@ std::vector<BettorRow> PgMoneyStore::rosterRows(const char* table, const std::st
 {
     const std::string sql = std::string("SELECT number, name FROM ") + table +
                             (stamp.empty() ? " ORDER BY line" : " WHERE race_stamp = $1 ORDER BY line");
-    const Connection::Result r = stamp.empty() ? db_->exec(sql) : db_->exec(sql, {stamp});
+    const Connection::Result r = stamp.empty() ? db_->look(sql) : db_->look(sql, {stamp});
     std::vector<BettorRow> roster;
     for (int i = 0; i < r.rows(); ++i) roster.push_back({toInt(r.at(i, 0)), r.at(i, 1)});
     return roster;
@@ -88,7 +88,7 @@ FileRead<HorseRow> PgMoneyStore::readCard(FileOp op)
 {
     return reading([&] {
         // One statement: the version read is the version of these rows.
-        const Connection::Result r = db_->read(
+        const Connection::Result r = db_->look(
             "SELECT n.card_version, c.post, c.pool, c.saddle, c.name FROM night n "
             "LEFT JOIN card_posts c ON true ORDER BY c.post");
         FileRead<HorseRow> read;
@@ -106,7 +106,7 @@ FileRead<HorseRow> PgMoneyStore::readCard(FileOp op)
 FileRead<BettorRow> PgMoneyStore::readRoster(FileOp op, bool)
 {
     return reading([&] {
-        const Connection::Result r = db_->read(
+        const Connection::Result r = db_->look(
             "SELECT n.roster_version, b.number, b.name FROM night n LEFT JOIN roster b ON true ORDER BY b.line");
         FileRead<BettorRow> read;
         if (r.rows() > 0) sawList(RosterVersion.key, r.at(0, 0));
@@ -125,7 +125,7 @@ FileRead<BettorRow> PgMoneyStore::readRoster(FileOp op, bool)
 std::vector<ScratchLine> PgMoneyStore::readScratches()
 {
     return reading([&] {
-        const Connection::Result r = db_->read(
+        const Connection::Result r = db_->look(
             "SELECT n.scratches_version, s.race_number, s.race_stamp, s.post, s.saddle, s.name FROM night n "
             "LEFT JOIN scratches s ON true ORDER BY s.line");
         std::vector<ScratchLine> lines;
@@ -314,7 +314,7 @@ void PgMoneyStore::changeLists(const std::function<void(const ListsMoved&)>& cha
 std::vector<RecordedEntry> PgMoneyStore::keptRecord() const
 {
     return reading([&] {
-        const Connection::Result r = db_->read(
+        const Connection::Result r = db_->look(
             "SELECT number, stamp, coalesce(banner, ''), state FROM races WHERE state IS NOT NULL AND NOT set_aside "
             "ORDER BY number, began_at");
         std::vector<RecordedEntry> races;

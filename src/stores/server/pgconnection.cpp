@@ -254,6 +254,7 @@ std::string PgMoneyStore::Connection::peerFingerprint() const
 
 void PgMoneyStore::Connection::markLost()
 {
+    dropHeld();
     if (away) return;
     away = true;
     lostAt = std::chrono::system_clock::now();
@@ -297,6 +298,8 @@ PgMoneyStore::Connection::Result PgMoneyStore::Connection::check(PGresult* r)
 
 PgMoneyStore::Connection::Result PgMoneyStore::Connection::execValues(const std::string& sql, const std::vector<const char*>& values)
 {
+    // Anything but a held read may change what the held reads answered.
+    if (!looking) dropHeld();
     // A statement of its own is a transaction of its own: rolled back
     // for another's sake, it is sent again.
     for (int attempt = 1;; ++attempt) {
@@ -332,6 +335,26 @@ PgMoneyStore::Connection::Result PgMoneyStore::Connection::read(const std::strin
         if (depth > 0) throw;
         connect();
         return exec(sql, params);
+    }
+}
+
+PgMoneyStore::Connection::Result PgMoneyStore::Connection::look(const std::string& sql, const Params& params)
+{
+    std::string key = sql;
+    for (const std::string& p : params) key += '\0' + p;
+    if (holding > 0)
+        if (const auto found = held.find(key); found != held.end())
+            return Result(PQcopyResult(found->second, PG_COPYRES_ATTRS | PG_COPYRES_TUPLES));
+    looking = true;
+    try {
+        Result result = read(sql, params);
+        looking = false;
+        if (holding > 0) held[key] = PQcopyResult(result.r, PG_COPYRES_ATTRS | PG_COPYRES_TUPLES);
+        return result;
+    } catch (...) {
+        looking = false;
+        dropHeld();
+        throw;
     }
 }
 

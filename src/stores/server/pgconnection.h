@@ -75,7 +75,11 @@ struct PgMoneyStore::Connection {
         }
     };
 
-    ~Connection() { PQfinish(conn); }
+    ~Connection()
+    {
+        dropHeld();
+        PQfinish(conn);
+    }
 
     bool connected() const { return conn && PQstatus(conn) == CONNECTION_OK; }
 
@@ -150,6 +154,18 @@ struct PgMoneyStore::Connection {
     // A read that may be sent again: once more on a new connection when the
     // old one was lost.
     Result read(const std::string& sql, const pg::Params& params = {});
+    // A read of the night's rows that changes nothing (no sequence, no
+    // lock): while reads are held (a desk's start), the same statement is
+    // answered from its first answer, until this desk sends anything else.
+    Result look(const std::string& sql, const pg::Params& params = {});
+    int holding = 0;
+    std::map<std::string, PGresult*> held;
+    bool looking = false;
+    void dropHeld()
+    {
+        for (auto& [key, result] : held) PQclear(result);
+        held.clear();
+    }
 
     void collect();
 };

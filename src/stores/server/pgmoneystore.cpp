@@ -90,7 +90,7 @@ std::string PgMoneyStore::serverName() const
 std::optional<RaceInProgress> PgMoneyStore::raceOnServer() const
 {
     return reading([&]() -> std::optional<RaceInProgress> {
-        const Connection::Result r = db_->read("SELECT number, stamp, phase FROM race_in_progress WHERE id = 1");
+        const Connection::Result r = db_->look("SELECT number, stamp, phase FROM race_in_progress WHERE id = 1");
         if (r.rows() == 0) return std::nullopt;
         RaceInProgress race;
         race.race.number = toInt(r.at(0, 0));
@@ -98,6 +98,12 @@ std::optional<RaceInProgress> PgMoneyStore::raceOnServer() const
         race.phase = phaseFromName(r.at(0, 2)).value_or(Phase::Betting);
         return race;
     });
+}
+
+void PgMoneyStore::holdReads(bool hold)
+{
+    db_->holding += hold ? 1 : -1;
+    if (db_->holding == 0) db_->dropHeld();
 }
 
 std::optional<RaceInProgress> PgMoneyStore::readRaceInProgress() const
@@ -108,7 +114,7 @@ std::optional<RaceInProgress> PgMoneyStore::readRaceInProgress() const
 std::string PgMoneyStore::nightIdentity() const
 {
     return reading([&] {
-        const Connection::Result r = db_->read("SELECT identity FROM night");
+        const Connection::Result r = db_->look("SELECT identity FROM night");
         return r.rows() == 1 ? std::string(r.at(0, 0)) : std::string();
     });
 }
@@ -179,7 +185,7 @@ FileRead<BetRecord> PgMoneyStore::readBets() const
 {
     return reading([&] {
         const Connection::Result r =
-            db_->read("SELECT b.bettor, b.post, b.code, b.amount_cents FROM bets b JOIN race_in_progress r "
+            db_->look("SELECT b.bettor, b.post, b.code, b.amount_cents FROM bets b JOIN race_in_progress r "
                       "ON r.id = 1 AND b.race_stamp = r.stamp ORDER BY b.id");
         FileRead<BetRecord> read;
         read.records.reserve(static_cast<std::size_t>(r.rows()));
@@ -191,7 +197,7 @@ FileRead<BetRecord> PgMoneyStore::readBets() const
 FileRead<BetRecord> PgMoneyStore::readBetsOf(const RaceIdentity& race) const
 {
     return reading([&] {
-        const Connection::Result r = db_->read(
+        const Connection::Result r = db_->look(
             "SELECT bettor, post, code, amount_cents FROM bets WHERE race_stamp = $1 ORDER BY id", {race.stamp});
         FileRead<BetRecord> read;
         read.records.reserve(static_cast<std::size_t>(r.rows()));
@@ -322,7 +328,7 @@ void PgMoneyStore::appendBets(const RaceIdentity& race, const std::vector<BetRec
 ResultsRead PgMoneyStore::readResult(Copy) const
 {
     return reading([&] {
-        const Connection::Result r = db_->read(
+        const Connection::Result r = db_->look(
             "SELECT s.race_number, s.race_stamp, s.win_post, s.place_post, s.show_post, s.house FROM results s "
             "JOIN race_in_progress r ON r.id = 1 AND s.race_stamp = r.stamp WHERE NOT s.recorded");
         ResultsRead read;
@@ -416,7 +422,7 @@ template <typename Rows> std::vector<Payment> paymentsOf(const Rows& r)
 PaymentsRead PgMoneyStore::readPayments(Copy) const
 {
     return reading([&] {
-        const Connection::Result r = db_->read(
+        const Connection::Result r = db_->look(
             std::string("SELECT ") + PaymentColumns +
             " FROM payments p JOIN race_in_progress r ON r.id = 1 AND p.race_stamp = r.stamp WHERE NOT p.recorded "
             "ORDER BY p.id");
@@ -583,21 +589,21 @@ void PgMoneyStore::checkAgainstRows(const Payment& payment, const PayoffInput* o
 RaceValues PgMoneyStore::rowsOfRace(const RaceIdentity& race) const
 {
     RaceValues values;
-    const Connection::Result bets = db_->exec(
+    const Connection::Result bets = db_->look(
         "SELECT bettor, post, code, amount_cents, taken_back FROM bets WHERE race_stamp = $1 ORDER BY id",
         {race.stamp});
     for (int i = 0; i < bets.rows(); ++i) {
         values.bets.push_back(betOf(bets, i));
         values.takenBack.push_back(std::string(bets.at(i, 4)) == "t");
     }
-    const Connection::Result result = db_->exec(
+    const Connection::Result result = db_->look(
         "SELECT race_number, race_stamp, win_post, place_post, show_post, house FROM results WHERE race_stamp = $1",
         {race.stamp});
     if (result.rows() == 1)
         values.result = KeptResult{{toInt(result.at(0, 0)), result.at(0, 1)},
                                    {toInt(result.at(0, 2)), toInt(result.at(0, 3)), toInt(result.at(0, 4)),
                                     result.at(0, 5)}};
-    values.payments = paymentsOf(db_->exec(
+    values.payments = paymentsOf(db_->look(
         std::string("SELECT ") + PaymentColumns + " FROM payments WHERE race_stamp = $1 ORDER BY id", {race.stamp}));
     // The card and the roster the race ran with, as its own rows keep them.
     values.card = cardRows("race_posts", race.stamp);
@@ -634,7 +640,7 @@ void PgMoneyStore::removeSettlement()
 bool PgMoneyStore::holdsSettlement() const
 {
     return reading([&] {
-        const Connection::Result r = db_->read(
+        const Connection::Result r = db_->look(
             "SELECT EXISTS (SELECT 1 FROM results s JOIN race_in_progress r ON r.id = 1 AND s.race_stamp = r.stamp "
             "WHERE NOT s.recorded) OR EXISTS (SELECT 1 FROM payments p JOIN race_in_progress r ON r.id = 1 "
             "AND p.race_stamp = r.stamp WHERE NOT p.recorded)");

@@ -104,6 +104,7 @@ public:
     void changeLists(const std::function<void(const ListsMoved&)>& change) override;
     ListsMoved takeListChanges() override;
     DeskPresence* presence() override { return this; }
+    void holdReads(bool hold) override;
 
     // The next receipt number of the night, unique across the desks (1..999999, then 1 again).
     std::optional<int> nextReceiptNumber() override;

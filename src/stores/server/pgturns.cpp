@@ -44,7 +44,7 @@ int PgMoneyStore::nightNumber() const
     // The same at every desk: any desk's receipt is this night's. A night
     // moved in from files keeps the number its receipts were printed with.
     return reading([&] {
-        const Connection::Result r = db_->read("SELECT identity, receipt_night FROM night");
+        const Connection::Result r = db_->look("SELECT identity, receipt_night FROM night");
         if (r.rows() != 1) return nightNumberOf("");
         if (!r.null(0, 1)) return toInt(r.at(0, 1));
         return nightNumberOf(r.at(0, 0));
