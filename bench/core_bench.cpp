@@ -4,9 +4,9 @@
 
 #include "core/datafiles.h"
 #include "core/money.h"
-#include "race/ledger.h"
-#include "race/race.h"
-#include "race/readers.h"
+#include "desk/ledger.h"
+#include "desk/race.h"
+#include "desk/readers.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,9 +12,9 @@
 #include "../tests/server/emptyserver.h"
 
 #include "core/money.h"
-#include "race/ledger.h"
-#include "stores/server/pgmoneystore.h"
-#include "race/race.h"
+#include "desk/ledger.h"
+#include "stores/server/pgnightstore.h"
+#include "desk/race.h"
 #include "printing/receiptserial.h"
 
 #include <benchmark/benchmark.h>
@@ -61,10 +61,10 @@ struct Desk {
         folder.write("Horsesbackup", card());
         folder.write("Bettors", "1,\"SMITH-JOHN\"\r\n");
         folder.write("Bettorsbackup", "1,\"SMITH-JOHN\"\r\n");
-        std::unique_ptr<MoneyStore> store;
+        std::unique_ptr<NightStore> store;
         if (onServer) {
             emptyNight();
-            store = std::make_unique<PgMoneyStore>(server(), "bench");
+            store = std::make_unique<PgNightStore>(server(), "bench");
         }
         race = std::make_unique<Race>(
             folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); }, std::move(store));
@@ -113,7 +113,7 @@ void BM_BetRoundTripToServer(benchmark::State& state)
         return;
     }
     emptyNight();
-    PgMoneyStore desk(server(), "bench");
+    PgNightStore desk(server(), "bench");
     desk.writeRaceInProgress({{1, "bench"}, Phase::Betting}, std::nullopt);
     for (auto _ : state) desk.appendBets({1, "bench"}, {{1, 1, 1, 2}});
 }
@@ -128,9 +128,9 @@ void BM_OddsSeenOnASecondDesk(benchmark::State& state)
         return;
     }
     emptyNight();
-    PgMoneyStore selling(server(), "a");
+    PgNightStore selling(server(), "a");
     selling.writeRaceInProgress({{1, "bench"}, Phase::Betting}, std::nullopt);
-    PgMoneyStore watching(server(), "b");
+    PgNightStore watching(server(), "b");
     RaceState odds;
     for (auto _ : state) {
         selling.appendBets({1, "bench"}, {{1, 1, 1, 2}});
@@ -160,7 +160,7 @@ struct SharedNightOf12 {
         folder.write("Bettorsbackup", roster);
         race = std::make_unique<Race>(
             folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); },
-            std::make_unique<PgMoneyStore>(server(), "bench"));
+            std::make_unique<PgNightStore>(server(), "bench"));
         race->setDataDir(folder.path());
         race->recovery().recover();
         race->ledger().openBackupChannel();
@@ -237,7 +237,7 @@ void BM_StartOnServer(benchmark::State& state)
         state.ResumeTiming();
         Race desk(
             folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); },
-            std::make_unique<PgMoneyStore>(server(), "start"));
+            std::make_unique<PgNightStore>(server(), "start"));
         desk.setDataDir(folder.path());
         desk.recovery().recover();
         desk.openForBetting();

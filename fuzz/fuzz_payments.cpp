@@ -4,7 +4,7 @@
 
 #include "fuzzfolder.h"
 
-#include "race/settlementfiles.h"
+#include "desk/settlementfiles.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // the data file it stands for and loaded the way the program loads it.
 
 #include "core/money.h"
-#include "race/race.h"
+#include "desk/race.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -100,7 +100,7 @@ bool onTerminal(int argc, char* argv[])
     return false;
 }
 
-std::unique_ptr<stridemark::MoneyStore> connectOnTerminal(const QString& url);
+std::unique_ptr<stridemark::NightStore> connectOnTerminal(const QString& url);
 
 int exportOrMove(const QCommandLineParser& parser, const QString& folder)
 {
@@ -137,14 +137,14 @@ int exportOrMove(const QCommandLineParser& parser, const QString& folder)
     }
 }
 
-std::unique_ptr<stridemark::MoneyStore> openNight(const QString& url)
+std::unique_ptr<stridemark::NightStore> openNight(const QString& url)
 {
     return stridemark::openSharedNight(url.toStdString(), {}, stridemark::trustedServersPath().toStdString());
 }
 
 // --export-night and --move-night: the password asked on the terminal when
 // the server wants one this user does not have right.
-std::unique_ptr<stridemark::MoneyStore> connectOnTerminal(const QString& url)
+std::unique_ptr<stridemark::NightStore> connectOnTerminal(const QString& url)
 {
     for (;;) {
         try {
@@ -164,7 +164,7 @@ std::unique_ptr<stridemark::MoneyStore> connectOnTerminal(const QString& url)
 
 // The shared night's store, its password asked for when the server wants
 // one this desk does not have; none when the operator gives up.
-std::unique_ptr<stridemark::MoneyStore> connectToNight(const QString& url)
+std::unique_ptr<stridemark::NightStore> connectToNight(const QString& url)
 {
     for (;;) {
         try {
@@ -269,7 +269,7 @@ int main(int argc, char* argv[])
     describe(parser);
     parser.process(app);
 
-    std::unique_ptr<stridemark::MoneyStore> night;
+    std::unique_ptr<stridemark::NightStore> night;
     if (parser.isSet(serverOption)) {
         night = connectToNight(parser.value(serverOption));
         if (!night) return 1;

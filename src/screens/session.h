@@ -4,7 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/folderlock.h"
 #include "platform/lineprinter.h"
-#include "race/race.h"
+#include "desk/race.h"
 
 #include <QString>
 
@@ -35,7 +35,7 @@ struct Session {
     // With a shared night the race's money is kept in the database of the
     // hall's server, which this desk shares with the others.
     Session(Dialogs& d, LinePrinter& p, Currency c, const QString& defaultFolder,
-            std::unique_ptr<MoneyStore> night = nullptr)
+            std::unique_ptr<NightStore> night = nullptr)
         : sharedNight(night ? night->presence() : nullptr),
           race(
               defaultFolder.toStdString(), [this](double v) { return currency.formatStd(v); }, std::move(night)),

@@ -16,7 +16,7 @@
 //   night_crash_test RUNNER [RUNS] [SEED]
 
 #include "core/money.h"
-#include "race/race.h"
+#include "desk/race.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -7,8 +7,8 @@
 
 #include "core/datafiles.h"
 #include "core/money.h"
-#include "race/race.h"
-#include "race/readers.h"
+#include "desk/race.h"
+#include "desk/readers.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "core/datafiles.h"
 #include "core/money.h"
-#include "race/ledger.h"
-#include "race/race.h"
+#include "desk/ledger.h"
+#include "desk/race.h"
 
 #include <gtest/gtest.h>
 

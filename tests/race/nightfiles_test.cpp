@@ -4,9 +4,9 @@
 
 #include "../core/tempfolder.h"
 
-#include "race/raceidentity.h"
-#include "race/settlementfiles.h"
-#include "race/transition.h"
+#include "desk/raceidentity.h"
+#include "desk/settlementfiles.h"
+#include "desk/transition.h"
 
 #include "core/fileerror.h"
 

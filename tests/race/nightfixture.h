@@ -7,9 +7,9 @@
 #include "../core/tempfolder.h"
 
 #include "core/money.h"
-#include "race/race.h"
-#include "race/readers.h"
-#include "race/refundintent.h"
+#include "desk/race.h"
+#include "desk/readers.h"
+#include "desk/refundintent.h"
 
 #include "core/datafiles.h"
 #include "core/recordform.h"
@@ -28,7 +28,7 @@
 
 #ifdef STRIDEMARK_TEST_ON_SERVER
 #include "../server/emptyserver.h"
-#include "stores/server/pgmoneystore.h"
+#include "stores/server/pgnightstore.h"
 #endif
 
 namespace stridemark::racetest {
@@ -46,9 +46,9 @@ inline const char* testServer()
     if (!server) throw std::runtime_error("run through tests/server/with-server");
     return server;
 }
-inline std::unique_ptr<MoneyStore> testStore()
+inline std::unique_ptr<NightStore> testStore()
 {
-    return std::make_unique<PgMoneyStore>(testServer());
+    return std::make_unique<PgNightStore>(testServer());
 }
 inline void emptyTestStore()
 {
@@ -56,7 +56,7 @@ inline void emptyTestStore()
 }
 #else
 inline constexpr bool OnServer = false;
-inline std::unique_ptr<MoneyStore> testStore()
+inline std::unique_ptr<NightStore> testStore()
 {
     return nullptr;
 }

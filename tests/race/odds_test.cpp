@@ -1,4 +1,4 @@
-#include "race/ledger.h"
+#include "desk/ledger.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "../core/tempfolder.h"
 
 #include "core/money.h"
-#include "race/race.h"
+#include "desk/race.h"
 
 #include "printing/receiptserial.h"
 

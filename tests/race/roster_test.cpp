@@ -1,4 +1,4 @@
-#include "race/roster.h"
+#include "desk/roster.h"
 
 #include <gtest/gtest.h>
 

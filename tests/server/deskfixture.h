@@ -8,8 +8,8 @@
 #include "../race/nightfixture.h"
 
 #include "core/money.h"
-#include "stores/server/pgmoneystore.h"
-#include "race/race.h"
+#include "stores/server/pgnightstore.h"
+#include "desk/race.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +78,7 @@ inline void startServer()
 struct Desk {
     TempFolder folder;
     std::unique_ptr<Race> race;
-    PgMoneyStore* store = nullptr; // the race's, as the desk's screens ask it every second
+    PgNightStore* store = nullptr; // the race's, as the desk's screens ask it every second
     // What the desk's last start told the operator.
     std::vector<std::string> told;
 
@@ -97,7 +97,7 @@ struct Desk {
     void start()
     {
         race.reset();
-        auto night = std::make_unique<PgMoneyStore>(server());
+        auto night = std::make_unique<PgNightStore>(server());
         store = night.get();
         race = std::make_unique<Race>(
             folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); }, std::move(night));

@@ -7,7 +7,7 @@
 #include "deskfixture.h"
 #include "emptyserver.h"
 
-#include "race/raceidentity.h"
+#include "desk/raceidentity.h"
 #include "printing/receiptserial.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +77,7 @@ protected:
         for (const RecordedRace& r : d.race->night().recordedRaces())
             if (r.race == race)
                 for (const Payment& p : r.book().payments) paid += p.bettor == bettor;
-        for (const Payment& p : d.race->store().readPayments(MoneyStore::Copy::Main).payments)
+        for (const Payment& p : d.race->store().readPayments(NightStore::Copy::Main).payments)
             paid += p.race == race && p.bettor == bettor;
         return paid;
     }
@@ -184,7 +184,7 @@ TEST_F(InterleavedDesks, AWinnerIsNeverPaidOnAResultChangedAtAnotherDesk)
     // Desk a's pay screen now shows the result official at the server.
     EXPECT_EQ(a.race->settlement().finishers(), (std::array<int, 3>{4, 3, 5}));
     EXPECT_TRUE(a.race->settlement().payWinner("JONES-MARY").payment);
-    EXPECT_TRUE(a.race->store().readPayments(MoneyStore::Copy::Main).payments.size() == 1);
+    EXPECT_TRUE(a.race->store().readPayments(NightStore::Copy::Main).payments.size() == 1);
     expectOneNight({&a, &b}, "result changed");
 }
 
@@ -871,7 +871,7 @@ TEST_F(InterleavedDesks, ARaceKeepsItsCardAndRosterOnItsOwnRow)
 TEST_F(InterleavedDesks, HeldReadsAreOneMomentThatEndsWithTheHoldOrThisDesksChange)
 {
     Desk a, b;
-    MoneyStore& store = a.race->store();
+    NightStore& store = a.race->store();
     const auto phase = [&] { return store.readRaceInProgress()->phase; };
     store.holdReads(true);
     ASSERT_EQ(phase(), Phase::Betting);

@@ -10,9 +10,9 @@
 #include "emptyserver.h"
 
 #include "core/money.h"
-#include "stores/files/filemoneystore.h"
-#include "stores/server/pgmoneystore.h"
-#include "race/race.h"
+#include "stores/files/filenightstore.h"
+#include "stores/server/pgnightstore.h"
+#include "desk/race.h"
 
 #include "printing/receiptserial.h"
 
@@ -64,7 +64,7 @@ class EveryStore : public ::testing::TestWithParam<const char*> {
 protected:
     TempFolder folder;
     std::unique_ptr<Race> race; // the files' store lives in a race's folder
-    std::unique_ptr<PgMoneyStore> shared;
+    std::unique_ptr<PgNightStore> shared;
 
     void SetUp() override
     {
@@ -76,9 +76,9 @@ protected:
         }
         if (!server()) GTEST_SKIP() << "no test server (run through tests/server/with-server)";
         wipeServer();
-        shared = std::make_unique<PgMoneyStore>(server(), "desk-1");
+        shared = std::make_unique<PgNightStore>(server(), "desk-1");
     }
-    MoneyStore& store() { return race ? race->store() : *shared; }
+    NightStore& store() { return race ? race->store() : *shared; }
 };
 
 TEST_P(EveryStore, KeepsTheRaceItsBetsResultAndPaymentsAsWritten)
@@ -100,7 +100,7 @@ TEST_P(EveryStore, KeepsTheRaceItsBetsResultAndPaymentsAsWritten)
     EXPECT_EQ(store().readRaceInProgress()->race, (RaceIdentity{3, "s3"}));
 
     store().keepResult({3, "s3"}, {4, 21, 1, "10"});
-    for (const MoneyStore::Copy copy : {MoneyStore::Copy::Main, MoneyStore::Copy::Backup}) {
+    for (const NightStore::Copy copy : {NightStore::Copy::Main, NightStore::Copy::Backup}) {
         const ResultsRead kept = store().readResult(copy);
         ASSERT_TRUE(kept.result);
         EXPECT_EQ(kept.result->race, (RaceIdentity{3, "s3"}));
@@ -113,7 +113,7 @@ TEST_P(EveryStore, KeepsTheRaceItsBetsResultAndPaymentsAsWritten)
     EXPECT_FALSE(store().appendPayment(paid, {4, 21, 1, "10"}));
     // The time kept: the desk's clock on the files, the server's on the database.
     EXPECT_EQ(paid.when.size(), std::string("2026-12-15 21:04").size()) << paid.when;
-    const PaymentsRead payments = store().readPayments(MoneyStore::Copy::Main);
+    const PaymentsRead payments = store().readPayments(NightStore::Copy::Main);
     ASSERT_EQ(payments.payments.size(), 1u);
     EXPECT_EQ(payments.payments[0].name, paid.name);
     EXPECT_EQ(payments.payments[0].amount, 12.34);
@@ -124,8 +124,8 @@ TEST_P(EveryStore, KeepsTheRaceItsBetsResultAndPaymentsAsWritten)
 
     store().removeSettlement();
     EXPECT_FALSE(store().holdsSettlement());
-    EXPECT_FALSE(store().readResult(MoneyStore::Copy::Main).result);
-    EXPECT_TRUE(store().readPayments(MoneyStore::Copy::Main).payments.empty());
+    EXPECT_FALSE(store().readResult(NightStore::Copy::Main).result);
+    EXPECT_TRUE(store().readPayments(NightStore::Copy::Main).payments.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, EveryStore, ::testing::Values("files", "server"),
@@ -138,12 +138,12 @@ protected:
     {
         if (!server()) GTEST_SKIP() << "no test server (run through tests/server/with-server)";
         wipeServer();
-        PgMoneyStore first(server(), "setup");
+        PgNightStore first(server(), "setup");
         first.writeRaceInProgress(raceOf(1, "race-1"), std::nullopt);
     }
-    static std::unique_ptr<PgMoneyStore> desk(const std::string& name)
+    static std::unique_ptr<PgNightStore> desk(const std::string& name)
     {
-        auto store = std::make_unique<PgMoneyStore>(server(), name);
+        auto store = std::make_unique<PgNightStore>(server(), name);
         store->readRaceInProgress();
         return store;
     }
@@ -201,7 +201,7 @@ TEST_F(SharedNight, NoDeskSellsAfterTheOffOrOnARaceTheNightHasLeft)
 TEST_F(SharedNight, ThreeDesksSellingAtOnceKeepEveryBetOnce)
 {
     constexpr int Desks = 3, Bets = MaxBets / Desks;
-    std::vector<std::unique_ptr<PgMoneyStore>> desks;
+    std::vector<std::unique_ptr<PgNightStore>> desks;
     for (int d = 0; d < Desks; ++d) desks.push_back(desk("desk-" + std::to_string(d)));
     std::barrier start(Desks);
     std::vector<std::thread> threads;
@@ -228,7 +228,7 @@ TEST_F(SharedNight, TwoDesksSellingAtOnceNeverTakeTheRacePastItsRecords)
     auto b = desk("b");
     std::barrier start(2);
     std::atomic<int> taken = 0, full = 0;
-    auto sell = [&](PgMoneyStore& at, int bettor) {
+    auto sell = [&](PgNightStore& at, int bettor) {
         start.arrive_and_wait();
         for (int i = 0; i < 350; ++i) {
             try {
@@ -262,7 +262,7 @@ TEST_F(SharedNight, TwoDesksPayingOneWinnerAtTheSameMomentPayOnce)
     for (int bettor = 1; bettor <= 20; ++bettor) {
         std::barrier start(2);
         std::atomic<int> paid = 0, refused = 0;
-        auto pay = [&](PgMoneyStore& at) {
+        auto pay = [&](PgNightStore& at) {
             start.arrive_and_wait();
             try {
                 Payment p = paymentOf({1, "race-1"}, bettor, "WINNER", 10.5, "21:04");
@@ -278,7 +278,7 @@ TEST_F(SharedNight, TwoDesksPayingOneWinnerAtTheSameMomentPayOnce)
         EXPECT_EQ(paid, 1) << "bettor " << bettor;
         EXPECT_EQ(refused, 1) << "bettor " << bettor;
     }
-    EXPECT_EQ(a->readPayments(MoneyStore::Copy::Main).payments.size(), 20u);
+    EXPECT_EQ(a->readPayments(NightStore::Copy::Main).payments.size(), 20u);
 }
 
 TEST_F(SharedNight, AResultStandsOnceAWinnerIsPaidAtAnyDesk)
@@ -301,13 +301,13 @@ TEST_F(SharedNight, AResultStandsOnceAWinnerIsPaidAtAnyDesk)
     b->appendPayment(onNew, {2, 1, 3, "10"});
     EXPECT_THROW(a->keepResult({1, "race-1"}, {1, 2, 3, "10"}), FileError);
     EXPECT_NO_THROW(a->keepResult({1, "race-1"}, {2, 1, 3, "10"})); // the same again is harmless
-    EXPECT_EQ(a->readResult(MoneyStore::Copy::Main).result->input.winPost, 2);
+    EXPECT_EQ(a->readResult(NightStore::Copy::Main).result->input.winPost, 2);
 }
 
 TEST_F(SharedNight, ReceiptNumbersAndTurnsAreNeverShared)
 {
     constexpr int Desks = 3, Receipts = 200;
-    std::vector<std::unique_ptr<PgMoneyStore>> desks;
+    std::vector<std::unique_ptr<PgNightStore>> desks;
     for (int d = 0; d < Desks; ++d) desks.push_back(desk("desk-" + std::to_string(d)));
     std::vector<std::vector<int>> numbers(Desks);
     std::vector<std::thread> threads;
@@ -447,7 +447,7 @@ TEST_F(DesksOfOneNight, TwoDesksPayingOneWinnerFromTheirScreensPayOnce)
         EXPECT_EQ(paid, round == 0 ? 1 : 0);
         EXPECT_EQ(refused, round == 0 ? 1 : 2);
     }
-    EXPECT_EQ(a.race->store().readPayments(MoneyStore::Copy::Main).payments.size(), 1u);
+    EXPECT_EQ(a.race->store().readPayments(NightStore::Copy::Main).payments.size(), 1u);
 }
 
 TEST_F(DesksOfOneNight, NextRaceAtTwoDesksAtOnceRecordsTheRaceOnce)
@@ -489,7 +489,7 @@ TEST_F(DesksOfOneNight, NextRaceAtTwoDesksAtOnceRecordsTheRaceOnce)
     // Both desks go on with the one race 2, after a restart too.
     b.race = std::make_unique<Race>(
         b.folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); },
-        std::make_unique<PgMoneyStore>(server()));
+        std::make_unique<PgNightStore>(server()));
     b.race->setDataDir(b.folder.path());
     b.race->recovery().recover();
     EXPECT_EQ(b.race->night().raceNumber(), 2);
@@ -503,7 +503,7 @@ void writeDesksLists(const TempFolder& files)
     servertest::Desk single;
     RaceFolder folder(files.path(), [](double v) { return formatMoney(v, DollarsGrouped); });
     folder.state.dataDir = files.path();
-    FileMoneyStore lists(folder);
+    FileNightStore lists(folder);
     copyLists(single.race->store(), lists);
 }
 
@@ -700,17 +700,17 @@ TEST_F(ServerKilled, NoAcknowledgedBetIsLostOrDoubled)
     for (int d = 0; d < Desks; ++d)
         threads.emplace_back([&, d] {
             // A desk starting while the server is down waits for it.
-            std::unique_ptr<PgMoneyStore> desk;
+            std::unique_ptr<PgNightStore> desk;
             while (!desk) {
                 try {
-                    desk = std::make_unique<PgMoneyStore>(server(), "desk-" + std::to_string(d));
+                    desk = std::make_unique<PgNightStore>(server(), "desk-" + std::to_string(d));
                     desk->readRaceInProgress();
                 } catch (const FileError&) {
                     desk.reset();
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 }
             }
-            PgMoneyStore& store = *desk;
+            PgNightStore& store = *desk;
             std::optional<RaceInProgress> race;
             // Each bet's amount is its own, so a doubled one shows.
             for (int i = 1; selling; ++i) {

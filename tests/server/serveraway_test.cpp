@@ -12,7 +12,7 @@
 
 #include "core/fileerror.h"
 #include "core/filechannels.h"
-#include "stores/server/pgmoneystore.h"
+#include "stores/server/pgnightstore.h"
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -263,12 +263,12 @@ TEST_F(ServerAway, ADeskTrustsTheCertificateItKeptAndNoOther)
     TempFolder desk;
     const std::string trust = desk.path() + "hall-servers";
     {
-        PgMoneyStore first(withoutCertificate(), "first", trust);
+        PgNightStore first(withoutCertificate(), "first", trust);
         EXPECT_NE(first.deskState().find(first.fingerprint().substr(0, 23)), std::string::npos);
     }
     const std::string kept = readWholeFile(trust);
     ASSERT_NE(kept.find(":"), std::string::npos);
-    EXPECT_NO_THROW(PgMoneyStore(withoutCertificate(), "again", trust));
+    EXPECT_NO_THROW(PgNightStore(withoutCertificate(), "again", trust));
     EXPECT_EQ(readWholeFile(trust), kept) << "a server trusted already was kept twice";
 
     // Another server at the same address (a stranger, or the server made
@@ -288,14 +288,14 @@ TEST_F(ServerAway, ADeskTrustsTheCertificateItKeptAndNoOther)
     };
     for (const auto& c : strangers) {
         try {
-            PgMoneyStore stranger(c.address, "stranger", trust);
+            PgNightStore stranger(c.address, "stranger", trust);
             ADD_FAILURE() << "a server with another certificate was trusted: " << c.what;
         } catch (const FileError& e) {
             EXPECT_NE(e.description.find("certificate other than the one this desk trusted"), std::string::npos)
                 << c.what << ": " << e.description;
         }
     }
-    EXPECT_NO_THROW(PgMoneyStore(server(), "checked by its certificate", trust));
+    EXPECT_NO_THROW(PgNightStore(server(), "checked by its certificate", trust));
 }
 
 TEST_F(ServerAway, ADeskIsNeverLetInWithoutEncryptionOrTheDesksPassword)
@@ -306,7 +306,7 @@ TEST_F(ServerAway, ADeskIsNeverLetInWithoutEncryptionOrTheDesksPassword)
     const std::string address = server();
     // An address asking for no encryption is encrypted all the same.
     {
-        PgMoneyStore asked(withParameter(address, "sslmode", "disable"), "desk");
+        PgNightStore asked(withParameter(address, "sslmode", "disable"), "desk");
         EXPECT_TRUE(asked.serverAnswering());
         EXPECT_FALSE(asked.fingerprint().empty()) << "a desk talked in clear";
     }
@@ -323,7 +323,7 @@ TEST_F(ServerAway, ADeskIsNeverLetInWithoutEncryptionOrTheDesksPassword)
     };
     for (const auto& c : cases) {
         try {
-            PgMoneyStore store(c.address, "desk");
+            PgNightStore store(c.address, "desk");
             ADD_FAILURE() << "a desk was let in " << c.what;
         } catch (const FileError& e) {
             EXPECT_EQ(e.code, c.code) << c.what << ": " << e.description;

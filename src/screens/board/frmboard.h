@@ -3,7 +3,7 @@
 #include "screens/session.h"
 
 #include "night/bettinginterests.h"
-#include "race/racelistener.h"
+#include "desk/racelistener.h"
 
 #include <QLabel>
 #include <QWidget>

@@ -3,9 +3,9 @@
 // read from a damaged file is kept beside it as NAME.damaged, and its backup
 // is then left as it was, so that Use Backup Files can still bring it back.
 
-#include "stores/files/filemoneystore.h"
+#include "stores/files/filenightstore.h"
 
-#include "race/readers.h"
+#include "desk/readers.h"
 
 #include "core/datafiles.h"
 #include "core/money.h"
@@ -34,12 +34,12 @@ std::vector<std::vector<Field>> rosterRecords(const std::vector<BettorRow>& rost
 
 } // namespace
 
-FileRead<HorseRow> FileMoneyStore::readCard(FileOp op)
+FileRead<HorseRow> FileNightStore::readCard(FileOp op)
 {
     return stridemark::readCard(folder_.file("Horses"), op);
 }
 
-FileRead<BettorRow> FileMoneyStore::readRoster(FileOp op, bool startWhenMissing)
+FileRead<BettorRow> FileNightStore::readRoster(FileOp op, bool startWhenMissing)
 {
     FileRead<BettorRow> read = stridemark::readRoster(folder_.file("Bettors"), op);
     if (read.missing && startWhenMissing) {
@@ -53,7 +53,7 @@ FileRead<BettorRow> FileMoneyStore::readRoster(FileOp op, bool startWhenMissing)
     return read;
 }
 
-std::vector<ScratchLine> FileMoneyStore::readScratches()
+std::vector<ScratchLine> FileNightStore::readScratches()
 {
     std::vector<ScratchLine> lines;
     try {
@@ -65,7 +65,7 @@ std::vector<ScratchLine> FileMoneyStore::readScratches()
     return lines;
 }
 
-std::string FileMoneyStore::openCard(std::vector<HorseRow>& card)
+std::string FileNightStore::openCard(std::vector<HorseRow>& card)
 {
     FileRead<HorseRow> read = readCard(FileOp::CardRead);
     if (const int bad = firstBadPool(read.records); bad != 0) {
@@ -92,7 +92,7 @@ std::string FileMoneyStore::openCard(std::vector<HorseRow>& card)
     return notice;
 }
 
-FileRead<BettorRow> FileMoneyStore::openRoster()
+FileRead<BettorRow> FileNightStore::openRoster()
 {
     rosterFromDamagedFile_ = false;
     toldBackupKept_ = false;
@@ -126,7 +126,7 @@ FileRead<BettorRow> FileMoneyStore::openRoster()
     return read;
 }
 
-void FileMoneyStore::keepCard(const std::vector<HorseRow>& card, CardForm form)
+void FileNightStore::keepCard(const std::vector<HorseRow>& card, CardForm form)
 {
     if (form == CardForm::Cleared) {
         // The post is written as a bare number here, as a cleared card always was.
@@ -151,7 +151,7 @@ void FileMoneyStore::keepCard(const std::vector<HorseRow>& card, CardForm form)
     folder_.rewriteFile("Horsesbackup", FileOp::HorsesbackupWrite, cardRecords(card, padSaddle));
 }
 
-void FileMoneyStore::keepRoster(const std::vector<BettorRow>& roster, Copy copy)
+void FileNightStore::keepRoster(const std::vector<BettorRow>& roster, Copy copy)
 {
     if (copy == Copy::Main) {
         folder_.rewriteFile("Bettors", FileOp::BettorsWrite, rosterRecords(roster));
@@ -167,7 +167,7 @@ void FileMoneyStore::keepRoster(const std::vector<BettorRow>& roster, Copy copy)
     folder_.rewriteFile("Bettorsbackup", FileOp::BettorsbackupWrite, rosterRecords(roster));
 }
 
-void FileMoneyStore::dropRoster()
+void FileNightStore::dropRoster()
 {
     during(FileOp::BettorsWrite, [&] {
         folder_.files.close(WorkChannel);
@@ -175,7 +175,7 @@ void FileMoneyStore::dropRoster()
     });
 }
 
-void FileMoneyStore::clearLists(bool card, bool roster)
+void FileNightStore::clearLists(bool card, bool roster)
 {
     auto empty = [this](const char* name) {
         folder_.passStep(name);
@@ -197,12 +197,12 @@ void FileMoneyStore::clearLists(bool card, bool roster)
     }
 }
 
-void FileMoneyStore::keepScratch(const ScratchLine& line)
+void FileNightStore::keepScratch(const ScratchLine& line)
 {
     appendToFile(folder_.file("Scratched"), scratchRecord(line));
 }
 
-void FileMoneyStore::changeLists(const std::function<void(const ListsMoved&)>& change)
+void FileNightStore::changeLists(const std::function<void(const ListsMoved&)>& change)
 {
     // One desk has the folder to itself: nobody else changes the lists.
     change({});

@@ -3,12 +3,12 @@
 // What cannot be read whole is said as the race's problem, and its money
 // stays held.
 
-#include "stores/files/filemoneystore.h"
+#include "stores/files/filenightstore.h"
 
-#include "race/ledger.h"
-#include "race/night/nightfiles.h"
-#include "race/readers.h"
-#include "race/settlementfiles.h"
+#include "desk/ledger.h"
+#include "desk/night/nightfiles.h"
+#include "desk/readers.h"
+#include "desk/settlementfiles.h"
 
 #include "core/datafiles.h"
 #include "core/recordform.h"
@@ -63,7 +63,7 @@ RaceValues valuesInFolder(const std::string& folder, const RaceIdentity& race)
     return values;
 }
 
-std::vector<RecordedEntry> FileMoneyStore::keptRecord() const
+std::vector<RecordedEntry> FileNightStore::keptRecord() const
 {
     std::vector<RecordedEntry> races;
     std::error_code ec;
@@ -84,14 +84,14 @@ std::vector<RecordedEntry> FileMoneyStore::keptRecord() const
     return races;
 }
 
-std::string FileMoneyStore::recordFolderOf(const RaceIdentity& race) const
+std::string FileNightStore::recordFolderOf(const RaceIdentity& race) const
 {
     for (const RecordedEntry& r : keptRecord())
         if (r.race == race) return r.folder;
     return {};
 }
 
-void FileMoneyStore::recordRace(const RecordedEntry& race)
+void FileNightStore::recordRace(const RecordedEntry& race)
 {
     // Recorded already (by a run cut off after it): it stays as it is.
     if (!recordFolderOf(race.race).empty()) return;
@@ -145,7 +145,7 @@ void writeRaceFiles(const std::string& folder, const RaceValues& values)
 
 } // namespace
 
-void FileMoneyStore::keepMovedRace(const RecordedEntry& race, const RaceValues& values)
+void FileNightStore::keepMovedRace(const RecordedEntry& race, const RaceValues& values)
 {
     if (!recordFolderOf(race.race).empty()) return;
     const std::string& dataDir = folder_.state.dataDir;
@@ -159,7 +159,7 @@ void FileMoneyStore::keepMovedRace(const RecordedEntry& race, const RaceValues& 
     renameFile(folder + ".new", folder);
 }
 
-void FileMoneyStore::setRecordAside(const std::string& keptFolder)
+void FileNightStore::setRecordAside(const std::string& keptFolder)
 {
     // The night's record moves whole into the kept folder: nothing of it
     // is destroyed, and the next race is race 1 of a new night.
@@ -177,7 +177,7 @@ void FileMoneyStore::setRecordAside(const std::string& keptFolder)
     }
 }
 
-std::optional<RaceValues> FileMoneyStore::valuesOfRace(const RaceIdentity& race) const
+std::optional<RaceValues> FileNightStore::valuesOfRace(const RaceIdentity& race) const
 {
     // A race of the record from its folder; the race in progress (not yet
     // in the record) from the data folder's files.

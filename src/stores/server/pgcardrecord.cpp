@@ -8,9 +8,9 @@
 
 #include "stores/server/pgconnection.h"
 
-#include "race/ledger.h"
-#include "race/readers.h"
-#include "stores/files/filemoneystore.h"
+#include "desk/ledger.h"
+#include "desk/readers.h"
+#include "stores/files/filenightstore.h"
 
 #include "core/datafiles.h"
 #include "core/money.h"
@@ -42,7 +42,7 @@ FileError missingList(FileOp op)
 
 } // namespace
 
-std::vector<HorseRow> PgMoneyStore::cardRows(const char* table, const std::string& stamp) const
+std::vector<HorseRow> PgNightStore::cardRows(const char* table, const std::string& stamp) const
 {
     const std::string sql = std::string("SELECT post, pool, saddle, name FROM ") + table +
                             (stamp.empty() ? " ORDER BY post" : " WHERE race_stamp = $1 ORDER BY post");
@@ -52,7 +52,7 @@ std::vector<HorseRow> PgMoneyStore::cardRows(const char* table, const std::strin
     return card;
 }
 
-std::vector<BettorRow> PgMoneyStore::rosterRows(const char* table, const std::string& stamp) const
+std::vector<BettorRow> PgNightStore::rosterRows(const char* table, const std::string& stamp) const
 {
     const std::string sql = std::string("SELECT number, name FROM ") + table +
                             (stamp.empty() ? " ORDER BY line" : " WHERE race_stamp = $1 ORDER BY line");
@@ -62,12 +62,12 @@ std::vector<BettorRow> PgMoneyStore::rosterRows(const char* table, const std::st
     return roster;
 }
 
-void PgMoneyStore::sawList(const char* key, const std::string& version)
+void PgNightStore::sawList(const char* key, const std::string& version)
 {
     listVersions_[key] = std::stoll(version);
 }
 
-ListsMoved PgMoneyStore::listsMovedSince()
+ListsMoved PgNightStore::listsMovedSince()
 {
     ListsMoved moved;
     const Connection::Result v = db_->exec("SELECT card_version, roster_version, scratches_version FROM night");
@@ -84,7 +84,7 @@ ListsMoved PgMoneyStore::listsMovedSince()
     return moved;
 }
 
-FileRead<HorseRow> PgMoneyStore::readCard(FileOp op)
+FileRead<HorseRow> PgNightStore::readCard(FileOp op)
 {
     return reading([&] {
         // One statement: the version read is the version of these rows.
@@ -103,7 +103,7 @@ FileRead<HorseRow> PgMoneyStore::readCard(FileOp op)
     });
 }
 
-FileRead<BettorRow> PgMoneyStore::readRoster(FileOp op, bool)
+FileRead<BettorRow> PgNightStore::readRoster(FileOp op, bool)
 {
     return reading([&] {
         const Connection::Result r = db_->look(
@@ -122,7 +122,7 @@ FileRead<BettorRow> PgMoneyStore::readRoster(FileOp op, bool)
     });
 }
 
-std::vector<ScratchLine> PgMoneyStore::readScratches()
+std::vector<ScratchLine> PgNightStore::readScratches()
 {
     return reading([&] {
         const Connection::Result r = db_->look(
@@ -137,7 +137,7 @@ std::vector<ScratchLine> PgMoneyStore::readScratches()
     });
 }
 
-std::string PgMoneyStore::openCard(std::vector<HorseRow>& card)
+std::string PgNightStore::openCard(std::vector<HorseRow>& card)
 {
     const FileRead<HorseRow> read = readCard(FileOp::CardRead);
     if (read.failure && !read.missing) throw *read.failure;
@@ -148,14 +148,14 @@ std::string PgMoneyStore::openCard(std::vector<HorseRow>& card)
     return {};
 }
 
-FileRead<BettorRow> PgMoneyStore::openRoster()
+FileRead<BettorRow> PgNightStore::openRoster()
 {
     FileRead<BettorRow> read = readRoster(FileOp::RosterRead, true);
     if (read.missing) read = {};
     return read;
 }
 
-long long PgMoneyStore::nextListVersion(const char* key, const char* column)
+long long PgNightStore::nextListVersion(const char* key, const char* column)
 {
     const Connection::Result v =
         db_->exec(std::string("UPDATE night SET ") + column + " = nextval('list_versions') RETURNING " + column);
@@ -164,7 +164,7 @@ long long PgMoneyStore::nextListVersion(const char* key, const char* column)
     return version;
 }
 
-void PgMoneyStore::keepCard(const std::vector<HorseRow>& given, CardForm form)
+void PgNightStore::keepCard(const std::vector<HorseRow>& given, CardForm form)
 {
     std::vector<HorseRow> card;
     for (int post = 1; post <= PostCount; ++post) {
@@ -192,7 +192,7 @@ void PgMoneyStore::keepCard(const std::vector<HorseRow>& given, CardForm form)
     });
 }
 
-void PgMoneyStore::keepRoster(const std::vector<BettorRow>& roster, Copy copy)
+void PgNightStore::keepRoster(const std::vector<BettorRow>& roster, Copy copy)
 {
     // The server's rows are the one copy.
     if (copy == Copy::Backup) return;
@@ -210,7 +210,7 @@ void PgMoneyStore::keepRoster(const std::vector<BettorRow>& roster, Copy copy)
     });
 }
 
-void PgMoneyStore::clearLists(bool card, bool roster)
+void PgNightStore::clearLists(bool card, bool roster)
 {
     changeLists([&](const ListsMoved&) {
         if (card) {
@@ -222,7 +222,7 @@ void PgMoneyStore::clearLists(bool card, bool roster)
     });
 }
 
-void PgMoneyStore::keepScratch(const ScratchLine& line)
+void PgNightStore::keepScratch(const ScratchLine& line)
 {
     changeLists([&](const ListsMoved&) {
         db_->exec("INSERT INTO scratches (line, race_number, race_stamp, post, saddle, name) "
@@ -232,7 +232,7 @@ void PgMoneyStore::keepScratch(const ScratchLine& line)
     });
 }
 
-ListsMoved PgMoneyStore::takeListChanges()
+ListsMoved PgNightStore::takeListChanges()
 {
     return talking("the card and the roster may not show the other desks' changes yet.", "a read", [&] {
         db_->connect();
@@ -240,7 +240,7 @@ ListsMoved PgMoneyStore::takeListChanges()
     });
 }
 
-void PgMoneyStore::changeLists(const std::function<void(const ListsMoved&)>& change)
+void PgNightStore::changeLists(const std::function<void(const ListsMoved&)>& change)
 {
     // Inside another change of the lists: part of that one.
     if (listsChanging_) {
@@ -311,7 +311,7 @@ void PgMoneyStore::changeLists(const std::function<void(const ListsMoved&)>& cha
     }
 }
 
-std::vector<RecordedEntry> PgMoneyStore::keptRecord() const
+std::vector<RecordedEntry> PgNightStore::keptRecord() const
 {
     return reading([&] {
         const Connection::Result r = db_->look(
@@ -324,7 +324,7 @@ std::vector<RecordedEntry> PgMoneyStore::keptRecord() const
     });
 }
 
-void PgMoneyStore::recordRace(const RecordedEntry& race)
+void PgNightStore::recordRace(const RecordedEntry& race)
 {
     talking("the race was not recorded.", "a change", [&] {
         db_->connect();
@@ -342,7 +342,7 @@ void PgMoneyStore::recordRace(const RecordedEntry& race)
     });
 }
 
-void PgMoneyStore::setRecordAside(const std::string& keptFolder)
+void PgNightStore::setRecordAside(const std::string& keptFolder)
 {
     // A copy of the record as files in the kept folder, unless a run cut
     // off part-way made it already.
@@ -360,7 +360,7 @@ void PgMoneyStore::setRecordAside(const std::string& keptFolder)
     });
 }
 
-void PgMoneyStore::keepMovedRace(const RecordedEntry& race, const RaceValues& values)
+void PgNightStore::keepMovedRace(const RecordedEntry& race, const RaceValues& values)
 {
     talking("the night's record was not moved.", "a change", [&] {
         db_->connect();

@@ -80,7 +80,7 @@ void replaceFile(const std::string& path, const std::string& text)
 
 using namespace pg;
 
-std::string PgMoneyStore::Connection::lastError() const
+std::string PgNightStore::Connection::lastError() const
 {
     const std::string raw = conn ? PQerrorMessage(conn) : "no connection";
     std::string text;
@@ -93,7 +93,7 @@ std::string PgMoneyStore::Connection::lastError() const
     return text;
 }
 
-void PgMoneyStore::Connection::connect()
+void PgNightStore::Connection::connect()
 {
     // A server that went away is found before anything is sent: a
     // connection it closed reads as closed without waiting.
@@ -197,7 +197,7 @@ void PgMoneyStore::Connection::connect()
     }
 }
 
-void PgMoneyStore::Connection::checkCertificate()
+void PgNightStore::Connection::checkCertificate()
 {
     // Only a chain the library itself checked against a given certificate
     // stands in for the fingerprint kept: never a word somewhere in the address.
@@ -234,7 +234,7 @@ void PgMoneyStore::Connection::checkCertificate()
                  server + " from " + trustFile + " and start the desk again."}};
 }
 
-std::string PgMoneyStore::Connection::peerFingerprint() const
+std::string PgNightStore::Connection::peerFingerprint() const
 {
     auto* ssl = static_cast<SSL*>(PQsslStruct(conn, "OpenSSL"));
     X509* certificate = ssl ? SSL_get1_peer_certificate(ssl) : nullptr;
@@ -252,7 +252,7 @@ std::string PgMoneyStore::Connection::peerFingerprint() const
     return text;
 }
 
-void PgMoneyStore::Connection::markLost()
+void PgNightStore::Connection::markLost()
 {
     dropHeld();
     if (away) return;
@@ -260,7 +260,7 @@ void PgMoneyStore::Connection::markLost()
     lostAt = std::chrono::system_clock::now();
 }
 
-void PgMoneyStore::Connection::checkSchema()
+void PgNightStore::Connection::checkSchema()
 {
     int version = 0;
     try {
@@ -275,13 +275,13 @@ void PgMoneyStore::Connection::checkSchema()
                                       ", this desk works with version " + std::to_string(NightSchemaVersion)};
 }
 
-void PgMoneyStore::Connection::rollback()
+void PgNightStore::Connection::rollback()
 {
     depth = 0;
     if (connected() && PQtransactionStatus(conn) != PQTRANS_IDLE) PQclear(PQexec(conn, "ROLLBACK"));
 }
 
-PgMoneyStore::Connection::Result PgMoneyStore::Connection::check(PGresult* r)
+PgNightStore::Connection::Result PgNightStore::Connection::check(PGresult* r)
 {
     Result result(r);
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
@@ -296,7 +296,7 @@ PgMoneyStore::Connection::Result PgMoneyStore::Connection::check(PGresult* r)
     throw Refused{state ? state : "", message ? message : lastError()};
 }
 
-PgMoneyStore::Connection::Result PgMoneyStore::Connection::execValues(const std::string& sql, const std::vector<const char*>& values)
+PgNightStore::Connection::Result PgNightStore::Connection::execValues(const std::string& sql, const std::vector<const char*>& values)
 {
     // Anything but a held read may change what the held reads answered.
     if (!looking) dropHeld();
@@ -312,7 +312,7 @@ PgMoneyStore::Connection::Result PgMoneyStore::Connection::execValues(const std:
     }
 }
 
-PgMoneyStore::Connection::Result PgMoneyStore::Connection::sendValues(const std::string& sql, const std::vector<const char*>& values)
+PgNightStore::Connection::Result PgNightStore::Connection::sendValues(const std::string& sql, const std::vector<const char*>& values)
 {
     lastSent = std::chrono::steady_clock::now();
     if (values.empty()) return check(PQexecParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
@@ -326,7 +326,7 @@ PgMoneyStore::Connection::Result PgMoneyStore::Connection::sendValues(const std:
                                 nullptr, nullptr, 0));
 }
 
-PgMoneyStore::Connection::Result PgMoneyStore::Connection::read(const std::string& sql, const Params& params)
+PgNightStore::Connection::Result PgNightStore::Connection::read(const std::string& sql, const Params& params)
 {
     connect();
     try {
@@ -338,7 +338,7 @@ PgMoneyStore::Connection::Result PgMoneyStore::Connection::read(const std::strin
     }
 }
 
-PgMoneyStore::Connection::Result PgMoneyStore::Connection::look(const std::string& sql, const Params& params)
+PgNightStore::Connection::Result PgNightStore::Connection::look(const std::string& sql, const Params& params)
 {
     std::string key = sql;
     for (const std::string& p : params) key += '\0' + p;
@@ -358,7 +358,7 @@ PgMoneyStore::Connection::Result PgMoneyStore::Connection::look(const std::strin
     }
 }
 
-void PgMoneyStore::Connection::collect()
+void PgNightStore::Connection::collect()
 {
     if (!conn) return;
     if (!PQconsumeInput(conn) || !connected()) markLost();

@@ -1,13 +1,13 @@
 #pragma once
 
-// What the parts of PgMoneyStore share: the connection to the hall's server
+// What the parts of PgNightStore share: the connection to the hall's server
 // with its statements and transactions. Private to the database store; the
 // values it sends and reads are in pgvalues.h.
 
-#include "stores/server/pgmoneystore.h"
+#include "stores/server/pgnightstore.h"
 #include "stores/server/pgvalues.h"
 
-#include "race/racebook.h"
+#include "desk/racebook.h"
 
 #include "core/filechannels.h"
 #include "core/fileerror.h"
@@ -26,7 +26,7 @@
 namespace stridemark {
 
 
-struct PgMoneyStore::Connection {
+struct PgNightStore::Connection {
     std::string conninfo;
     // Where the fingerprints of the servers this desk trusts are kept (one
     // line each: HOST:PORT SHA256); empty: the address alone decides (a

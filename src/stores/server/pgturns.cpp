@@ -1,7 +1,7 @@
 #include "stores/server/pgconnection.h"
 
-#include "race/ledger.h"
-#include "race/racebook.h"
+#include "desk/ledger.h"
+#include "desk/racebook.h"
 
 #include <algorithm>
 
@@ -9,21 +9,21 @@ namespace stridemark {
 
 using namespace pg;
 
-std::optional<int> PgMoneyStore::nextReceiptNumber()
+std::optional<int> PgNightStore::nextReceiptNumber()
 {
     // A number taken and never printed is a gap, never a receipt twice.
     return talking("the bets are taken but not paid for yet: take the money once it answers.", "a receipt number",
                    [&] { return toInt(db_->read("SELECT nextval('receipt_numbers')").at(0, 0)); });
 }
 
-std::optional<int> PgMoneyStore::lastReceiptNumber() const
+std::optional<int> PgNightStore::lastReceiptNumber() const
 {
     return reading([&] {
         return toInt(db_->read("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM receipt_numbers").at(0, 0));
     });
 }
 
-void PgMoneyStore::continueReceiptsFrom(int last)
+void PgNightStore::continueReceiptsFrom(int last)
 {
     if (last < 1) return;
     talking("the receipts' count was not carried on.", "a change", [&] {
@@ -34,12 +34,12 @@ void PgMoneyStore::continueReceiptsFrom(int last)
     });
 }
 
-int PgMoneyStore::receiptNight()
+int PgNightStore::receiptNight()
 {
     return nightNumber();
 }
 
-int PgMoneyStore::nightNumber() const
+int PgNightStore::nightNumber() const
 {
     // The same at every desk: any desk's receipt is this night's. A night
     // moved in from files keeps the number its receipts were printed with.
@@ -51,7 +51,7 @@ int PgMoneyStore::nightNumber() const
     });
 }
 
-void PgMoneyStore::continueReceiptNight(int night)
+void PgNightStore::continueReceiptNight(int night)
 {
     talking("the receipts' night was not carried on.", "a change", [&] {
         // Once, before the night's first receipt: never a second number.
@@ -61,7 +61,7 @@ void PgMoneyStore::continueReceiptNight(int night)
     });
 }
 
-void PgMoneyStore::keepReceipt(const KeptReceipt& r)
+void PgNightStore::keepReceipt(const KeptReceipt& r)
 {
     std::string betList;
     for (const std::string& line : r.betList) betList += line + '\n';
@@ -77,17 +77,17 @@ void PgMoneyStore::keepReceipt(const KeptReceipt& r)
             });
 }
 
-ReceiptBookRead PgMoneyStore::readReceipts() const
+ReceiptBookRead PgNightStore::readReceipts() const
 {
     return receiptsWhere(std::nullopt);
 }
 
-ReceiptBookRead PgMoneyStore::findReceipts(const ReceiptWanted& wanted) const
+ReceiptBookRead PgNightStore::findReceipts(const ReceiptWanted& wanted) const
 {
     return receiptsWhere(wanted);
 }
 
-ReceiptBookRead PgMoneyStore::receiptsWhere(const std::optional<ReceiptWanted>& wanted) const
+ReceiptBookRead PgNightStore::receiptsWhere(const std::optional<ReceiptWanted>& wanted) const
 {
     return reading([&] {
         ReceiptBookRead book;
@@ -117,7 +117,7 @@ ReceiptBookRead PgMoneyStore::receiptsWhere(const std::optional<ReceiptWanted>& 
     });
 }
 
-bool PgMoneyStore::holdTurn(int bettor)
+bool PgNightStore::holdTurn(int bettor)
 {
     if (db_->turnsHeld.count(bettor)) return true;
     const bool held = reading([&] {
@@ -129,7 +129,7 @@ bool PgMoneyStore::holdTurn(int bettor)
     return held;
 }
 
-void PgMoneyStore::endTurn(int bettor)
+void PgNightStore::endTurn(int bettor)
 {
     talking("the turn is paid; the next desk that serves the bettor may offer it again.", "a change", [&] {
         db_->connect();
@@ -137,7 +137,7 @@ void PgMoneyStore::endTurn(int bettor)
     });
 }
 
-bool PgMoneyStore::turnIsThisDesks(int bettor)
+bool PgNightStore::turnIsThisDesks(int bettor)
 {
     // The turn's row names the desk serving it: a desk that took the turn
     // over (or collected it) made it its own, whatever lock this desk holds
@@ -149,7 +149,7 @@ bool PgMoneyStore::turnIsThisDesks(int bettor)
     });
 }
 
-std::vector<BetRecord> PgMoneyStore::unpaidTurnBets(int bettor)
+std::vector<BetRecord> PgNightStore::unpaidTurnBets(int bettor)
 {
     return reading([&] {
         // Asked while this desk holds the bettor's turn: the turn left unpaid
@@ -167,7 +167,7 @@ std::vector<BetRecord> PgMoneyStore::unpaidTurnBets(int bettor)
     });
 }
 
-void PgMoneyStore::releaseTurn(int bettor)
+void PgNightStore::releaseTurn(int bettor)
 {
     if (!db_->turnsHeld.erase(bettor)) return;
     try {

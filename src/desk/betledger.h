@@ -1,6 +1,6 @@
 #pragma once
 
-#include "moneystore.h"
+#include "nightstore.h"
 #include "racefolder.h"
 #include "refundintent.h"
 
@@ -40,7 +40,7 @@ struct Committed {
 // neither; a torn record is cut off with its bytes kept.
 class BetLedger {
 public:
-    BetLedger(RaceFolder& folder, MoneyStore& store) : folder_(folder), store_(store) {}
+    BetLedger(RaceFolder& folder, NightStore& store) : folder_(folder), store_(store) {}
 
     // Reads Bets into the tables and holds both files open for appending.
     // False when Bets was missing and both bet files were started afresh.
@@ -91,7 +91,7 @@ private:
     void reportDamagedBets();
 
     RaceFolder& folder_;
-    MoneyStore& store_;
+    NightStore& store_;
 };
 
 } // namespace stridemark

@@ -3,7 +3,7 @@
 #include "racecard.h"
 
 #include "ledger.h"
-#include "race/night/nightrecord.h"
+#include "desk/night/nightrecord.h"
 #include "raceroster.h"
 #include "readers.h"
 #include "roster.h"

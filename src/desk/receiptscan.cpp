@@ -1,6 +1,6 @@
 #include "receiptscan.h"
 
-#include "moneystore.h"
+#include "nightstore.h"
 #include "racefolder.h"
 #include "readers.h"
 

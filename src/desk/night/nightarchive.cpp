@@ -2,16 +2,16 @@
 // race begins, with its late winners' payments, and the books worked out
 // from it.
 
-#include "race/night/nightrecord.h"
+#include "desk/night/nightrecord.h"
 
-#include "race/bettingdesk.h"
-#include "race/ledger.h"
-#include "race/night/nightfiles.h"
-#include "race/racecard.h"
-#include "race/raceroster.h"
-#include "race/readers.h"
-#include "race/settlement.h"
-#include "stores/files/filemoneystore.h"
+#include "desk/bettingdesk.h"
+#include "desk/ledger.h"
+#include "desk/night/nightfiles.h"
+#include "desk/racecard.h"
+#include "desk/raceroster.h"
+#include "desk/readers.h"
+#include "desk/settlement.h"
+#include "stores/files/filenightstore.h"
 
 #include "core/datafiles.h"
 #include "core/money.h"

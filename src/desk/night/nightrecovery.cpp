@@ -1,15 +1,15 @@
 // What a start puts right in the night: a folder of another night moved
 // aside, a transition cut off finished, the race in progress made sure of.
 
-#include "race/night/nightrecord.h"
+#include "desk/night/nightrecord.h"
 
-#include "race/bettingdesk.h"
-#include "race/ledger.h"
-#include "race/night/nightfiles.h"
-#include "race/racecard.h"
-#include "race/raceroster.h"
-#include "race/readers.h"
-#include "race/settlement.h"
+#include "desk/bettingdesk.h"
+#include "desk/ledger.h"
+#include "desk/night/nightfiles.h"
+#include "desk/racecard.h"
+#include "desk/raceroster.h"
+#include "desk/readers.h"
+#include "desk/settlement.h"
 
 #include "core/datafiles.h"
 #include "core/money.h"
@@ -177,7 +177,7 @@ std::vector<std::string> NightRecord::recoverNight()
                        std::to_string(inProgress().race.number) + ".");
     }
     RaceInProgress now = inProgress();
-    const ResultsRead results = store_.readResult(MoneyStore::Copy::Main);
+    const ResultsRead results = store_.readResult(NightStore::Copy::Main);
     if (rewrite && !store_.holdsSettlement()) now.race.stamp = newRaceStamp();
     // Without a Night file, a result kept for the race that follows the
     // record is that race's: its identity is taken from the result.

@@ -4,9 +4,9 @@
 // NightRecord: the names of its files and the helpers that make and read
 // the race folders of the record.
 
-#include "race/racebook.h"
-#include "race/raceidentity.h"
-#include "race/transition.h"
+#include "desk/racebook.h"
+#include "desk/raceidentity.h"
+#include "desk/transition.h"
 
 #include "core/fileerror.h"
 

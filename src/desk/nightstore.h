@@ -25,11 +25,11 @@ namespace stridemark {
 // damaged one is brought back from, where there is one), the receipts, the
 // turns, and where the store keeps it itself the night's record. The
 // operations of the race ask the store, never the files: the single desk
-// keeps it in the data folder's files (FileMoneyStore); several desks share
-// one database (PgMoneyStore).
-class MoneyStore : public ListKeeper, public ReceiptKeeper, public TurnKeeper, public RecordKeeper {
+// keeps it in the data folder's files (FileNightStore); several desks share
+// one database (PgNightStore).
+class NightStore : public ListKeeper, public ReceiptKeeper, public TurnKeeper, public RecordKeeper {
 public:
-    virtual ~MoneyStore() = default;
+    virtual ~NightStore() = default;
 
     // Nothing before the folder's first race began; FileError when it cannot be read.
     // A read only: it never changes which race the desk is taken to know.
@@ -143,6 +143,6 @@ public:
 
 // Every race of one store's record kept in the other's (an export, a night
 // moved onto a server, a record set aside as files).
-void copyRecord(const MoneyStore& from, MoneyStore& to);
+void copyRecord(const NightStore& from, NightStore& to);
 
 } // namespace stridemark

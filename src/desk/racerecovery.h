@@ -21,7 +21,7 @@ class Settlement;
 // Betsbackup is held open. What it did is told once, as notices.
 class RaceRecovery {
 public:
-    RaceRecovery(RaceFolder& folder, MoneyStore& store, BetLedger& ledger, RaceCard& card, RaceRoster& roster,
+    RaceRecovery(RaceFolder& folder, NightStore& store, BetLedger& ledger, RaceCard& card, RaceRoster& roster,
                  BettingDesk& desk, Settlement& settlement, NightRecord& night)
         : folder_(folder), store_(store), ledger_(ledger), card_(card), roster_(roster), desk_(desk),
           settlement_(settlement), night_(night)
@@ -63,7 +63,7 @@ private:
     void checkReceiptBook(std::vector<std::string>& told);
 
     RaceFolder& folder_;
-    MoneyStore& store_;
+    NightStore& store_;
     BetLedger& ledger_;
     RaceCard& card_;
     RaceRoster& roster_;

@@ -3,9 +3,9 @@
 
 #include "settlement.h"
 
-#include "stores/files/filemoneystore.h"
+#include "stores/files/filenightstore.h"
 #include "ledger.h"
-#include "race/night/nightrecord.h"
+#include "desk/night/nightrecord.h"
 #include "raceroster.h"
 #include "readers.h"
 
@@ -47,7 +47,7 @@ bool Settlement::winnersPaid() const
 
 std::optional<PayoffInput> Settlement::keptResult() const
 {
-    const ResultsRead read = store_.readResult(MoneyStore::Copy::Main);
+    const ResultsRead read = store_.readResult(NightStore::Copy::Main);
     if (!read.result || !belongsTo(read.result->race, night_.inProgress().race)) return std::nullopt;
     return read.result->input;
 }
@@ -55,7 +55,7 @@ std::optional<PayoffInput> Settlement::keptResult() const
 std::vector<Payment> Settlement::paymentsOfRace(const RaceIdentity& race) const
 {
     std::vector<Payment> paid;
-    for (const MoneyStore::Copy copy : {MoneyStore::Copy::Main, MoneyStore::Copy::Backup}) {
+    for (const NightStore::Copy copy : {NightStore::Copy::Main, NightStore::Copy::Backup}) {
         const PaymentsRead read = store_.readPayments(copy);
         for (const Payment& p : read.payments)
             if (belongsTo(p.race, race)) paid.push_back(p);
@@ -66,8 +66,8 @@ std::vector<Payment> Settlement::paymentsOfRace(const RaceIdentity& race) const
 
 std::string Settlement::settlementProblem() const
 {
-    const PaymentsRead backup = store_.keepsBackups() ? store_.readPayments(MoneyStore::Copy::Backup) : PaymentsRead{};
-    return settlementProblemOf(store_.readResult(MoneyStore::Copy::Main), store_.readPayments(MoneyStore::Copy::Main),
+    const PaymentsRead backup = store_.keepsBackups() ? store_.readPayments(NightStore::Copy::Backup) : PaymentsRead{};
+    return settlementProblemOf(store_.readResult(NightStore::Copy::Main), store_.readPayments(NightStore::Copy::Main),
                                backup);
 }
 
@@ -103,7 +103,7 @@ std::string Settlement::settleRefusal(const PayoffInput& input) const
     if (paid.empty()) {
         // No winner paid: a result found missing or damaged is simply kept again.
         const std::string problem = settlementProblem();
-        const ResultsRead results = store_.readResult(MoneyStore::Copy::Main);
+        const ResultsRead results = store_.readResult(NightStore::Copy::Main);
         if (!problem.empty() && !(results.missing || results.damaged)) return problem;
         return {};
     }
@@ -195,10 +195,10 @@ bool Settlement::settlementBackupHelps() const
     if (settlementProblem().empty() || !store_.keepsBackups()) return false;
     // What the files would hold once each backup that is there is copied
     // over its main file: offered only when that can be paid from.
-    const ResultsRead resultsBackup = store_.readResult(MoneyStore::Copy::Backup);
-    const PaymentsRead paymentsBackup = store_.readPayments(MoneyStore::Copy::Backup);
-    const ResultsRead results = resultsBackup.missing ? store_.readResult(MoneyStore::Copy::Main) : resultsBackup;
-    const PaymentsRead payments = paymentsBackup.missing ? store_.readPayments(MoneyStore::Copy::Main) : paymentsBackup;
+    const ResultsRead resultsBackup = store_.readResult(NightStore::Copy::Backup);
+    const PaymentsRead paymentsBackup = store_.readPayments(NightStore::Copy::Backup);
+    const ResultsRead results = resultsBackup.missing ? store_.readResult(NightStore::Copy::Main) : resultsBackup;
+    const PaymentsRead payments = paymentsBackup.missing ? store_.readPayments(NightStore::Copy::Main) : paymentsBackup;
     if (resultsBackup.missing && paymentsBackup.missing) return false;
     return settlementProblemOf(results, payments, payments).empty();
 }
@@ -370,7 +370,7 @@ void Settlement::catchUpRecordedPayments(const std::optional<Payment>& told)
     }
     for (const RecordedRace& r : races) {
         if (r.calledOff) continue;
-        MoneyStore::RecordedCatchUp done;
+        NightStore::RecordedCatchUp done;
         try {
             done = store_.catchUpRecordedPayments(r.folder, r.race);
         } catch (const FileError&) {

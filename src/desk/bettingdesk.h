@@ -76,7 +76,7 @@ struct UnpaidTurn {
 // is paid, so that a restart offers a turn whose money was not collected.
 class BettingDesk {
 public:
-    BettingDesk(RaceFolder& folder, MoneyStore& store, BetLedger& ledger, RaceCard& card, RaceRoster& roster,
+    BettingDesk(RaceFolder& folder, NightStore& store, BetLedger& ledger, RaceCard& card, RaceRoster& roster,
                 NightRecord& night)
         : folder_(folder), store_(store), ledger_(ledger), card_(card), roster_(roster), night_(night)
     {
@@ -127,7 +127,7 @@ private:
     void keepTurnAside(const std::string& problem);
 
     RaceFolder& folder_;
-    MoneyStore& store_;
+    NightStore& store_;
     BetLedger& ledger_;
     RaceCard& card_;
     RaceRoster& roster_;

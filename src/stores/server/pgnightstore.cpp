@@ -1,9 +1,9 @@
 #include "stores/server/pgconnection.h"
 #include "stores/server/sharednight.h"
 
-#include "race/ledger.h"
-#include "race/racebook.h"
-#include "race/readers.h"
+#include "desk/ledger.h"
+#include "desk/racebook.h"
+#include "desk/readers.h"
 
 #include "core/datafiles.h"
 #include "core/money.h"
@@ -29,7 +29,7 @@ std::string betDescription(const std::vector<BetRecord>& bets)
 
 } // namespace
 
-PgMoneyStore::PgMoneyStore(std::string conninfo, std::string desk, std::string trustFile)
+PgNightStore::PgNightStore(std::string conninfo, std::string desk, std::string trustFile)
     : db_(std::make_unique<Connection>()), desk_(desk.empty() ? hostName() : std::move(desk))
 {
     desk_ += ":" + std::to_string(getpid()) + ":" + randomToken();
@@ -66,20 +66,20 @@ PgMoneyStore::PgMoneyStore(std::string conninfo, std::string desk, std::string t
     }
 }
 
-PgMoneyStore::~PgMoneyStore() = default;
+PgNightStore::~PgNightStore() = default;
 
-std::unique_ptr<MoneyStore> openSharedNight(const std::string& conninfo, const std::string& desk,
+std::unique_ptr<NightStore> openSharedNight(const std::string& conninfo, const std::string& desk,
                                             const std::string& trustFile)
 {
-    return std::make_unique<PgMoneyStore>(conninfo, desk, trustFile);
+    return std::make_unique<PgNightStore>(conninfo, desk, trustFile);
 }
 
-std::string PgMoneyStore::fingerprint() const
+std::string PgNightStore::fingerprint() const
 {
     return db_->fingerprint();
 }
 
-std::string PgMoneyStore::serverName() const
+std::string PgNightStore::serverName() const
 {
     if (!db_->conn) return "the server";
     const char* host = PQhost(db_->conn);
@@ -87,7 +87,7 @@ std::string PgMoneyStore::serverName() const
     return std::string(host ? host : "") + ":" + (port ? port : "");
 }
 
-std::optional<RaceInProgress> PgMoneyStore::raceOnServer() const
+std::optional<RaceInProgress> PgNightStore::raceOnServer() const
 {
     return reading([&]() -> std::optional<RaceInProgress> {
         const Connection::Result r = db_->look("SELECT number, stamp, phase FROM race_in_progress WHERE id = 1");
@@ -100,18 +100,18 @@ std::optional<RaceInProgress> PgMoneyStore::raceOnServer() const
     });
 }
 
-void PgMoneyStore::holdReads(bool hold)
+void PgNightStore::holdReads(bool hold)
 {
     db_->holding += hold ? 1 : -1;
     if (db_->holding == 0) db_->dropHeld();
 }
 
-std::optional<RaceInProgress> PgMoneyStore::readRaceInProgress() const
+std::optional<RaceInProgress> PgNightStore::readRaceInProgress() const
 {
     return raceOnServer();
 }
 
-std::string PgMoneyStore::nightIdentity() const
+std::string PgNightStore::nightIdentity() const
 {
     return reading([&] {
         const Connection::Result r = db_->look("SELECT identity FROM night");
@@ -119,7 +119,7 @@ std::string PgMoneyStore::nightIdentity() const
     });
 }
 
-RaceOvertaken PgMoneyStore::overtaken(const RaceIdentity& race, const std::string& notDone) const
+RaceOvertaken PgNightStore::overtaken(const RaceIdentity& race, const std::string& notDone) const
 {
     std::optional<RaceInProgress> now;
     try {
@@ -142,7 +142,7 @@ RaceOvertaken PgMoneyStore::overtaken(const RaceIdentity& race, const std::strin
     return RaceOvertaken("Betting on race " + number + " has been reopened at another desk. " + notDone);
 }
 
-void PgMoneyStore::writeRaceInProgress(const RaceInProgress& race, const std::optional<RaceInProgress>& expected)
+void PgNightStore::writeRaceInProgress(const RaceInProgress& race, const std::optional<RaceInProgress>& expected)
 {
     // The night moves on from the race and phase the operation read, or not
     // at all: a desk that has not seen another's Next Race cannot undo it,
@@ -181,7 +181,7 @@ void PgMoneyStore::writeRaceInProgress(const RaceInProgress& race, const std::op
         throw overtaken(expected ? expected->race : race.race, "Nothing was changed here; look at the race again.");
 }
 
-FileRead<BetRecord> PgMoneyStore::readBets() const
+FileRead<BetRecord> PgNightStore::readBets() const
 {
     return reading([&] {
         const Connection::Result r =
@@ -194,7 +194,7 @@ FileRead<BetRecord> PgMoneyStore::readBets() const
     });
 }
 
-FileRead<BetRecord> PgMoneyStore::readBetsOf(const RaceIdentity& race) const
+FileRead<BetRecord> PgNightStore::readBetsOf(const RaceIdentity& race) const
 {
     return reading([&] {
         const Connection::Result r = db_->look(
@@ -206,13 +206,13 @@ FileRead<BetRecord> PgMoneyStore::readBetsOf(const RaceIdentity& race) const
     });
 }
 
-long long PgMoneyStore::cardVersion() const
+long long PgNightStore::cardVersion() const
 {
     const auto known = listVersions_.find("card");
     return known == listVersions_.end() ? 0 : known->second;
 }
 
-void PgMoneyStore::appendBets(const RaceIdentity& race, const std::vector<BetRecord>& bets, const TurnStart* turn,
+void PgNightStore::appendBets(const RaceIdentity& race, const std::vector<BetRecord>& bets, const TurnStart* turn,
                               bool takeBack)
 {
     if (bets.empty()) return;
@@ -325,7 +325,7 @@ void PgMoneyStore::appendBets(const RaceIdentity& race, const std::vector<BetRec
     throw overtaken(race, notTaken);
 }
 
-ResultsRead PgMoneyStore::readResult(Copy) const
+ResultsRead PgNightStore::readResult(Copy) const
 {
     return reading([&] {
         const Connection::Result r = db_->look(
@@ -344,7 +344,7 @@ ResultsRead PgMoneyStore::readResult(Copy) const
     });
 }
 
-void PgMoneyStore::keepResult(const RaceIdentity& race, const PayoffInput& input)
+void PgNightStore::keepResult(const RaceIdentity& race, const PayoffInput& input)
 {
     // Once a winner is paid the result stands: a desk that calculates again
     // with other finishers is refused by the database itself. The race's
@@ -419,7 +419,7 @@ template <typename Rows> std::vector<Payment> paymentsOf(const Rows& r)
 
 } // namespace
 
-PaymentsRead PgMoneyStore::readPayments(Copy) const
+PaymentsRead PgNightStore::readPayments(Copy) const
 {
     return reading([&] {
         const Connection::Result r = db_->look(
@@ -434,7 +434,7 @@ PaymentsRead PgMoneyStore::readPayments(Copy) const
     });
 }
 
-std::optional<FileError> PgMoneyStore::appendPayment(Payment& payment, const PayoffInput& onResult)
+std::optional<FileError> PgNightStore::appendPayment(Payment& payment, const PayoffInput& onResult)
 {
     // Paid only on the result official now, in the race in progress. The
     // race's row is held shared first (keepPayment), as every change of the
@@ -477,7 +477,7 @@ std::optional<FileError> PgMoneyStore::appendPayment(Payment& payment, const Pay
     return std::nullopt;
 }
 
-void PgMoneyStore::appendLatePayment(Payment& payment)
+void PgNightStore::appendLatePayment(Payment& payment)
 {
     // A race of the record: any race but the one in progress, made a row of
     // races when it was recorded before the night came onto the server.
@@ -494,7 +494,7 @@ void PgMoneyStore::appendLatePayment(Payment& payment)
     });
 }
 
-void PgMoneyStore::keepPayment(Payment& payment, const PayoffInput* onResult, const char* sql,
+void PgNightStore::keepPayment(Payment& payment, const PayoffInput* onResult, const char* sql,
                                const std::vector<std::string>& more, const std::function<RaceOvertaken()>& whyNot)
 {
     // $1..$7: the payment, this desk and the batch that finds it again after a lost answer.
@@ -551,7 +551,7 @@ void PgMoneyStore::keepPayment(Payment& payment, const PayoffInput* onResult, co
     throw whyNot();
 }
 
-void PgMoneyStore::checkAgainstRows(const Payment& payment, const PayoffInput* onResult) const
+void PgNightStore::checkAgainstRows(const Payment& payment, const PayoffInput* onResult) const
 {
     // What the desk worked out from what it showed is paid only when the
     // server's own rows (its bets, its result, the card and roster it keeps)
@@ -586,7 +586,7 @@ void PgMoneyStore::checkAgainstRows(const Payment& payment, const PayoffInput* o
                             FileOp::PaymentsWrite);
 }
 
-RaceValues PgMoneyStore::rowsOfRace(const RaceIdentity& race) const
+RaceValues PgNightStore::rowsOfRace(const RaceIdentity& race) const
 {
     RaceValues values;
     const Connection::Result bets = db_->look(
@@ -612,7 +612,7 @@ RaceValues PgMoneyStore::rowsOfRace(const RaceIdentity& race) const
     return values;
 }
 
-std::optional<RaceValues> PgMoneyStore::valuesOfRace(const RaceIdentity& race) const
+std::optional<RaceValues> PgNightStore::valuesOfRace(const RaceIdentity& race) const
 {
     return reading([&]() -> std::optional<RaceValues> {
         db_->connect();
@@ -625,7 +625,7 @@ std::optional<RaceValues> PgMoneyStore::valuesOfRace(const RaceIdentity& race) c
     });
 }
 
-void PgMoneyStore::removeSettlement()
+void PgNightStore::removeSettlement()
 {
     // Kept in the database as part of the night, no longer the race's own.
     talking("the race's result and payments stay where they are.", "a change", [&] {
@@ -637,7 +637,7 @@ void PgMoneyStore::removeSettlement()
     });
 }
 
-bool PgMoneyStore::holdsSettlement() const
+bool PgNightStore::holdsSettlement() const
 {
     return reading([&] {
         const Connection::Result r = db_->look(
@@ -648,7 +648,7 @@ bool PgMoneyStore::holdsSettlement() const
     });
 }
 
-void PgMoneyStore::mirrorToFolder(const std::string& dataDir) const
+void PgNightStore::mirrorToFolder(const std::string& dataDir) const
 {
     const std::optional<RaceInProgress> race = raceOnServer();
     const FileRead<BetRecord> bets = readBets();
@@ -687,12 +687,12 @@ void PgMoneyStore::mirrorToFolder(const std::string& dataDir) const
     }
 }
 
-bool PgMoneyStore::serverAnswering() const
+bool PgNightStore::serverAnswering() const
 {
     return !db_->away && db_->connected();
 }
 
-std::string PgMoneyStore::deskState() const
+std::string PgNightStore::deskState() const
 {
     if (!serverAnswering())
         return "The hall's server is not answering since " + clockTime(db_->lostAt) +
@@ -702,19 +702,19 @@ std::string PgMoneyStore::deskState() const
            (print.empty() ? std::string() : ", certificate SHA256 " + print.substr(0, 23) + "...");
 }
 
-std::vector<std::string> PgMoneyStore::takeNotices()
+std::vector<std::string> PgNightStore::takeNotices()
 {
     std::vector<std::string> notices;
     notices.swap(db_->notices);
     return notices;
 }
 
-int PgMoneyStore::socket() const
+int PgNightStore::socket() const
 {
     return db_->connected() ? PQsocket(db_->conn) : -1;
 }
 
-void PgMoneyStore::keepAlive()
+void PgNightStore::keepAlive()
 {
     // Asked every second by a desk's screens: a desk whose server went away
     // connects again here, without waiting for the operator's next action,
@@ -734,7 +734,7 @@ void PgMoneyStore::keepAlive()
     }
 }
 
-std::set<std::string> PgMoneyStore::takeChanges()
+std::set<std::string> PgNightStore::takeChanges()
 {
     keepAlive();
     db_->collect();
@@ -743,7 +743,7 @@ std::set<std::string> PgMoneyStore::takeChanges()
     return changed;
 }
 
-bool PgMoneyStore::waitForChange(std::chrono::milliseconds timeout)
+bool PgNightStore::waitForChange(std::chrono::milliseconds timeout)
 {
     const auto until = std::chrono::steady_clock::now() + timeout;
     for (;;) {

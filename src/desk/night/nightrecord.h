@@ -1,10 +1,10 @@
 #pragma once
 
-#include "race/betledger.h"
-#include "race/moneystore.h"
-#include "race/racebook.h"
-#include "race/raceidentity.h"
-#include "race/transition.h"
+#include "desk/betledger.h"
+#include "desk/nightstore.h"
+#include "desk/racebook.h"
+#include "desk/raceidentity.h"
+#include "desk/transition.h"
 
 #include "printing/reports.h"
 
@@ -39,7 +39,7 @@ struct ClearAllPlan {
 // finished at the next start, and the night report.
 class NightRecord {
 public:
-    NightRecord(RaceFolder& folder, MoneyStore& store, BetLedger& ledger, RaceCard& card, RaceRoster& roster,
+    NightRecord(RaceFolder& folder, NightStore& store, BetLedger& ledger, RaceCard& card, RaceRoster& roster,
                 BettingDesk& desk, Settlement& settlement)
         : folder_(folder), store_(store), ledger_(ledger), card_(card), roster_(roster), desk_(desk),
           settlement_(settlement)
@@ -173,7 +173,7 @@ private:
     } clearAllPlanned_;
 
     RaceFolder& folder_;
-    MoneyStore& store_;
+    NightStore& store_;
     BetLedger& ledger_;
     RaceCard& card_;
     RaceRoster& roster_;

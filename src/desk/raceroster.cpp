@@ -3,7 +3,7 @@
 #include "raceroster.h"
 
 #include "ledger.h"
-#include "race/night/nightrecord.h"
+#include "desk/night/nightrecord.h"
 #include "readers.h"
 #include "roster.h"
 

@@ -2,22 +2,22 @@
 // Initialize Files): each written as an intent, then steps that can be
 // repeated, then the intent removed.
 
-#include "race/night/nightrecord.h"
+#include "desk/night/nightrecord.h"
 
-#include "race/bettingdesk.h"
-#include "race/ledger.h"
-#include "race/night/nightfiles.h"
-#include "race/racecard.h"
-#include "race/raceroster.h"
-#include "race/racebook.h"
-#include "race/readers.h"
-#include "race/settlement.h"
+#include "desk/bettingdesk.h"
+#include "desk/ledger.h"
+#include "desk/night/nightfiles.h"
+#include "desk/racecard.h"
+#include "desk/raceroster.h"
+#include "desk/racebook.h"
+#include "desk/readers.h"
+#include "desk/settlement.h"
 
 #include "core/datafiles.h"
 #include "core/money.h"
 #include "printing/printzones.h"
 #include "printing/refundlist.h"
-#include "stores/files/filemoneystore.h"
+#include "stores/files/filenightstore.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -237,7 +237,7 @@ std::string NightRecord::keepBeforeClearing(const FilesToClear& clear)
             // The server's card, roster and scratches, as the files keep them.
             RaceFolder keptFolder(building + "/", folder_.currency);
             keptFolder.state.dataDir = building + "/";
-            FileMoneyStore keptLists(keptFolder);
+            FileNightStore keptLists(keptFolder);
             copyLists(store_, keptLists);
         }
         renameFile(building, kept);
@@ -255,7 +255,7 @@ std::string NightRecord::initializeRefusal(const FilesToClear& clear)
     const RaceIdentity race = inProgress().race;
     long long cents = 0;
     for (const BetRecord& bet : store_.readBetsOf(race).records) cents += toCents(bet.amount);
-    const bool result = store_.readResult(MoneyStore::Copy::Main).result.has_value();
+    const bool result = store_.readResult(NightStore::Copy::Main).result.has_value();
     const bool paid = !settlement_.paymentsOfRace(race).empty();
     if (cents == 0 && !result && !paid) return {};
     std::string holds;

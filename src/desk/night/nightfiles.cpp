@@ -1,4 +1,4 @@
-#include "race/night/nightfiles.h"
+#include "desk/night/nightfiles.h"
 
 #include "core/datafiles.h"
 #include "core/filechannels.h"

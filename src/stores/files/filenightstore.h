@@ -1,7 +1,7 @@
 #pragma once
 
-#include "race/moneystore.h"
-#include "race/racefolder.h"
+#include "desk/nightstore.h"
+#include "desk/racefolder.h"
 
 namespace stridemark {
 
@@ -10,9 +10,9 @@ namespace stridemark {
 // Paymentsbackup; the card, the roster and the scratches in Horses,
 // Bettors (each with its backup) and Scratched; the night's receipts in
 // Receiptbook.
-class FileMoneyStore : public MoneyStore {
+class FileNightStore : public NightStore {
 public:
-    explicit FileMoneyStore(RaceFolder& folder) : folder_(folder) {}
+    explicit FileNightStore(RaceFolder& folder) : folder_(folder) {}
 
     std::optional<RaceInProgress> readRaceInProgress() const override;
     // One desk has the folder to itself: nobody else can have moved the
@@ -81,12 +81,12 @@ public:
     {
         folder_.state.dataDir = dir;
     }
-    FileMoneyStore& store() { return store_; }
+    FileNightStore& store() { return store_; }
     RaceFolder& folder() { return folder_; }
 
 private:
     RaceFolder folder_;
-    FileMoneyStore store_{folder_};
+    FileNightStore store_{folder_};
 };
 
 // The race whose files are in folder (ending in '/'): the data folder for

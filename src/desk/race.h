@@ -2,8 +2,8 @@
 
 #include "betledger.h"
 #include "bettingdesk.h"
-#include "stores/files/filemoneystore.h"
-#include "race/night/nightrecord.h"
+#include "stores/files/filenightstore.h"
+#include "desk/night/nightrecord.h"
 #include "racecard.h"
 #include "racefolder.h"
 #include "racerecovery.h"
@@ -30,7 +30,7 @@ class Race {
 public:
     // The race's money is kept in the data folder's files, or in the store
     // given (the database several desks share).
-    Race(std::string defaultFolder, CurrencyFormat currency, std::unique_ptr<MoneyStore> store = nullptr);
+    Race(std::string defaultFolder, CurrencyFormat currency, std::unique_ptr<NightStore> store = nullptr);
     Race(const Race&) = delete;
     Race& operator=(const Race&) = delete;
 
@@ -60,7 +60,7 @@ public:
     // The time as the race's files write it (a fixed clock in tests).
     std::string now() const { return folder_.now(); }
     // Where the race's money is kept.
-    MoneyStore& store() { return *store_; }
+    NightStore& store() { return *store_; }
     // The file channels, for tests that take a file away under an open screen.
     FileChannels& channels() { return folder_.files; }
     void setClock(RaceFolder::Clock clock) { folder_.setClock(std::move(clock)); }
@@ -121,7 +121,7 @@ public:
 
 private:
     RaceFolder folder_;
-    std::unique_ptr<MoneyStore> store_;
+    std::unique_ptr<NightStore> store_;
     BetLedger ledger_;
     RaceCard card_;
     RaceRoster roster_;

@@ -1,15 +1,15 @@
 // The night's gate: the race in progress and its phase, and what each phase
 // allows, asked before every operation that moves money.
 
-#include "race/night/nightrecord.h"
+#include "desk/night/nightrecord.h"
 
-#include "race/bettingdesk.h"
-#include "race/ledger.h"
-#include "race/night/nightfiles.h"
-#include "race/racecard.h"
-#include "race/raceroster.h"
-#include "race/readers.h"
-#include "race/settlement.h"
+#include "desk/bettingdesk.h"
+#include "desk/ledger.h"
+#include "desk/night/nightfiles.h"
+#include "desk/racecard.h"
+#include "desk/raceroster.h"
+#include "desk/readers.h"
+#include "desk/settlement.h"
 
 #include "core/datafiles.h"
 #include "core/money.h"
@@ -37,7 +37,7 @@ RaceInProgress NightRecord::inProgress() const
     for (const RecordedRace& r : recordedRaces()) now.race.number = std::max(now.race.number, r.race.number + 1);
     // A folder of a race begun before races had stamps: its result, if one
     // was kept, made it official.
-    const ResultsRead results = store_.readResult(MoneyStore::Copy::Main);
+    const ResultsRead results = store_.readResult(NightStore::Copy::Main);
     if (results.result && results.result->race.stamp.empty()) now.phase = Phase::Official;
     return now;
 }

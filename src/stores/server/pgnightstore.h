@@ -1,6 +1,6 @@
 #pragma once
 
-#include "race/moneystore.h"
+#include "desk/nightstore.h"
 
 #include <chrono>
 #include <functional>
@@ -34,7 +34,7 @@ namespace stridemark {
 // Failures are FileError: errc::ServerLost when the server cannot be
 // reached (nothing was acknowledged), errc::PermissionDenied when the
 // database refused the change (betting closed, already paid, another race).
-class PgMoneyStore : public MoneyStore, public DeskPresence {
+class PgNightStore : public NightStore, public DeskPresence {
 public:
     // conninfo: a libpq connection string or URI
     // (postgresql://stridemark_desk@HOST:PORT/stridemark); the password comes
@@ -42,10 +42,10 @@ public:
     // refuses when others can read it. Always encrypted; trustFile keeps the
     // certificate's fingerprint of each server at the desk's first
     // connection, and a server showing another is refused.
-    explicit PgMoneyStore(std::string conninfo, std::string desk = {}, std::string trustFile = {});
-    ~PgMoneyStore() override;
-    PgMoneyStore(const PgMoneyStore&) = delete;
-    PgMoneyStore& operator=(const PgMoneyStore&) = delete;
+    explicit PgNightStore(std::string conninfo, std::string desk = {}, std::string trustFile = {});
+    ~PgNightStore() override;
+    PgNightStore(const PgNightStore&) = delete;
+    PgNightStore& operator=(const PgNightStore&) = delete;
 
     std::optional<RaceInProgress> readRaceInProgress() const override;
     // Refused (RaceOvertaken) when another desk changed the race in

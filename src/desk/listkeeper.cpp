@@ -1,6 +1,6 @@
 #include "listkeeper.h"
 
-#include "moneystore.h"
+#include "nightstore.h"
 
 namespace stridemark {
 
@@ -21,7 +21,7 @@ void copyLists(ListKeeper& from, ListKeeper& to)
     });
 }
 
-void copyRecord(const MoneyStore& from, MoneyStore& to)
+void copyRecord(const NightStore& from, NightStore& to)
 {
     for (const RecordedEntry& race : from.keptRecord())
         if (const std::optional<RaceValues> values = from.valuesOfRecordedRace(race))

@@ -10,9 +10,9 @@
 
 namespace stridemark {
 
-Race::Race(std::string defaultFolder, CurrencyFormat currency, std::unique_ptr<MoneyStore> store)
+Race::Race(std::string defaultFolder, CurrencyFormat currency, std::unique_ptr<NightStore> store)
     : folder_(std::move(defaultFolder), std::move(currency)),
-      store_(store ? std::move(store) : std::make_unique<FileMoneyStore>(folder_)), ledger_(folder_, *store_),
+      store_(store ? std::move(store) : std::make_unique<FileNightStore>(folder_)), ledger_(folder_, *store_),
       card_(folder_, ledger_, roster_, night_), roster_(folder_, ledger_, night_),
       desk_(folder_, *store_, ledger_, card_, roster_, night_), settlement_(folder_, *store_, roster_, night_),
       night_(folder_, *store_, ledger_, card_, roster_, desk_, settlement_),
@@ -157,7 +157,7 @@ void Race::openForBetting()
     // One moment of the night: each of its reads made once.
     store_->holdReads(true);
     struct Release {
-        MoneyStore& store;
+        NightStore& store;
         ~Release() { store.holdReads(false); }
     } release{*store_};
     card_.load(FileOp::HorsesRead);
@@ -226,7 +226,7 @@ int Race::exportNight(const std::string& folder)
     store_->mirrorToFolder(to);
     for (const char* name : {"Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Scratched"})
         if (fileExists(to + name)) deleteFile(to + name);
-    FileMoneyStore exportedLists(exported);
+    FileNightStore exportedLists(exported);
     copyLists(*store_, exportedLists);
     night_.exportRecord(to);
     // The night's count of receipts, not this desk's last: the single desk
@@ -262,13 +262,13 @@ std::string Race::moveNightFrom(const std::string& folder)
                "night has not begun.";
     RaceFolder source(from, folder_.currency);
     source.state.dataDir = from;
-    FileMoneyStore files(source);
+    FileNightStore files(source);
     const std::optional<RaceInProgress> race = files.readRaceInProgress();
     const FileRead<BetRecord> bets = files.readBets();
     if (bets.failure && !bets.missing)
         return "The Bets file of " + from + " cannot be read whole: " + bets.failure->what();
-    const ResultsRead result = files.readResult(MoneyStore::Copy::Main);
-    const PaymentsRead payments = files.readPayments(MoneyStore::Copy::Main);
+    const ResultsRead result = files.readResult(NightStore::Copy::Main);
+    const PaymentsRead payments = files.readPayments(NightStore::Copy::Main);
     if (payments.damagedRecord) return "The Payments file of " + from + " cannot be read whole.";
     // The race as it was, taking bets while its bets go in, then its phase.
     RaceInProgress now = race.value_or(RaceInProgress{});

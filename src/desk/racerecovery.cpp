@@ -4,11 +4,11 @@
 #include "racecard.h"
 #include "receiptbook.h"
 #include "raceroster.h"
-#include "race/night/nightrecord.h"
+#include "desk/night/nightrecord.h"
 #include "settlement.h"
 
 #include "core/datafiles.h"
-#include "stores/files/filemoneystore.h"
+#include "stores/files/filenightstore.h"
 #include "core/recordform.h"
 
 #include <algorithm>
@@ -22,8 +22,8 @@ std::vector<std::string> RaceRecovery::recover()
     // The start reads the night once: what it finds does not change under
     // it unless it changes it itself.
     struct Held {
-        MoneyStore& store;
-        explicit Held(MoneyStore& s) : store(s) { store.holdReads(true); }
+        NightStore& store;
+        explicit Held(NightStore& s) : store(s) { store.holdReads(true); }
         ~Held() { store.holdReads(false); }
     } held(store_);
     std::vector<std::string> told;
@@ -79,7 +79,7 @@ void RaceRecovery::takeListsTypedHere()
         return;
     RaceFolder here(folder_.defaultFolder, folder_.currency);
     here.state.dataDir = folder_.state.dataDir;
-    FileMoneyStore typed(here);
+    FileNightStore typed(here);
     folder_.sharing([&](const ListsMoved&) {
         // A card and roster typed in before this desk met the server are the
         // night's when the server holds none yet; the server's rows, not

@@ -10,7 +10,7 @@
 
 namespace stridemark {
 
-class MoneyStore;
+class NightStore;
 
 // A winner of a race not yet paid, and what the winner is owed.
 struct OwedWinner {
@@ -104,7 +104,7 @@ struct RecordedRace {
     std::string folder; // ending in '/' (on the files)
     // The store that keeps the race (its bets, result, payments, card and
     // roster): its book is worked out from what the store hands over.
-    const MoneyStore* store = nullptr;
+    const NightStore* store = nullptr;
 
     // Late payments included.
     RaceBook book() const;
@@ -112,7 +112,7 @@ struct RecordedRace {
 
 // The book of the race from the store's values; a race the store does not
 // hold is a problem of the book.
-RaceBook bookOf(const MoneyStore& store, const RaceIdentity& race, bool calledOff, bool officialResult);
+RaceBook bookOf(const NightStore& store, const RaceIdentity& race, bool calledOff, bool officialResult);
 
 long long toCents(double amount);
 double fromCents(long long cents);

@@ -3,7 +3,7 @@
 #include "night/bettinginterests.h"
 #include "ledger.h"
 #include "night/payoffcalculation.h"
-#include "moneystore.h"
+#include "nightstore.h"
 #include "readers.h"
 
 #include <algorithm>
@@ -57,7 +57,7 @@ std::string belongsToAnotherRace(const char* what, const RaceIdentity& race)
     return std::string(what) + " belongs to another race than race " + std::to_string(race.number) + ".";
 }
 
-RaceBook bookOf(const MoneyStore& store, const RaceIdentity& race, bool calledOff, bool officialResult)
+RaceBook bookOf(const NightStore& store, const RaceIdentity& race, bool calledOff, bool officialResult)
 {
     if (const std::optional<RaceValues> values = store.valuesOfRace(race))
         return bookOfValues(*values, race, calledOff, officialResult);

@@ -11,7 +11,7 @@
 
 namespace stridemark {
 
-class MoneyStore;
+class NightStore;
 class NightRecord;
 class RaceFolder;
 
@@ -48,7 +48,7 @@ struct ScannedReceipt {
 // bettor for the race pays all of them.
 class ReceiptScanner {
 public:
-    ReceiptScanner(RaceFolder& folder, MoneyStore& store, Settlement& settlement, NightRecord& night)
+    ReceiptScanner(RaceFolder& folder, NightStore& store, Settlement& settlement, NightRecord& night)
         : folder_(folder), store_(store), settlement_(settlement), night_(night)
     {
     }
@@ -70,7 +70,7 @@ public:
 
 private:
     RaceFolder& folder_;
-    MoneyStore& store_;
+    NightStore& store_;
     Settlement& settlement_;
     NightRecord& night_;
 };

@@ -1,6 +1,6 @@
-#include "stores/files/filemoneystore.h"
+#include "stores/files/filenightstore.h"
 
-#include "race/ledger.h"
+#include "desk/ledger.h"
 
 #include "core/datafiles.h"
 
@@ -16,9 +16,9 @@ const char* const ResultsFile = "Results";
 const char* const PaymentsFile = "Payments";
 const char* const SettlementFiles[] = {"Results", "Resultsbackup", "Payments", "Paymentsbackup"};
 
-const char* copyName(const char* main, MoneyStore::Copy copy, const char* backup)
+const char* copyName(const char* main, NightStore::Copy copy, const char* backup)
 {
-    return copy == MoneyStore::Copy::Main ? main : backup;
+    return copy == NightStore::Copy::Main ? main : backup;
 }
 
 } // namespace
@@ -29,12 +29,12 @@ void appendPaymentTo(const std::string& path, const Payment& payment)
     appendToFile(path, paymentRecord(payment));
 }
 
-std::optional<RaceInProgress> FileMoneyStore::readRaceInProgress() const
+std::optional<RaceInProgress> FileNightStore::readRaceInProgress() const
 {
     return readNightFile(folder_.file(NightFile));
 }
 
-void FileMoneyStore::writeRaceInProgress(const RaceInProgress& night, const std::optional<RaceInProgress>& expected)
+void FileNightStore::writeRaceInProgress(const RaceInProgress& night, const std::optional<RaceInProgress>& expected)
 {
     // Titled by the operation that writes it (Close Betting, Next Race, ...).
     folder_.rewriteFile(NightFile, FileOp::None, {nightFields(night)});
@@ -58,23 +58,23 @@ void FileMoneyStore::writeRaceInProgress(const RaceInProgress& night, const std:
     }
 }
 
-FileRead<BetRecord> FileMoneyStore::readBets() const
+FileRead<BetRecord> FileNightStore::readBets() const
 {
     // Read whole at every opening of a screen; parsed again only when it changed.
     return readLedger(folder_.file("Bets"), betsRead_);
 }
 
-void FileMoneyStore::appendBets(const RaceIdentity&, const std::vector<BetRecord>& bets, const TurnStart*, bool)
+void FileNightStore::appendBets(const RaceIdentity&, const std::vector<BetRecord>& bets, const TurnStart*, bool)
 {
     writeBetRecords(folder_.files, bets);
 }
 
-ResultsRead FileMoneyStore::readResult(Copy copy) const
+ResultsRead FileNightStore::readResult(Copy copy) const
 {
     return readResultsFile(folder_.file(copyName(ResultsFile, copy, "Resultsbackup")));
 }
 
-void FileMoneyStore::keepResult(const RaceIdentity& race, const PayoffInput& input)
+void FileNightStore::keepResult(const RaceIdentity& race, const PayoffInput& input)
 {
     const std::vector<Field> record = resultsFields(race, input);
     for (const char* name : {ResultsFile, "Resultsbackup"}) {
@@ -83,12 +83,12 @@ void FileMoneyStore::keepResult(const RaceIdentity& race, const PayoffInput& inp
     }
 }
 
-PaymentsRead FileMoneyStore::readPayments(Copy copy) const
+PaymentsRead FileNightStore::readPayments(Copy copy) const
 {
     return readPaymentsFile(folder_.file(copyName(PaymentsFile, copy, "Paymentsbackup")));
 }
 
-std::optional<FileError> FileMoneyStore::appendPayment(Payment& payment, const PayoffInput&)
+std::optional<FileError> FileNightStore::appendPayment(Payment& payment, const PayoffInput&)
 {
     // On disk, synced, before the screen shows the winner paid.
     folder_.passStep(PaymentsFile);
@@ -102,7 +102,7 @@ std::optional<FileError> FileMoneyStore::appendPayment(Payment& payment, const P
     return std::nullopt;
 }
 
-void FileMoneyStore::appendLatePayment(Payment& payment)
+void FileNightStore::appendLatePayment(Payment& payment)
 {
     const std::string recordFolder = recordFolderOf(payment.race);
     if (recordFolder.empty())
@@ -140,7 +140,7 @@ void replaceWhole(const std::string& path, const std::string& text)
 
 } // namespace
 
-MoneyStore::RecordedCatchUp FileMoneyStore::catchUpRecordedPayments(const std::string& recordFolder,
+NightStore::RecordedCatchUp FileNightStore::catchUpRecordedPayments(const std::string& recordFolder,
                                                                     const RaceIdentity& race)
 {
     RecordedCatchUp done;
@@ -191,7 +191,7 @@ MoneyStore::RecordedCatchUp FileMoneyStore::catchUpRecordedPayments(const std::s
     return done;
 }
 
-std::vector<Payment> FileMoneyStore::catchUpBackups(const RaceIdentity& race)
+std::vector<Payment> FileNightStore::catchUpBackups(const RaceIdentity& race)
 {
     std::vector<Payment> caughtUp;
     // A kill between a file and its backup leaves the backup one step
@@ -223,7 +223,7 @@ std::vector<Payment> FileMoneyStore::catchUpBackups(const RaceIdentity& race)
     return caughtUp;
 }
 
-void FileMoneyStore::restoreFromBackups()
+void FileNightStore::restoreFromBackups()
 {
     for (const char* name : {ResultsFile, PaymentsFile}) {
         const std::string backup = folder_.file(name) + "backup";
@@ -231,7 +231,7 @@ void FileMoneyStore::restoreFromBackups()
     }
 }
 
-void FileMoneyStore::removeSettlement()
+void FileNightStore::removeSettlement()
 {
     // Each was copied into the night's record (or a Kept folder) first.
     for (const char* name : SettlementFiles) {
@@ -241,12 +241,12 @@ void FileMoneyStore::removeSettlement()
     }
 }
 
-bool FileMoneyStore::holdsSettlement() const
+bool FileNightStore::holdsSettlement() const
 {
     return fileExists(folder_.file(ResultsFile)) || fileExists(folder_.file(PaymentsFile));
 }
 
-int FileMoneyStore::receiptNight()
+int FileNightStore::receiptNight()
 {
     const std::string path = folder_.file(ReceiptBookFile);
     if (fileExists(path)) {
@@ -267,7 +267,7 @@ int FileMoneyStore::receiptNight()
     return night;
 }
 
-void FileMoneyStore::keepReceipt(const KeptReceipt& receipt)
+void FileNightStore::keepReceipt(const KeptReceipt& receipt)
 {
     const std::string path = folder_.file(ReceiptBookFile);
     during(FileOp::BetsAppend, [&] {
@@ -276,14 +276,14 @@ void FileMoneyStore::keepReceipt(const KeptReceipt& receipt)
     });
 }
 
-ReceiptBookRead FileMoneyStore::readReceipts() const
+ReceiptBookRead FileNightStore::readReceipts() const
 {
     const std::string path = folder_.file(ReceiptBookFile);
     if (!fileExists(path)) return {};
     return readReceiptBook(readWholeFile(path));
 }
 
-ReceiptBookRead FileMoneyStore::findReceipts(const ReceiptWanted& wanted) const
+ReceiptBookRead FileNightStore::findReceipts(const ReceiptWanted& wanted) const
 {
     const std::string path = folder_.file(ReceiptBookFile);
     if (!fileExists(path)) return {};

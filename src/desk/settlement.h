@@ -2,7 +2,7 @@
 
 #include "night/payoffcalculation.h"
 #include "racebook.h"
-#include "moneystore.h"
+#include "nightstore.h"
 #include "racefolder.h"
 #include "settlementfiles.h"
 
@@ -41,7 +41,7 @@ std::string housePercentText(const std::string& typed);
 // their race's record. Who has been paid is read from the files every time.
 class Settlement {
 public:
-    Settlement(RaceFolder& folder, MoneyStore& store, RaceRoster& roster, NightRecord& night)
+    Settlement(RaceFolder& folder, NightStore& store, RaceRoster& roster, NightRecord& night)
         : folder_(folder), store_(store), roster_(roster), night_(night)
     {
     }
@@ -138,7 +138,7 @@ private:
     // Adds a payment to PAID, to the cent.
     void addPaid(double amount);
     RaceFolder& folder_;
-    MoneyStore& store_;
+    NightStore& store_;
     RaceRoster& roster_;
     NightRecord& night_;
     PayoffResult payoff_;

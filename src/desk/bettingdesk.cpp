@@ -4,7 +4,7 @@
 #include "bettingdesk.h"
 
 #include "ledger.h"
-#include "race/night/nightrecord.h"
+#include "desk/night/nightrecord.h"
 #include "racecard.h"
 #include "raceroster.h"
 #include "readers.h"
