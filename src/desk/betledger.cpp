@@ -5,7 +5,7 @@
 
 #include "ledger.h"
 #include "readers.h"
-#include "roster.h"
+#include "night/roster.h"
 
 #include "core/datafiles.h"
 #include "printing/refundlist.h"

@@ -2,6 +2,7 @@
 
 #include "core/filechannels.h"
 #include "core/racestate.h"
+#include "night/bets.h"
 
 #include <optional>
 #include <string>
@@ -13,27 +14,6 @@ namespace stridemark {
 // and that the totals can take.
 bool betLineReadsWhole(const std::string& line);
 
-// Adds a WIN, PLACE or SHOW record to its post's and the race's totals; any
-// other position code adds to nothing. A post outside 1..21 is error 9.
-void addToTotals(RaceState& race, const BetRecord& bet);
-
-// The ledger rows, BetCount, HorseTotals and the odds from these records.
-void fillLedger(RaceState& race, const std::vector<BetRecord>& records);
-
-// The bets of a turn that stand, from the ledger's records since the turn
-// began: the bettor's bets, each minus bet taking back the last bet it
-// matches (one that matches none was a prior bet cleared during the turn,
-// its money handed back then).
-std::vector<BetRecord> turnBetsLeft(const std::vector<BetRecord>& records, int bettor);
-
-// The bets that stand in a race, in the order they were placed: each minus
-// record takes back the latest bet it matches (a bet taken back in its turn,
-// a prior bet cleared, a refund). A minus record that matches no earlier bet
-// cancels the next record that mirrors it: refunds written by earlier
-// versions mirrored every record of their scope, minus records included. One
-// still unmatched at the end stays in the list, so that its sum is the net.
-std::vector<BetRecord> standingBets(const std::vector<BetRecord>& records);
-
 // Bets cannot tell a bet taken back in its turn (never paid for) from a
 // refund: both are a minus record. The Takebacks file beside Bets names each
 // minus record that took a bet back, by its place in Bets (from 0) and its
@@ -44,15 +24,6 @@ void markTakenBack(const std::string& path, int index, const BetRecord& minus);
 // The Takebacks line of the record at index (from 0) of Bets, which took back a bet.
 std::string takeBackRecord(int index, const BetRecord& minus);
 std::vector<bool> takenBackRecords(const std::string& path, const std::vector<BetRecord>& records);
-
-// The race's ledger rows 1..BetCount-1 as a list.
-std::vector<BetRecord> ledgerRecords(const RaceState& race);
-
-// Turns the money in HorseTotals into the odds text of every post.
-void ComputeOdds(RaceState& race);
-
-// The odds text for the money of a horse (or its pool) in a race of raceTotal.
-std::string oddsText(double money, double raceTotal);
 
 // Bet records to Bets (channel 1) and then to Betsbackup (channel 3), one
 // write and one sync per file. When any step fails both files are cut back

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "raceidentity.h"
-#include "racebook.h"
-#include "receiptbook.h"
+#include "night/raceidentity.h"
+#include "night/racebook.h"
+#include "recordedrace.h"
+#include "night/receiptbook.h"
 #include "readers.h"
 #include "settlementfiles.h"
 #include "deskpresence.h"

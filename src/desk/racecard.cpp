@@ -6,7 +6,7 @@
 #include "desk/night/nightrecord.h"
 #include "raceroster.h"
 #include "readers.h"
-#include "roster.h"
+#include "night/roster.h"
 
 #include "core/datafiles.h"
 #include "core/money.h"

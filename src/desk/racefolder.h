@@ -1,8 +1,8 @@
 #pragma once
 
-#include "raceidentity.h"
+#include "night/raceidentity.h"
 #include "racelistener.h"
-#include "receiptbook.h"
+#include "night/receiptbook.h"
 #include "listkeeper.h"
 
 #include "core/datafiles.h"

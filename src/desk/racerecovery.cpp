@@ -2,7 +2,7 @@
 
 #include "bettingdesk.h"
 #include "racecard.h"
-#include "receiptbook.h"
+#include "night/receiptbook.h"
 #include "raceroster.h"
 #include "desk/night/nightrecord.h"
 #include "settlement.h"

@@ -5,7 +5,7 @@
 #include "ledger.h"
 #include "desk/night/nightrecord.h"
 #include "readers.h"
-#include "roster.h"
+#include "night/roster.h"
 
 #include "core/datafiles.h"
 #include "printing/refundlist.h"

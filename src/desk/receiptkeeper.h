@@ -1,6 +1,6 @@
 #pragma once
 
-#include "receiptbook.h"
+#include "night/receiptbook.h"
 
 #include <optional>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "night/payoffcalculation.h"
-#include "raceidentity.h"
-#include "receiptbook.h"
+#include "night/raceidentity.h"
+#include "night/receiptbook.h"
 #include "settlement.h"
 
 #include <optional>

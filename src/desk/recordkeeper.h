@@ -1,7 +1,7 @@
 #pragma once
 
-#include "racebook.h"
-#include "raceidentity.h"
+#include "night/racebook.h"
+#include "night/raceidentity.h"
 
 #include <optional>
 #include <string>

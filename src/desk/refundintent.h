@@ -1,6 +1,6 @@
 #pragma once
 
-#include "raceidentity.h"
+#include "night/raceidentity.h"
 
 #include "core/racestate.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "night/payoffcalculation.h"
-#include "racebook.h"
+#include "night/racebook.h"
 #include "nightstore.h"
 #include "racefolder.h"
 #include "settlementfiles.h"

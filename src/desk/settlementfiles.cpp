@@ -42,12 +42,6 @@ template <typename Read> bool readsWhole(const std::string& line, Read read)
 
 } // namespace
 
-bool belongsTo(const RaceIdentity& recorded, const RaceIdentity& race)
-{
-    if (recorded.stamp.empty()) return race.stamp.empty();
-    return recorded == race;
-}
-
 ResultsRead readResultsFile(const std::string& path)
 {
     ResultsRead read;

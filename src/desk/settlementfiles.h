@@ -1,7 +1,8 @@
 #pragma once
 
 #include "night/payoffcalculation.h"
-#include "raceidentity.h"
+#include "night/raceidentity.h"
+#include "night/settled.h"
 
 #include "core/recordform.h"
 
@@ -11,14 +12,6 @@
 
 namespace stridemark {
 
-// The result kept for a race: whose it is, and the finishers and house
-// percentage it was calculated from. One record: race number, stamp, win,
-// place and show posts, house percentage.
-struct KeptResult {
-    RaceIdentity race;
-    PayoffInput input;
-};
-
 struct ResultsRead {
     std::optional<KeptResult> result;
     bool missing = false;
@@ -26,16 +19,6 @@ struct ResultsRead {
 };
 ResultsRead readResultsFile(const std::string& path);
 std::vector<Field> resultsFields(const RaceIdentity& race, const PayoffInput& input);
-
-// A winner paid, as the payments file keeps it: one record each, race
-// number, stamp, bettor, name, amount, date and time.
-struct Payment {
-    RaceIdentity race;
-    int bettor = 0;
-    std::string name;
-    double amount = 0;
-    std::string when; // "2026-12-15 21:04"
-};
 
 struct PaymentsRead {
     std::vector<Payment> payments;
@@ -63,9 +46,5 @@ std::string payingIntentText(const PayingIntent& intent);
 // Nothing when the file is missing or cut off; error 13 when it is whole but
 // cannot be read.
 std::optional<PayingIntent> readPayingIntent(const std::string& path);
-
-// A file's record belongs to the race: the same identity, or both without a
-// stamp (written before races had stamps).
-bool belongsTo(const RaceIdentity& recorded, const RaceIdentity& race);
 
 } // namespace stridemark

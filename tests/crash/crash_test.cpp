@@ -19,7 +19,7 @@
 
 #include "core/datafiles.h"
 #include "core/recordform.h"
-#include "desk/roster.h"
+#include "night/roster.h"
 
 #include <fcntl.h>
 #include <signal.h>

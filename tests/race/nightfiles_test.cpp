@@ -4,11 +4,12 @@
 
 #include "../core/tempfolder.h"
 
-#include "desk/raceidentity.h"
+#include "night/raceidentity.h"
 #include "desk/settlementfiles.h"
 #include "desk/transition.h"
 
 #include "core/fileerror.h"
+#include "desk/nightfile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "desk/roster.h"
+#include "night/roster.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,9 @@
 #include "deskfixture.h"
 #include "emptyserver.h"
 
-#include "desk/raceidentity.h"
+#include "night/raceidentity.h"
 #include "printing/receiptserial.h"
+#include "desk/nightfile.h"
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>

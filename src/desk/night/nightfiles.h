@@ -4,8 +4,8 @@
 // NightRecord: the names of its files and the helpers that make and read
 // the race folders of the record.
 
-#include "desk/racebook.h"
-#include "desk/raceidentity.h"
+#include "night/racebook.h"
+#include "night/raceidentity.h"
 #include "desk/transition.h"
 
 #include "core/fileerror.h"

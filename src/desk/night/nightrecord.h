@@ -2,8 +2,8 @@
 
 #include "desk/betledger.h"
 #include "desk/nightstore.h"
-#include "desk/racebook.h"
-#include "desk/raceidentity.h"
+#include "night/racebook.h"
+#include "night/raceidentity.h"
 #include "desk/transition.h"
 
 #include "printing/reports.h"

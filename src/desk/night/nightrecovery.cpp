@@ -15,6 +15,7 @@
 #include "core/money.h"
 #include "printing/printzones.h"
 #include "printing/refundlist.h"
+#include "desk/nightfile.h"
 
 #include <algorithm>
 #include <cstdio>

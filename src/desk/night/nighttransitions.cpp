@@ -9,7 +9,7 @@
 #include "desk/night/nightfiles.h"
 #include "desk/racecard.h"
 #include "desk/raceroster.h"
-#include "desk/racebook.h"
+#include "night/racebook.h"
 #include "desk/readers.h"
 #include "desk/settlement.h"
 

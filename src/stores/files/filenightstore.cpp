@@ -3,6 +3,7 @@
 #include "desk/ledger.h"
 
 #include "core/datafiles.h"
+#include "desk/nightfile.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include "stores/server/pgnightstore.h"
 #include "stores/server/pgvalues.h"
 
-#include "desk/racebook.h"
+#include "night/racebook.h"
 
 #include "core/filechannels.h"
 #include "core/fileerror.h"

@@ -2,12 +2,13 @@
 #include "stores/server/sharednight.h"
 
 #include "desk/ledger.h"
-#include "desk/racebook.h"
+#include "night/racebook.h"
 #include "desk/readers.h"
 
 #include "core/datafiles.h"
 #include "core/money.h"
 #include "core/filechannels.h"
+#include "desk/nightfile.h"
 
 #include <poll.h>
 

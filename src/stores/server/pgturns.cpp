@@ -1,7 +1,7 @@
 #include "stores/server/pgconnection.h"
 
 #include "desk/ledger.h"
-#include "desk/racebook.h"
+#include "night/racebook.h"
 
 #include <algorithm>
 

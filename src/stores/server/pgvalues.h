@@ -6,7 +6,7 @@
 // text, and the rows read back as the night's values. Private to the
 // database store; the connection itself is in pgconnection.h.
 
-#include "desk/racebook.h"
+#include "night/racebook.h"
 
 #include "core/fileerror.h"
 #include "core/filechannels.h"

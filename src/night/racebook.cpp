@@ -1,10 +1,8 @@
-#include "racebook.h"
+#include "night/racebook.h"
 
 #include "night/bettinginterests.h"
-#include "ledger.h"
+#include "night/bets.h"
 #include "night/payoffcalculation.h"
-#include "nightstore.h"
-#include "readers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,22 +53,6 @@ double fromCents(long long cents)
 std::string belongsToAnotherRace(const char* what, const RaceIdentity& race)
 {
     return std::string(what) + " belongs to another race than race " + std::to_string(race.number) + ".";
-}
-
-RaceBook bookOf(const NightStore& store, const RaceIdentity& race, bool calledOff, bool officialResult)
-{
-    if (const std::optional<RaceValues> values = store.valuesOfRace(race))
-        return bookOfValues(*values, race, calledOff, officialResult);
-    RaceBook book;
-    book.race = race;
-    book.calledOff = calledOff;
-    book.problem = "Race " + std::to_string(race.number) + " is not kept.";
-    return book;
-}
-
-RaceBook RecordedRace::book() const
-{
-    return bookOf(*store, race, calledOff, !calledOff);
 }
 
 std::optional<WinnerPayment> RaceBook::entitlementOf(int bettor) const

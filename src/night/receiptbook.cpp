@@ -1,4 +1,4 @@
-#include "receiptbook.h"
+#include "night/receiptbook.h"
 
 #include "core/fileerror.h"
 #include "core/recordform.h"

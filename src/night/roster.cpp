@@ -1,7 +1,6 @@
-#include "roster.h"
+#include "night/roster.h"
 
-#include "ledger.h"
-#include "readers.h"
+#include "night/bets.h"
 
 namespace stridemark {
 

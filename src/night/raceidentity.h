@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/recordform.h"
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,11 +43,5 @@ struct RaceInProgress {
 
     bool operator==(const RaceInProgress&) const = default;
 };
-
-// Nothing when the file is missing; error 13/62 when it cannot be read, and
-// 6 when its race number is outside 1..999.
-std::optional<RaceInProgress> readNightFile(const std::string& path);
-// The one Night record: number, stamp, phase.
-std::vector<Field> nightFields(const RaceInProgress& night);
 
 } // namespace stridemark

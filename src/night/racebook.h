@@ -1,7 +1,7 @@
 #pragma once
 
-#include "raceidentity.h"
-#include "settlementfiles.h"
+#include "night/raceidentity.h"
+#include "night/settled.h"
 
 #include <array>
 #include <optional>
@@ -9,8 +9,6 @@
 #include <vector>
 
 namespace stridemark {
-
-class NightStore;
 
 // A winner of a race not yet paid, and what the winner is owed.
 struct OwedWinner {
@@ -95,24 +93,6 @@ RaceBook bookOfValues(const RaceValues& values, const RaceIdentity& race, bool c
 
 // "Results belongs to another race than race 3.", of a file or a value.
 std::string belongsToAnotherRace(const char* what, const RaceIdentity& race);
-
-// A race kept in the night's record: its folder holds copies of its files.
-struct RecordedRace {
-    RaceIdentity race;
-    std::string banner;
-    bool calledOff = false;
-    std::string folder; // ending in '/' (on the files)
-    // The store that keeps the race (its bets, result, payments, card and
-    // roster): its book is worked out from what the store hands over.
-    const NightStore* store = nullptr;
-
-    // Late payments included.
-    RaceBook book() const;
-};
-
-// The book of the race from the store's values; a race the store does not
-// hold is a problem of the book.
-RaceBook bookOf(const NightStore& store, const RaceIdentity& race, bool calledOff, bool officialResult);
 
 long long toCents(double amount);
 double fromCents(long long cents);
