@@ -1,6 +1,5 @@
 #include "night/raceidentity.h"
 
-#include "core/filechannels.h"
 #include "core/fileerror.h"
 #include "core/recordform.h"
 
