@@ -52,12 +52,12 @@ std::pair<int, std::string> firstDamagedRecord(const std::string& text)
 
 bool BetLedger::betsOnFile() const
 {
-    if (!folder_.shared) return fileHoldsRecords(folder_.file("Bets"));
-    // On a shared night the race's bets are the server's, whatever this
-    // desk's copy still says; a server away counts as holding bets, so that
-    // nothing is cleared on a guess.
+    // The race's bets as the store holds them; bets that cannot be read
+    // whole, or a server away, count as bets, so that nothing is cleared on
+    // a guess.
     try {
-        return !store_.readBets().records.empty();
+        const FileRead<BetRecord> bets = store_.readBets();
+        return !bets.records.empty() || (bets.failure && !bets.missing);
     } catch (const FileError&) {
         return true;
     }

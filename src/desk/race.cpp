@@ -67,7 +67,7 @@ std::string Race::restoreFromBackup(Backup which)
     // the hall's server's, changed under its lock: a backup in this desk's
     // folder never replaces them (its payoffs would then differ from every
     // other desk's).
-    if (folder_.shared)
+    if (!store_->keepsBackups())
         return "On a shared night the card, the bettors, the bets and the results are kept by the hall's server, "
                "not by this desk's files: there is no backup here to use, and nothing was replaced. A desk whose "
                "copies are in doubt is started again, and takes them from the server.";
@@ -237,7 +237,7 @@ int Race::exportNight(const std::string& folder)
     }
     // The night's receipts with the night's number their serials carry: a
     // receipt printed at any desk is still paid by its scan on the single desk.
-    if (shared()) {
+    {
         const ReceiptBookRead receipts = store_->readReceipts();
         std::string text = receiptBookHead(receipts.night.value_or(store_->receiptNight()));
         for (const KeptReceipt& r : receipts.receipts) text += receiptRecord(r);
