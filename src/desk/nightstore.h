@@ -10,6 +10,7 @@
 #include "receiptkeeper.h"
 #include "recordkeeper.h"
 #include "turnkeeper.h"
+#include "transition.h"
 #include "listkeeper.h"
 
 #include "core/fileerror.h"
@@ -128,6 +129,25 @@ public:
             values->payments.clear();
         }
         return values;
+    }
+    // A change of the night in several steps (Next Race, a race called off,
+    // Initialize Files): the files keep it as begun before its first step
+    // (the Transition file) and end it after its last, so that one cut off
+    // part-way is finished at the next start. The server's is one
+    // transaction, never half done: it keeps nothing of it.
+    virtual void keepTransitionBegun(const Transition& t) { (void)t; }
+    virtual void endTransition() {}
+    // The transition begun and not ended (none on the server).
+    virtual std::optional<Transition> transitionUnderWay() const { return std::nullopt; }
+    // The transition under way that the race in progress (now) is to
+    // finish. One that cannot be read, or that belongs to another race, is
+    // set aside and nothing is done from it; what the operator is to be told
+    // of it is put in told.
+    virtual std::optional<Transition> transitionToFinish(const RaceIdentity& now, std::string& told)
+    {
+        (void)now;
+        (void)told;
+        return std::nullopt;
     }
     // Reads of one moment (a desk's start): while held, the same read of
     // the night is answered from its first answer, until this desk changes

@@ -51,13 +51,7 @@ void NightRecord::writeNight(const RaceInProgress& night, const std::optional<Ra
 std::string NightRecord::unfinishedTransition() const
 {
     // A shared night's transition is one transaction of the server: never half done.
-    if (folder_.shared) return {};
-    std::optional<Transition> t;
-    try {
-        t = readTransitionFile(folder_.file(TransitionFile));
-    } catch (const FileError&) {
-        return {};
-    }
+    const std::optional<Transition> t = store_.transitionUnderWay();
     if (!t) return {};
     return transitionName(t->kind) + " for race " + std::to_string(t->from.number) +
            " was cut off before it was finished (a file could not be written): no money moves until it is. Click " +

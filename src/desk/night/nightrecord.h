@@ -141,10 +141,6 @@ public:
 private:
     // The off, or its undoing: refused with why, or done (empty).
     std::string changePhase(Act act, Phase to, FileOp op);
-    // A Transition file that names no transition: cut off (removed), or
-    // damaged (kept aside and told).
-    void forgetUnreadableTransition();
-
     // Copies the race's files and its summary into the night's record, whole
     // or not at all.
     void recordRace(const RaceIdentity& race, bool calledOff);

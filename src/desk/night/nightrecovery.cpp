@@ -202,35 +202,9 @@ std::vector<std::string> NightRecord::recoverNight()
 
 std::string NightRecord::finishInterrupted()
 {
-    std::optional<Transition> t;
-    try {
-        t = readTransitionFile(folder_.file(TransitionFile));
-    } catch (const FileError&) {
-        return {};
-    }
-    if (!t) {
-        forgetUnreadableTransition();
-        return {};
-    }
-    // An intent belongs to the race it began from (or, done but for its
-    // removal, the race it made): one copied in from another folder or
-    // night, or left from a race already past, would empty and record this
-    // race's files under another race. On a shared night the night has
-    // moved past it at another desk: nothing is left to do.
-    const RaceIdentity now = inProgress().race;
-    if (folder_.shared && !(now == t->from) && !(now == t->to)) {
-        during(transitionOp(t->kind), [&] { deleteFileSynced(folder_.file(TransitionFile)); });
-        return {};
-    }
-    if (!(now == t->from) && !(now == t->to)) {
-        const std::string kept = keptAsidePath(folder_.file(TransitionFile), ".other");
-        during(transitionOp(t->kind), [&] { renameFile(folder_.file(TransitionFile), kept); });
-        return "A Transition file names " + transitionName(t->kind) + " for race " + std::to_string(t->from.number) +
-               ", but it is not this night's race in progress (race " + std::to_string(now.number) +
-               "): it came from another data folder or night, or is left from a race already past. Nothing was "
-               "done from it, and it is kept as " +
-               kept.substr(folder_.state.dataDir.size()) + " in the data folder.";
-    }
+    std::string told;
+    const std::optional<Transition> t = store_.transitionToFinish(inProgress().race, told);
+    if (!t) return told;
     during(transitionOp(t->kind), [&] { runTransition(*t); });
     return transitionName(t->kind) + " for race " + std::to_string(t->from.number) +
            " was cut off before it was finished (the program stopped, or a file could not be "
@@ -241,29 +215,6 @@ std::string NightRecord::finishInterrupted()
                 : "race " + std::to_string(t->from.number) + " is in the night's record" +
                       (t->kind == Transition::Kind::CallOff ? " as called off, its bets refunded" : "") +
                       ", and race " + std::to_string(t->to.number) + " can take bets.");
-}
-
-void NightRecord::forgetUnreadableTransition()
-{
-    const std::string path = folder_.file(TransitionFile);
-    try {
-        if (!fileExists(path)) return;
-        const std::string text = readWholeFile(path);
-        // Cut off before its line end: the intent never reached the disk
-        // whole, so no step of it began.
-        if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) {
-            deleteFileSynced(path);
-            return;
-        }
-        const std::string kept = folder_.keepAside(TransitionFile);
-        folder_.notices.push_back("The Transition file, which names a Next Race, Clear/Refund All Bets or Initialize "
-                                  "Files under way, cannot be read. It is kept as " +
-                                  kept +
-                                  " in the data folder and nothing was done from it: check the race in progress "
-                                  "on the main menu.");
-    } catch (const FileError&) {
-        // A read-only folder: it is read, and forgotten, again at the next start.
-    }
 }
 
 } // namespace stridemark

@@ -33,13 +33,13 @@ void NightRecord::beginTransition(Transition t)
     // A failure is titled by the operation the operator chose.
     during(transitionOp(t.kind), [&] {
         folder_.passStep("intent");
-        folder_.files.writeSmallFile(folder_.file(TransitionFile), transitionRecord(t));
+        store_.keepTransitionBegun(t);
         try {
             runTransition(t);
         } catch (FileError& e) {
             // Some of its steps may be done: the report says so, and how it
             // is finished, after the error itself.
-            if (fileExists(folder_.file(TransitionFile))) e.description += ". " + cutOffPartWay(t);
+            if (store_.transitionUnderWay()) e.description += ". " + cutOffPartWay(t);
             throw;
         }
     });
@@ -80,8 +80,7 @@ void NightRecord::runTransition(const Transition& t)
         const bool done = !(t.to == t.from) && now == t.to;
         if (!done) runSteps(t);
     });
-    folder_.passStep("done");
-    if (fileExists(folder_.file(TransitionFile))) deleteFileSynced(folder_.file(TransitionFile));
+    store_.endTransition();
     settlement_.resetResults();
     folder_.notify(&RaceListener::phaseChanged);
 }

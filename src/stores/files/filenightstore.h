@@ -50,6 +50,11 @@ public:
     // The folder of the race in the night's record (ending in '/'), or empty.
     std::string recordFolderOf(const RaceIdentity& race) const;
 
+    void keepTransitionBegun(const Transition& t) override;
+    void endTransition() override;
+    std::optional<Transition> transitionUnderWay() const override;
+    std::optional<Transition> transitionToFinish(const RaceIdentity& now, std::string& told) override;
+
     FileRead<HorseRow> readCard(FileOp op) override;
     FileRead<BettorRow> readRoster(FileOp op, bool startWhenMissing) override;
     std::vector<ScratchLine> readScratches() override;
@@ -63,6 +68,10 @@ public:
     void changeLists(const std::function<void(const ListsMoved&)>& change) override;
 
 private:
+    // A Transition file that cannot be read: one cut off before its line end
+    // never began and is removed; one whole but unreadable is kept aside and told.
+    void forgetUnreadableTransition();
+
     RaceFolder& folder_;
     // The card or the roster in memory came from a file that could not be
     // read whole: keeping it must not overwrite the backup that could

@@ -177,6 +177,78 @@ void FileNightStore::setRecordAside(const std::string& keptFolder)
     }
 }
 
+void FileNightStore::keepTransitionBegun(const Transition& t)
+{
+    folder_.files.writeSmallFile(folder_.file(TransitionFile), transitionRecord(t));
+}
+
+void FileNightStore::endTransition()
+{
+    folder_.passStep("done");
+    if (fileExists(folder_.file(TransitionFile))) deleteFileSynced(folder_.file(TransitionFile));
+}
+
+std::optional<Transition> FileNightStore::transitionUnderWay() const
+{
+    try {
+        return readTransitionFile(folder_.file(TransitionFile));
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Transition> FileNightStore::transitionToFinish(const RaceIdentity& now, std::string& told)
+{
+    std::optional<Transition> t;
+    try {
+        t = readTransitionFile(folder_.file(TransitionFile));
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
+    if (!t) {
+        forgetUnreadableTransition();
+        return std::nullopt;
+    }
+    // An intent belongs to the race it began from (or, done but for its
+    // removal, the race it made): one copied in from another folder or
+    // night, or left from a race already past, would empty and record this
+    // race's files under another race.
+    if (!(now == t->from) && !(now == t->to)) {
+        const std::string kept = keptAsidePath(folder_.file(TransitionFile), ".other");
+        during(transitionOp(t->kind), [&] { renameFile(folder_.file(TransitionFile), kept); });
+        told = "A Transition file names " + transitionName(t->kind) + " for race " + std::to_string(t->from.number) +
+               ", but it is not this night's race in progress (race " + std::to_string(now.number) +
+               "): it came from another data folder or night, or is left from a race already past. Nothing was "
+               "done from it, and it is kept as " +
+               kept.substr(folder_.state.dataDir.size()) + " in the data folder.";
+        return std::nullopt;
+    }
+    return t;
+}
+
+void FileNightStore::forgetUnreadableTransition()
+{
+    const std::string path = folder_.file(TransitionFile);
+    try {
+        if (!fileExists(path)) return;
+        const std::string text = readWholeFile(path);
+        // Cut off before its line end: the intent never reached the disk
+        // whole, so no step of it began.
+        if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) {
+            deleteFileSynced(path);
+            return;
+        }
+        const std::string kept = folder_.keepAside(TransitionFile);
+        folder_.notices.push_back("The Transition file, which names a Next Race, Clear/Refund All Bets or Initialize "
+                                  "Files under way, cannot be read. It is kept as " +
+                                  kept +
+                                  " in the data folder and nothing was done from it: check the race in progress "
+                                  "on the main menu.");
+    } catch (const FileError&) {
+        // A read-only folder: it is read, and forgotten, again at the next start.
+    }
+}
+
 std::optional<RaceValues> FileNightStore::valuesOfRace(const RaceIdentity& race) const
 {
     // A race of the record from its folder; the race in progress (not yet
