@@ -114,7 +114,10 @@ void RaceRecovery::checkReceiptBook(std::vector<std::string>& told)
         // A damaged count is told by lastReceiptNumber.
     }
     if (!fileExists(path)) {
-        if (counted > 0)
+        // The number is kept before the receipt's line: the night's first
+        // receipt cut off between them was never printed, and made no book.
+        // A second number means the first receipt's line made the book.
+        if (counted > 1)
             told.push_back("The Receiptbook file, where the pay desk's scanner finds tonight's receipts, is missing, "
                            "though " +
                            std::to_string(counted) + (counted == 1 ? " receipt was" : " receipts were") +

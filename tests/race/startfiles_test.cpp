@@ -194,6 +194,16 @@ TEST_F(StartFiles, ANightAtRace999EndsThere)
     EXPECT_NE(race->night().planClearAll().refusal.find("last race"), std::string::npos);
 }
 
+// The night's first receipt cut off after its number was kept and before its
+// line made the book was never printed: the start says nothing of a book.
+TEST_F(StartFiles, AFirstReceiptCutOffBeforeItsBookIsNotToldAsPrinted)
+{
+    folder->write("Receipts", "1\r\n");
+    ASSERT_FALSE(folder->exists("Receiptbook"));
+    restart();
+    EXPECT_EQ(said().find("Receiptbook"), std::string::npos) << said();
+}
+
 // The receipt book lost, damaged at its head or copied in from another
 // night is told at the start (and kept aside when it is not this night's),
 // never found out at the pay desk when a genuine receipt is refused.

@@ -76,7 +76,7 @@ void NightRecord::runTransition(const Transition& t)
     folder_.sharing([&](const ListsMoved&) {
         const RaceIdentity now = inProgress().race;
         // Another desk moved the night on first: nothing is left to do here.
-        if (folder_.shared && t.kind != Transition::Kind::Initialize && !(now == t.from) && !(now == t.to)) return;
+        if (t.kind != Transition::Kind::Initialize && !(now == t.from) && !(now == t.to)) return;
         const bool done = !(t.to == t.from) && now == t.to;
         if (!done) runSteps(t);
     });
