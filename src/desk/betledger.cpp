@@ -174,13 +174,13 @@ void BetLedger::reopenForAppend()
     });
 }
 
-Committed BetLedger::appendMinusBets(const std::vector<BetRecord>& minusBets)
+Committed BetLedger::appendMinusBets(const std::vector<BetRecord>& minusBets, bool takeBack)
 {
     // The refund's records go in one write per file: all of them or none, so
     // a refused refund has nothing on file to stand behind.
     reopenForAppend();
     folder_.passStep("refund bets");
-    during(FileOp::BetsAppend, [&] { store_.appendBets(folder_.ledgerRace, minusBets); });
+    during(FileOp::BetsAppend, [&] { store_.appendBets(folder_.ledgerRace, minusBets, nullptr, takeBack); });
     folder_.files.close(BetsChannel);
     RaceState& state = folder_.state;
     for (const BetRecord& bet : minusBets) {

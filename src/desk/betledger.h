@@ -59,7 +59,9 @@ public:
 
     // The minus bets of a refund, each to both bet files, and into the ledger.
     // Throws when none could be written; a failure after the first is returned.
-    Committed appendMinusBets(const std::vector<BetRecord>& minusBets);
+    // takeBack: the records take back bets never paid for (neither bet nor
+    // refunded in the books), not a refund.
+    Committed appendMinusBets(const std::vector<BetRecord>& minusBets, bool takeBack = false);
     // The refund's intent written down (synced) before its first record, and
     // removed once its list has gone out.
     void beginRefund(const RefundIntent& intent);

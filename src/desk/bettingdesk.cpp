@@ -216,7 +216,6 @@ ClearedBet BettingDesk::clearPriorBet(int line)
         cleared.outcome = ClearedBet::Outcome::RaceFull;
         return cleared;
     }
-    if (ofThisTurn) markTakenBack(folder_.state.betCount - 1, minus);
     folder_.state.betLedger(folder_.state.betCount) = minus;
     ++folder_.state.betCount;
     addToTotals(folder_.state, minus);
@@ -379,17 +378,6 @@ int BettingDesk::lastReceiptNumber()
 // The turn file stays in the folder: empty between turns, so that starting
 // and ending a turn is one small write and one sync each. A turn file cut
 // short was being written before the turn's first bet, so it holds no turn.
-void BettingDesk::markTakenBack(int index, const BetRecord& minus)
-{
-    // Where desks share the night, the server's bets are the book.
-    if (folder_.shared) return;
-    try {
-        stridemark::markTakenBack(folder_.file(TakebacksFile), index, minus);
-    } catch (const FileError&) {
-        // The money is right all the same: the book counts it as bet and refunded.
-    }
-}
-
 void BettingDesk::beginTurnFile()
 {
     const std::string record = formatRecord({Field::numberField(turn_.bettor), Field::textField(turn_.name),
@@ -504,10 +492,8 @@ void BettingDesk::clearUnpaidTurn()
     ledger_.load();
     std::vector<BetRecord> minus;
     for (const BetRecord& bet : turn->bets) minus.push_back({bet.bettor, bet.post, bet.code, -bet.amount});
-    const int first = folder_.state.betCount - 1;
-    ledger_.appendMinusBets(minus);
     // Never paid for: taken back, not refunded.
-    for (std::size_t i = 0; i < minus.size(); ++i) markTakenBack(first + static_cast<int>(i), minus[i]);
+    ledger_.appendMinusBets(minus, true);
     during(FileOp::BetsAppend, [&] { endTurnFile(); });
     folder_.notify(&RaceListener::moneyChanged);
 }

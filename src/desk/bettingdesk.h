@@ -121,8 +121,6 @@ public:
 private:
     // Said when the bettor's turn went to another desk while this desk's server was away.
     std::string turnGone() const;
-    // A minus record that took back a bet of the turn, named in Takebacks.
-    void markTakenBack(int index, const BetRecord& minus);
     void beginTurnFile();
     void keepTurnAside(const std::string& problem);
 

@@ -65,9 +65,20 @@ FileRead<BetRecord> FileNightStore::readBets() const
     return readLedger(folder_.file("Bets"), betsRead_);
 }
 
-void FileNightStore::appendBets(const RaceIdentity&, const std::vector<BetRecord>& bets, const TurnStart*, bool)
+void FileNightStore::appendBets(const RaceIdentity&, const std::vector<BetRecord>& bets, const TurnStart*,
+                                bool takeBack)
 {
     writeBetRecords(folder_.files, bets);
+    if (!takeBack) return;
+    // Takebacks names each record by its place in Bets: the ledger's count
+    // before these records.
+    const int first = folder_.state.betCount - 1;
+    try {
+        for (std::size_t i = 0; i < bets.size(); ++i)
+            markTakenBack(folder_.file(TakebacksFile), first + static_cast<int>(i), bets[i]);
+    } catch (const FileError&) {
+        // The money is right all the same: the book counts it as bet and refunded.
+    }
 }
 
 ResultsRead FileNightStore::readResult(Copy copy) const
