@@ -889,4 +889,28 @@ TEST_F(InterleavedDesks, HeldReadsAreOneMomentThatEndsWithTheHoldOrThisDesksChan
     store.holdReads(false);
 }
 
+// Initialize Files at one desk clears the night's card and roster for every
+// desk (the server's rows, not a copy of this desk's), and keeps them first
+// in the desk's Kept folder as files.
+TEST_F(InterleavedDesks, InitializeFilesClearsTheCardAndRosterOfEveryDesk)
+{
+    Desk a, b;
+    NightRecord::FilesToClear clear;
+    clear.horses = clear.bettors = true;
+    ASSERT_EQ(a.race->night().initializeRefusal(clear), "");
+    a.race->night().initializeFiles(clear);
+    b.race->followOtherDesks();
+    const FileRead<HorseRow> card = b.race->store().readCard(FileOp::HorsesRead);
+    ASSERT_EQ(card.records.size(), static_cast<std::size_t>(PostCount));
+    for (const HorseRow& h : card.records) EXPECT_EQ(h.name.find_first_not_of(' '), std::string::npos) << h.name;
+    EXPECT_TRUE(b.race->store().readRoster(FileOp::BettorsRead, false).records.empty());
+    b.race->openForBetting();
+    EXPECT_EQ(b.race->state().horseTable(3).name.find_first_not_of(' '), std::string::npos);
+    bool kept = false;
+    for (const auto& entry : std::filesystem::directory_iterator(a.folder.path()))
+        if (entry.path().filename().string().rfind("Kept ", 0) == 0)
+            kept = kept || TempFolder::readPath(entry.path().string() + "/Horses").find("HORSE 3") != std::string::npos;
+    EXPECT_TRUE(kept) << "the card was not kept before it was cleared";
+}
+
 } // namespace stridemark
