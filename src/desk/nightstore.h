@@ -162,6 +162,18 @@ public:
     virtual std::string nightIdentity() const { return {}; }
 };
 
+// The store's reads held for as long as this lives: one moment of the night.
+class ReadsHeld {
+public:
+    explicit ReadsHeld(NightStore& store) : store_(store) { store_.holdReads(true); }
+    ~ReadsHeld() { store_.holdReads(false); }
+    ReadsHeld(const ReadsHeld&) = delete;
+    ReadsHeld& operator=(const ReadsHeld&) = delete;
+
+private:
+    NightStore& store_;
+};
+
 // Every race of one store's record kept in the other's (an export, a night
 // moved onto a server, a record set aside as files).
 void copyRecord(const NightStore& from, NightStore& to);

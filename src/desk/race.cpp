@@ -155,11 +155,7 @@ void Race::readForDisplay()
 void Race::openForBetting()
 {
     // One moment of the night: each of its reads made once.
-    store_->holdReads(true);
-    struct Release {
-        NightStore& store;
-        ~Release() { store.holdReads(false); }
-    } release{*store_};
+    const ReadsHeld held(*store_);
     card_.load(FileOp::HorsesRead);
     roster_.load(FileOp::BettorsRead, RaceRoster::MissingRoster::Empty);
     ledger_.load();

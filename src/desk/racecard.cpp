@@ -5,10 +5,8 @@
 #include "ledger.h"
 #include "desk/night/nightrecord.h"
 #include "raceroster.h"
-#include "readers.h"
 #include "night/roster.h"
 
-#include "core/datafiles.h"
 #include "core/money.h"
 #include "printing/refundlist.h"
 

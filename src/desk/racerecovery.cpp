@@ -21,11 +21,7 @@ std::vector<std::string> RaceRecovery::recover()
 {
     // The start reads the night once: what it finds does not change under
     // it unless it changes it itself.
-    struct Held {
-        NightStore& store;
-        explicit Held(NightStore& s) : store(s) { store.holdReads(true); }
-        ~Held() { store.holdReads(false); }
-    } held(store_);
+    const ReadsHeld held(store_);
     std::vector<std::string> told;
     if (folder_.shared) {
         // A folder of another night is moved aside before anything of the

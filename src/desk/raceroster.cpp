@@ -4,10 +4,8 @@
 
 #include "ledger.h"
 #include "desk/night/nightrecord.h"
-#include "readers.h"
 #include "night/roster.h"
 
-#include "core/datafiles.h"
 #include "printing/refundlist.h"
 
 #include <cctype>
