@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Race& race = scratch.race;
     fuzz::writeInput("Receipts", data, size);
     fuzz::removeFile("Receipts.damaged");
-    const int last = race.desk().lastReceiptNumber();
-    if (last < 0 || last > MaxReceiptNumber) std::abort();
+    const int next = race.store().numberReceipt().number;
+    if (next < 1 || next > MaxReceiptNumber + 1) std::abort();
     (void)race.recovery().takeNotices();
     return 0;
 }

@@ -253,7 +253,7 @@ TurnPayment BettingDesk::payTurn()
     // Receipts are numbered through the night, across restarts (and across
     // the desks of a shared night, from their one count: none is numbered
     // without it, so none repeats).
-    std::optional<int> shared;
+    ReceiptKeeper::Numbered numbered;
     try {
         // Asked of the server, not of what this desk remembers: a desk that
         // was frozen or away may have lost the turn to another that has
@@ -266,7 +266,7 @@ TurnPayment BettingDesk::payTurn()
             turn_ = BettingTurn{};
             return payment;
         }
-        shared = store_.nextReceiptNumber();
+        numbered = store_.numberReceipt();
     } catch (const FileError& e) {
         payment.refusal = e.description;
         return payment;
@@ -274,21 +274,9 @@ TurnPayment BettingDesk::payTurn()
     payment.collect = turn_.newTotal;
     std::vector<std::string> list;
     for (const SlipLine& l : turn_.lines) list.push_back(l.text);
-    const int number = shared ? *shared : lastReceiptNumber() + 1;
-    bool counted = true;
-    if (!shared) {
-        try {
-            // Beside and renamed: a kill part-way leaves the last count, never
-            // an empty file that would number the receipts from 1 again.
-            folder_.rewriteFile("Receipts", FileOp::BetsAppend, {{Field::numberField(number)}});
-        } catch (const FileError& e) {
-            // The number is not kept, so the next receipt would take it
-            // again: this one is neither kept nor given a serial.
-            counted = false;
-            payment.receiptNotKept = "the receipts' count could not be written: " + std::to_string(e.code) + " " +
-                                     e.description;
-        }
-    }
+    const int number = numbered.number;
+    const bool counted = numbered.notKept.empty();
+    payment.receiptNotKept = numbered.notKept;
     KeptReceipt kept{number,        night_.inProgress().race, turn_.bettor,   turn_.name,
                      folder_.now(), folder_.state.bannerText, turn_.newTotal, turn_.priorTotal + turn_.newTotal,
                      list};
@@ -328,51 +316,6 @@ TurnPayment BettingDesk::payTurn()
     }
     store_.releaseTurn(bettor);
     return payment;
-}
-
-int BettingDesk::lastReceiptNumber()
-{
-    const std::string path = folder_.file("Receipts");
-    // Without its count, the numbering goes on from the night's receipts
-    // themselves: a number given twice in a race would make a scan of the
-    // first receipt find the second's bettor.
-    const auto lastInBook = [this] {
-        int last = 0;
-        try {
-            for (const KeptReceipt& r : store_.readReceipts().receipts) last = std::max(last, r.number);
-        } catch (const FileError&) {
-        }
-        return last;
-    };
-    std::string problem;
-    try {
-        if (!fileExists(path)) return lastInBook();
-        const std::string text = readWholeFile(path);
-        // Empty (emptied by hand, or a copy cut short): the numbering goes
-        // on from the receipts kept, never from 1 again.
-        if (text.find_first_not_of(" \t\r\n") == std::string::npos) return lastInBook();
-        RecordReader reader(text);
-        const double last = reader.readNumber();
-        if (last >= 0 && last <= MaxReceiptNumber && last == std::floor(last) && reader.atEnd())
-            return static_cast<int>(last);
-        problem = "it holds a number no receipt can have";
-    } catch (const FileError& e) {
-        problem = std::to_string(e.code) + " " + e.description;
-    }
-    // Kept aside so that the next receipts are numbered afresh and the
-    // damaged count is not met again at every payment.
-    std::string kept;
-    try {
-        kept = "It is kept as " + folder_.keepAside("Receipts") + " in the data folder, and the";
-    } catch (const FileError&) {
-        kept = "The";
-    }
-    const int last = lastInBook();
-    folder_.notices.push_back(
-        "The Receipts file, which numbers the receipts through the night, could not be read (" + problem + "). " +
-        kept + " receipts are numbered " +
-        (last == 0 ? std::string("from 1 again") : "on from the last receipt kept, " + std::to_string(last)) + ".");
-    return last;
 }
 
 // The turn file stays in the folder: empty between turns, so that starting

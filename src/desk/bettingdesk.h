@@ -45,9 +45,6 @@ struct ClearedBet {
     bool behind = false;    // Refused: another desk moved the race on; read it again
 };
 
-// Receipt numbers have room for six digits on the receipt.
-inline constexpr int MaxReceiptNumber = 999999;
-
 struct TurnPayment {
     double collect = 0;
     Document receipt;
@@ -111,9 +108,6 @@ public:
     // turn is paid or its bets cleared.
     void endTurnFile();
 
-    // The number of the last receipt printed tonight (0 before the first);
-    // a Receipts file that cannot say it is kept aside and reported.
-    int lastReceiptNumber();
     // The last receipt this desk printed when it could not be kept (no
     // serial), for a reprint; none once a later receipt was kept.
     const std::optional<KeptReceipt>& unkeptReceipt() const { return unkept_; }

@@ -71,8 +71,9 @@ public:
 };
 
 // The card, the roster and the scratches one keeper holds, kept by the other
-// in one change (an export of a shared night, a night moved onto a server).
-// A list that cannot be read whole is refused (FileError) before anything is kept.
+// in one change (an export of a shared night, a night moved onto a server,
+// the lists set aside by Initialize Files). A list that cannot be read whole
+// is refused (FileError) before anything is kept.
 void copyLists(ListKeeper& from, ListKeeper& to);
 
 } // namespace stridemark

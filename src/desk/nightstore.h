@@ -114,11 +114,11 @@ public:
     // before races carried stamps, when the race in progress is not known).
     virtual bool holdsSettlement() const = 0;
 
-    // The race in progress's money written into a folder as the files keep
-    // it (Night, Bets, Results, Payments and their backups): an export of a
-    // night the store keeps itself. Nothing to do where the files are the
-    // store.
-    virtual void mirrorToFolder(const std::string& dataDir) const { (void)dataDir; }
+    // A night moved in (an export, a night moved onto a server): the race
+    // in progress kept whole from its values, on a night not yet begun. By
+    // the store's own changes, one after the other; the files write theirs
+    // whole.
+    virtual void keepMovedRaceInProgress(const RaceInProgress& race, const RaceValues& values);
     // The race of the night's record as the store hands it over, the
     // values every store keeps (a called-off race has no result or payments).
     std::optional<RaceValues> valuesOfRecordedRace(const RecordedEntry& race) const
@@ -177,5 +177,16 @@ private:
 // Every race of one store's record kept in the other's (an export, a night
 // moved onto a server, a record set aside as files).
 void copyRecord(const NightStore& from, NightStore& to);
+
+// Whether the night has begun: a bet, a result, a payment or a recorded
+// race, or a race past the first.
+bool nightBegun(const NightStore& store);
+
+// The night one store keeps, kept by the other, which has not begun one:
+// the race in progress with its money, the card, the roster and the
+// scratches, the night's record, and the receipts with their night's number
+// and count. Returns why not (nothing is kept), or empty when copied. A
+// list that cannot be read whole is refused (FileError).
+std::string copyNight(NightStore& from, NightStore& to);
 
 } // namespace stridemark

@@ -191,57 +191,19 @@ void Race::followOtherDesks(const std::set<std::string>& changed)
     if (race) folder_.notify(&RaceListener::phaseChanged);
 }
 
-namespace {
-
-// The last receipt number a night kept on files gave (0: none, or unreadable).
-int receiptCountIn(const std::string& folder)
-{
-    try {
-        if (!fileExists(folder + "Receipts")) return 0;
-        RecordReader reader(readWholeFile(folder + "Receipts"));
-        const double last = reader.readNumber();
-        return last >= 0 && last <= MaxReceiptNumber ? static_cast<int>(last) : 0;
-    } catch (const FileError&) {
-        return 0;
-    }
-}
-
-} // namespace
-
 int Race::exportNight(const std::string& folder)
 {
     std::string to = folder;
     if (!to.empty() && to.back() != '/') to += '/';
     createFolder(to);
     followOtherDesks();
-    RaceFolder exported(to, folder_.currency);
-    exported.state.bannerText = folder_.state.bannerText;
-    exported.state.dataDir = to;
-    // The race in progress, the card, the roster and the scratches, and each
-    // race of the record, from the store's rows.
-    store_->mirrorToFolder(to);
-    for (const char* name : {"Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Scratched"})
-        if (fileExists(to + name)) deleteFile(to + name);
-    FileNightStore exportedLists(exported);
-    copyLists(*store_, exportedLists);
-    night_.exportRecord(to);
-    // The night's count of receipts, not this desk's last: the single desk
-    // numbers on from the last receipt of any desk.
-    if (const std::optional<int> last = store_->lastReceiptNumber()) {
-        if (fileExists(to + "Receipts")) deleteFile(to + "Receipts");
-        appendToFile(to + "Receipts", formatRecord({Field::numberField(*last)}));
-    }
-    // The night's receipts with the night's number their serials carry: a
-    // receipt printed at any desk is still paid by its scan on the single desk.
-    {
-        const ReceiptBookRead receipts = store_->readReceipts();
-        std::string text = receiptBookHead(receipts.night.value_or(store_->receiptNight()));
-        for (const KeptReceipt& r : receipts.receipts) text += receiptRecord(r);
-        if (fileExists(to + ReceiptBookFile)) deleteFile(to + ReceiptBookFile);
-        appendToFile(to + ReceiptBookFile, text);
-    }
+    FilesAt exported(to);
+    if (const std::string why = copyNight(*store_, exported.store()); !why.empty())
+        throw FileError(errc::FileAlreadyExists, "The night cannot be exported into " + to + ": " + why + ".",
+                        FileOp::None);
     // Init naming the folder itself, as a single desk started on it expects.
-    exported.writeInit();
+    exported.folder().state.bannerText = folder_.state.bannerText;
+    exported.folder().writeInit();
     return static_cast<int>(store_->readBets().records.size());
 }
 
@@ -250,65 +212,14 @@ std::string Race::moveNightFrom(const std::string& folder)
     if (!folder_.shared) return "This desk is not on a shared night.";
     std::string from = folder;
     if (!from.empty() && from.back() != '/') from += '/';
-    // A desk that connects begins race 1 at once: the night has begun once
-    // it holds a bet, a result or a payment, or has gone past race 1.
-    const std::optional<RaceInProgress> there = store_->readRaceInProgress();
-    if ((there && there->race.number > 1) || !store_->readBets().records.empty() || store_->holdsSettlement())
+    if (nightBegun(*store_))
         return "The shared night has begun already: a night kept on files can only be moved onto a server whose "
                "night has not begun.";
-    RaceFolder source(from, folder_.currency);
-    source.state.dataDir = from;
-    FileNightStore files(source);
-    const std::optional<RaceInProgress> race = files.readRaceInProgress();
-    const FileRead<BetRecord> bets = files.readBets();
-    if (bets.failure && !bets.missing)
-        return "The Bets file of " + from + " cannot be read whole: " + bets.failure->what();
-    const ResultsRead result = files.readResult(NightStore::Copy::Main);
-    const PaymentsRead payments = files.readPayments(NightStore::Copy::Main);
+    FilesAt files(from);
+    const PaymentsRead payments = files.store().readPayments(NightStore::Copy::Main);
     if (payments.damagedRecord) return "The Payments file of " + from + " cannot be read whole.";
-    // The race as it was, taking bets while its bets go in, then its phase.
-    RaceInProgress now = race.value_or(RaceInProgress{});
-    if (now.race.stamp.empty()) now.race.stamp = newRaceStamp();
-    const RaceInProgress betting{now.race, Phase::Betting};
-    store_->writeRaceInProgress(betting, there);
-    // In runs of records alike: a bet taken back in its turn stays neither
-    // bet nor refunded on the server.
-    const std::vector<bool> takenBack = takenBackRecords(from + TakebacksFile, bets.records);
-    for (std::size_t first = 0; first < bets.records.size();) {
-        std::size_t end = first + 1;
-        while (end < bets.records.size() && takenBack[end] == takenBack[first]) ++end;
-        store_->appendBets(now.race,
-                           std::vector<BetRecord>(bets.records.begin() + static_cast<std::ptrdiff_t>(first),
-                                                  bets.records.begin() + static_cast<std::ptrdiff_t>(end)),
-                           nullptr, takenBack[first]);
-        first = end;
-    }
-    const bool withResult = result.result && belongsTo(result.result->race, race ? race->race : now.race);
-    if (withResult) {
-        store_->keepResult(now.race, result.result->input);
-        store_->writeRaceInProgress({now.race, Phase::Official}, betting);
-        for (Payment p : payments.payments) {
-            if (race && !belongsTo(p.race, race->race)) continue;
-            p.race = now.race;
-            store_->appendPayment(p, result.result->input);
-        }
-    }
-    if (now.phase != (withResult ? Phase::Official : Phase::Betting))
-        store_->writeRaceInProgress(now, RaceInProgress{now.race, withResult ? Phase::Official : Phase::Betting});
-    // The card, the roster and the scratches from the folder's files; each
-    // race of its record kept whole, late winners' payments included.
-    folder_.sharing([&](const ListsMoved&) {
-        copyLists(files, *store_);
-        night_.moveRecordFrom(from);
-    });
-    // The receipts with the night's number their serials carry: a receipt
-    // printed before the move is paid by its scan after it.
-    if (fileExists(from + ReceiptBookFile)) {
-        const ReceiptBookRead book = readReceiptBook(readWholeFile(from + ReceiptBookFile));
-        if (book.night) store_->continueReceiptNight(*book.night);
-        for (const KeptReceipt& r : book.receipts) store_->keepReceipt(r);
-    }
-    store_->continueReceiptsFrom(receiptCountIn(from));
+    if (const std::string why = copyNight(files.store(), *store_); !why.empty())
+        return "The night of " + from + " cannot be moved: " + why;
     followOtherDesks();
     return {};
 }

@@ -55,8 +55,11 @@ std::vector<std::string> RaceRecovery::recover()
     } catch (const FileError&) {
         // Reported by the first bet that cannot be written.
     }
-    desk_.lastReceiptNumber(); // a damaged count is told now, not at a payment
-    checkReceiptBook(told);
+    try {
+        for (std::string& t : store_.checkReceipts()) told.push_back(std::move(t));
+    } catch (const FileError&) {
+        // Told at the first receipt or scan that needs them.
+    }
     try {
         for (std::string& t : finishRefund()) told.push_back(std::move(t));
     } catch (const FileError& e) {
@@ -90,72 +93,6 @@ void RaceRecovery::takeListsTypedHere()
     // The desk's folder holds none of the night.
     for (const char* name : Lists)
         if (fileExists(folder_.file(name))) deleteFileSynced(folder_.file(name));
-}
-
-void RaceRecovery::checkReceiptBook(std::vector<std::string>& told)
-{
-    // A shared night's receipts are the server's.
-    if (folder_.shared) return;
-    const std::string path = folder_.file(ReceiptBookFile);
-    const std::string scanNote = " Their winners are paid from the winners list on Pay Winners; new receipts begin "
-                                 "a book of their own, which scans as before.";
-    int counted = 0;
-    try {
-        if (fileExists(folder_.file("Receipts"))) {
-            RecordReader reader(readWholeFile(folder_.file("Receipts")));
-            const double n = reader.readNumber();
-            if (n > 0 && n <= MaxReceiptNumber) counted = static_cast<int>(n);
-        }
-    } catch (const FileError&) {
-        // A damaged count is told by lastReceiptNumber.
-    }
-    if (!fileExists(path)) {
-        // The number is kept before the receipt's line: the night's first
-        // receipt cut off between them was never printed, and made no book.
-        // A second number means the first receipt's line made the book.
-        if (counted > 1)
-            told.push_back("The Receiptbook file, where the pay desk's scanner finds tonight's receipts, is missing, "
-                           "though " +
-                           std::to_string(counted) + (counted == 1 ? " receipt was" : " receipts were") +
-                           " printed tonight: a scan of one that carries a serial says it is not in tonight's "
-                           "book." + scanNote);
-        return;
-    }
-    ReceiptBookRead book;
-    try {
-        book = readReceiptBook(readWholeFile(path));
-    } catch (const FileError&) {
-        return; // told at the first receipt or scan that needs it
-    }
-    std::string why;
-    if (!book.night && fileHoldsRecords(path)) {
-        why = "its first line, the night's number that every receipt's serial carries, cannot be read";
-    } else if (!book.receipts.empty()) {
-        // Whose receipts: a book copied in from another night or folder holds
-        // none of this night's races.
-        std::set<std::string> races;
-        try {
-            races.insert(night_.inProgress().race.stamp);
-            for (const RecordedRace& r : night_.recordedRaces()) races.insert(r.race.stamp);
-        } catch (const FileError&) {
-            return;
-        }
-        const bool ours = std::any_of(book.receipts.begin(), book.receipts.end(),
-                                      [&](const KeptReceipt& r) { return races.count(r.race.stamp) != 0; });
-        if (!ours) why = "its receipts are of races of another night or folder";
-    }
-    if (why.empty()) return;
-    std::string kept;
-    try {
-        kept = "It is kept as " + folder_.keepAside(ReceiptBookFile, why.rfind("its first", 0) == 0 ? ".damaged" : ".other") +
-               " in the data folder.";
-    } catch (const FileError& e) {
-        kept = "It cannot be moved aside (" + std::to_string(e.code) + " " + e.description + ").";
-    }
-    told.push_back("The Receiptbook file, where the pay desk's scanner finds tonight's receipts, is not this night's "
-                   "book as it stands: " +
-                   why + ". " + kept +
-                   (book.night ? "" : " Receipts printed tonight before this start cannot be scanned.") + scanNote);
 }
 
 std::vector<std::string> RaceRecovery::finishRefund()

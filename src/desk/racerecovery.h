@@ -53,14 +53,10 @@ public:
     void refundListSent(bool refundWhole = true);
 
 private:
-    // The night's receipt book at start: lost or damaged while receipts
-    // were printed, or another night's, it is told (and a book that is not
-    // this night's kept aside) rather than found out at the first scan.
     // On a shared night: a card and roster typed in this desk's folder
     // before it met the server become the night's when the server holds
     // none yet, and leave the folder either way.
     void takeListsTypedHere();
-    void checkReceiptBook(std::vector<std::string>& told);
 
     RaceFolder& folder_;
     NightStore& store_;

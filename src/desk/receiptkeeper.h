@@ -3,6 +3,8 @@
 #include "night/receiptbook.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace stridemark {
 
@@ -12,14 +14,26 @@ class ReceiptKeeper {
 public:
     virtual ~ReceiptKeeper() = default;
 
-    // The next receipt number where the desks share one count; none where
-    // the data folder's Receipts file counts them.
-    virtual std::optional<int> nextReceiptNumber() { return std::nullopt; }
-    // The last receipt number the shared count gave (0: none yet), and the
-    // count carried on from a night's last number (a night moved in): a
-    // receipt number never repeats within a night, wherever it is kept.
-    virtual std::optional<int> lastReceiptNumber() const { return std::nullopt; }
-    virtual void continueReceiptsFrom(int last) { (void)last; }
+    // The next receipt's number, counted through the night: across
+    // restarts, and across the desks of a shared night from their one count.
+    // notKept: the number could not be kept, so the next receipt would take
+    // it again; this one is then neither kept nor given a serial (a serial
+    // given twice would pay one bettor's winnings to another). FileError:
+    // no number at all (the desks' count cannot be reached).
+    struct Numbered {
+        int number = 0;
+        std::string notKept;
+    };
+    virtual Numbered numberReceipt() = 0;
+    // The last receipt number the count gave (0: none yet), and the count
+    // carried on from a night's last number (a night moved in): a receipt
+    // number never repeats within a night, wherever it is kept.
+    virtual std::optional<int> lastReceiptNumber() const = 0;
+    virtual void continueReceiptsFrom(int last) = 0;
+    // What the operator is to be told of the receipts' count and book at a
+    // start (lost or damaged while receipts were printed, or another
+    // night's: set aside), rather than found out at the first scan.
+    virtual std::vector<std::string> checkReceipts() { return {}; }
 
     // The night's number printed in every receipt's serial: drawn at the
     // night's first receipt and kept with its receipts on the single desk,

@@ -10,6 +10,9 @@
 
 namespace stridemark {
 
+// Receipt numbers have room for six digits on the receipt.
+inline constexpr int MaxReceiptNumber = 999999;
+
 // A receipt as it was made: what it was for and what it said, so that a scan
 // of its serial finds the race and the bettor, and a reprint is the same
 // receipt (same number, same serial).

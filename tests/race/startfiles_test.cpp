@@ -283,13 +283,13 @@ TEST_F(StartFiles, AReceiptCountThatIsNoReceiptNumberIsKeptAsideAndCountingStart
     restart();
     // 41 receipts counted and no book to scan them from: said at the start.
     EXPECT_NE(said().find("Receiptbook file"), std::string::npos);
-    EXPECT_EQ(race->desk().lastReceiptNumber(), 41);
+    EXPECT_EQ(race->store().lastReceiptNumber(), 41);
     // Empty: the first receipt's write was cut off (the file is made before
     // its count is written beside it): no receipt yet, nothing to tell.
     folder->write("Receipts", "");
     restart();
     EXPECT_EQ(said(), "");
-    EXPECT_EQ(race->desk().lastReceiptNumber(), 0);
+    EXPECT_EQ(race->store().lastReceiptNumber(), 0);
 }
 
 TEST_F(StartFiles, ATurnFileIsTrustedOnlyWhenItPointsAtThatBettorsUnpaidBets)

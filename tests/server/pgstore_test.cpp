@@ -315,7 +315,7 @@ TEST_F(SharedNight, ReceiptNumbersAndTurnsAreNeverShared)
         threads.emplace_back([&, d] {
             for (int i = 0; i < Receipts; ++i)
                 numbers[static_cast<std::size_t>(d)].push_back(
-                    desks[static_cast<std::size_t>(d)]->nextReceiptNumber().value());
+                    desks[static_cast<std::size_t>(d)]->numberReceipt().number);
         });
     for (std::thread& t : threads) t.join();
     std::set<int> all;
@@ -599,6 +599,26 @@ TEST_F(DesksOfOneNight, ANightOnFilesMovesOntoTheServerAndComesBackAsFiles)
     EXPECT_EQ(single.receipts().scan(smithsSerial).receipt.name, "SMITH-JOHN");
     EXPECT_EQ(single.night().currentBook().bet, 1800);
     EXPECT_EQ(single.night().currentBook().refunded, 700);
+}
+
+// An export never writes over a night: a folder that holds one (its bets)
+// refuses it and keeps every file as it was.
+TEST_F(DesksOfOneNight, AnExportIntoAFolderHoldingANightIsRefused)
+{
+    Desk a;
+    ASSERT_EQ(a.race->desk().startTurn("SMITH-JOHN"), "");
+    ASSERT_EQ(a.race->desk().placeBet(3, Win, 10).outcome, PlacedBet::Outcome::Placed);
+    a.race->desk().payTurn();
+    TempFolder exported;
+    EXPECT_EQ(a.race->exportNight(exported.path()), 1);
+    const std::string bets = exported.read("Bets");
+    const std::string book = exported.read(ReceiptBookFile);
+    ASSERT_EQ(a.race->desk().startTurn("JONES-MARY"), "");
+    ASSERT_EQ(a.race->desk().placeBet(4, Win, 5).outcome, PlacedBet::Outcome::Placed);
+    a.race->desk().payTurn();
+    EXPECT_THROW(a.race->exportNight(exported.path()), FileError);
+    EXPECT_EQ(exported.read("Bets"), bets);
+    EXPECT_EQ(exported.read(ReceiptBookFile), book);
 }
 
 // A night on files with a race recorded (its winner not yet paid) and a

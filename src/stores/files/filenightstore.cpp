@@ -6,6 +6,8 @@
 #include "desk/nightfile.h"
 
 #include <algorithm>
+#include <cmath>
+#include <set>
 
 namespace stridemark {
 
@@ -256,6 +258,188 @@ void FileNightStore::removeSettlement()
 bool FileNightStore::holdsSettlement() const
 {
     return fileExists(folder_.file(ResultsFile)) || fileExists(folder_.file(PaymentsFile));
+}
+
+void FileNightStore::keepMovedRaceInProgress(const RaceInProgress& race, const RaceValues& values)
+{
+    const std::string& dataDir = folder_.state.dataDir;
+    for (const char* name : {NightFile, NightBackupFile}) replaceWhole(dataDir + name, formatRecord(nightFields(race)));
+    std::string text;
+    std::string takenBack;
+    for (std::size_t i = 0; i < values.bets.size(); ++i) {
+        text += formatRecord(betRecordFields(values.bets[i]));
+        if (i < values.takenBack.size() && values.takenBack[i])
+            takenBack += takeBackRecord(static_cast<int>(i), values.bets[i]);
+    }
+    for (const char* name : {"Bets", "Betsbackup"}) replaceWhole(dataDir + name, text);
+    const auto keepOrRemove = [&](const char* name, const std::string& records) {
+        if (!records.empty())
+            replaceWhole(dataDir + name, records);
+        else if (fileExists(dataDir + name))
+            deleteFileSynced(dataDir + name);
+    };
+    keepOrRemove(TakebacksFile, takenBack);
+    const std::string result =
+        values.result ? formatRecord(resultsFields(values.result->race, values.result->input)) : std::string();
+    for (const char* name : {ResultsFile, "Resultsbackup"}) keepOrRemove(name, result);
+    text.clear();
+    for (const Payment& p : values.payments) text += paymentRecord(p);
+    for (const char* name : {PaymentsFile, "Paymentsbackup"}) keepOrRemove(name, text);
+}
+
+ReceiptKeeper::Numbered FileNightStore::numberReceipt()
+{
+    Numbered numbered{countedReceipts() + 1, {}};
+    try {
+        // Beside and renamed: a kill part-way leaves the last count, never
+        // an empty file that would number the receipts from 1 again.
+        folder_.rewriteFile("Receipts", FileOp::BetsAppend, {{Field::numberField(numbered.number)}});
+    } catch (const FileError& e) {
+        numbered.notKept =
+            "the receipts' count could not be written: " + std::to_string(e.code) + " " + e.description;
+    }
+    return numbered;
+}
+
+int FileNightStore::countedReceipts()
+{
+    const std::string path = folder_.file("Receipts");
+    // Without its count, the numbering goes on from the night's receipts
+    // themselves: a number given twice in a race would make a scan of the
+    // first receipt find the second's bettor.
+    const auto lastInBook = [this] {
+        int last = 0;
+        try {
+            for (const KeptReceipt& r : readReceipts().receipts) last = std::max(last, r.number);
+        } catch (const FileError&) {
+        }
+        return last;
+    };
+    std::string problem;
+    try {
+        if (!fileExists(path)) return lastInBook();
+        const std::string text = readWholeFile(path);
+        // Empty (emptied by hand, or a copy cut short): the numbering goes
+        // on from the receipts kept, never from 1 again.
+        if (text.find_first_not_of(" \t\r\n") == std::string::npos) return lastInBook();
+        RecordReader reader(text);
+        const double last = reader.readNumber();
+        if (last >= 0 && last <= MaxReceiptNumber && last == std::floor(last) && reader.atEnd())
+            return static_cast<int>(last);
+        problem = "it holds a number no receipt can have";
+    } catch (const FileError& e) {
+        problem = std::to_string(e.code) + " " + e.description;
+    }
+    // Kept aside so that the next receipts are numbered afresh and the
+    // damaged count is not met again at every payment.
+    std::string kept;
+    try {
+        kept = "It is kept as " + folder_.keepAside("Receipts") + " in the data folder, and the";
+    } catch (const FileError&) {
+        kept = "The";
+    }
+    const int last = lastInBook();
+    folder_.notices.push_back(
+        "The Receipts file, which numbers the receipts through the night, could not be read (" + problem + "). " +
+        kept + " receipts are numbered " +
+        (last == 0 ? std::string("from 1 again") : "on from the last receipt kept, " + std::to_string(last)) + ".");
+    return last;
+}
+
+std::vector<std::string> FileNightStore::checkReceipts()
+{
+    countedReceipts(); // a damaged count is told now, not at a payment
+    std::vector<std::string> told;
+    checkReceiptBook(told);
+    return told;
+}
+
+void FileNightStore::checkReceiptBook(std::vector<std::string>& told)
+{
+    const std::string path = folder_.file(ReceiptBookFile);
+    const std::string scanNote = " Their winners are paid from the winners list on Pay Winners; new receipts begin "
+                                 "a book of their own, which scans as before.";
+    int counted = 0;
+    try {
+        if (fileExists(folder_.file("Receipts"))) {
+            RecordReader reader(readWholeFile(folder_.file("Receipts")));
+            const double n = reader.readNumber();
+            if (n > 0 && n <= MaxReceiptNumber) counted = static_cast<int>(n);
+        }
+    } catch (const FileError&) {
+        // A damaged count is told by countedReceipts.
+    }
+    if (!fileExists(path)) {
+        // The number is kept before the receipt's line: the night's first
+        // receipt cut off between them was never printed, and made no book.
+        // A second number means the first receipt's line made the book.
+        if (counted > 1)
+            told.push_back("The Receiptbook file, where the pay desk's scanner finds tonight's receipts, is missing, "
+                           "though " +
+                           std::to_string(counted) + (counted == 1 ? " receipt was" : " receipts were") +
+                           " printed tonight: a scan of one that carries a serial says it is not in tonight's "
+                           "book." + scanNote);
+        return;
+    }
+    ReceiptBookRead book;
+    try {
+        book = readReceiptBook(readWholeFile(path));
+    } catch (const FileError&) {
+        return; // told at the first receipt or scan that needs it
+    }
+    std::string why;
+    if (!book.night && fileHoldsRecords(path)) {
+        why = "its first line, the night's number that every receipt's serial carries, cannot be read";
+    } else if (!book.receipts.empty()) {
+        // Whose receipts: a book copied in from another night or folder holds
+        // none of this night's races.
+        std::set<std::string> races;
+        try {
+            if (const std::optional<RaceInProgress> now = readRaceInProgress()) races.insert(now->race.stamp);
+            for (const RecordedEntry& r : keptRecord()) races.insert(r.race.stamp);
+        } catch (const FileError&) {
+            return;
+        }
+        const bool ours = std::any_of(book.receipts.begin(), book.receipts.end(),
+                                      [&](const KeptReceipt& r) { return races.count(r.race.stamp) != 0; });
+        if (!ours) why = "its receipts are of races of another night or folder";
+    }
+    if (why.empty()) return;
+    std::string kept;
+    try {
+        kept = "It is kept as " + folder_.keepAside(ReceiptBookFile, why.rfind("its first", 0) == 0 ? ".damaged" : ".other") +
+               " in the data folder.";
+    } catch (const FileError& e) {
+        kept = "It cannot be moved aside (" + std::to_string(e.code) + " " + e.description + ").";
+    }
+    told.push_back("The Receiptbook file, where the pay desk's scanner finds tonight's receipts, is not this night's "
+                   "book as it stands: " +
+                   why + ". " + kept +
+                   (book.night ? "" : " Receipts printed tonight before this start cannot be scanned.") + scanNote);
+}
+
+std::optional<int> FileNightStore::lastReceiptNumber() const
+{
+    try {
+        const std::string path = folder_.file("Receipts");
+        if (!fileExists(path)) return 0;
+        RecordReader reader(readWholeFile(path));
+        const double last = reader.readNumber();
+        return last >= 0 && last <= MaxReceiptNumber ? static_cast<int>(last) : 0;
+    } catch (const FileError&) {
+        return 0;
+    }
+}
+
+void FileNightStore::continueReceiptsFrom(int last)
+{
+    if (last < 1 || last <= lastReceiptNumber().value_or(0)) return;
+    replaceWhole(folder_.file("Receipts"), formatRecord(std::vector<Field>{Field::numberField(std::min(last, MaxReceiptNumber))}));
+}
+
+void FileNightStore::continueReceiptNight(int night)
+{
+    replaceWhole(folder_.file(ReceiptBookFile), receiptBookHead(night));
 }
 
 int FileNightStore::receiptNight()

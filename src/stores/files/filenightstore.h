@@ -31,7 +31,20 @@ public:
     void restoreFromBackups() override;
     void removeSettlement() override;
     bool holdsSettlement() const override;
+    // A night moved in: its files written whole from its values (Night and
+    // each money file with its backup, Takebacks).
+    void keepMovedRaceInProgress(const RaceInProgress& race, const RaceValues& values) override;
+    // The Receipts file's count, and the receipt book's (a count that
+    // cannot say it is kept aside and told; a book lost, damaged or of
+    // another night told, and kept aside when it is there).
+    Numbered numberReceipt() override;
+    std::vector<std::string> checkReceipts() override;
+    // The Receipts file's count (0: none, or unreadable).
+    std::optional<int> lastReceiptNumber() const override;
+    void continueReceiptsFrom(int last) override;
     int receiptNight() override;
+    // The receipt book begun afresh with the night's number.
+    void continueReceiptNight(int night) override;
     void keepReceipt(const KeptReceipt& receipt) override;
     ReceiptBookRead readReceipts() const override;
     ReceiptBookRead findReceipts(const ReceiptWanted& wanted) const override;
@@ -68,6 +81,10 @@ public:
     void changeLists(const std::function<void(const ListsMoved&)>& change) override;
 
 private:
+    // The number of the last receipt printed tonight (0 before the first);
+    // a Receipts file that cannot say it is kept aside and told.
+    int countedReceipts();
+    void checkReceiptBook(std::vector<std::string>& told);
     // A Transition file that cannot be read: one cut off before its line end
     // never began and is removed; one whole but unreadable is kept aside and told.
     void forgetUnreadableTransition();

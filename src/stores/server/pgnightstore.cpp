@@ -649,45 +649,6 @@ bool PgNightStore::holdsSettlement() const
     });
 }
 
-void PgNightStore::mirrorToFolder(const std::string& dataDir) const
-{
-    const std::optional<RaceInProgress> race = raceOnServer();
-    const FileRead<BetRecord> bets = readBets();
-    const ResultsRead result = readResult(Copy::Main);
-    const PaymentsRead payments = readPayments(Copy::Main);
-    if (race) replaceFile(dataDir + "Night", formatRecord(nightFields(*race)));
-    std::string text;
-    for (const BetRecord& bet : bets.records) text += formatRecord(betRecordFields(bet));
-    for (const char* name : {"Bets", "Betsbackup"}) replaceFile(dataDir + name, text);
-    // The take-backs as the single desk names them beside its Bets.
-    std::string takenBack;
-    if (race) {
-        const RaceValues values = reading([&] { return rowsOfRace(race->race); });
-        for (std::size_t i = 0; i < values.bets.size() && i < values.takenBack.size(); ++i) {
-            if (!values.takenBack[i]) continue;
-            takenBack += takeBackRecord(static_cast<int>(i), values.bets[i]);
-        }
-    }
-    if (!takenBack.empty())
-        replaceFile(dataDir + TakebacksFile, takenBack);
-    else if (fileExists(dataDir + TakebacksFile))
-        deleteFileSynced(dataDir + TakebacksFile);
-    for (const char* name : {"Results", "Resultsbackup"}) {
-        if (result.result)
-            replaceFile(dataDir + name, formatRecord(resultsFields(result.result->race, result.result->input)));
-        else if (fileExists(dataDir + name))
-            deleteFileSynced(dataDir + name);
-    }
-    text.clear();
-    for (const Payment& p : payments.payments) text += paymentRecord(p);
-    for (const char* name : {"Payments", "Paymentsbackup"}) {
-        if (!text.empty())
-            replaceFile(dataDir + name, text);
-        else if (fileExists(dataDir + name))
-            deleteFileSynced(dataDir + name);
-    }
-}
-
 bool PgNightStore::serverAnswering() const
 {
     return !db_->away && db_->connected();

@@ -84,7 +84,6 @@ public:
     bool holdsSettlement() const override;
     // Each file written beside and renamed over the old one; a file with
     // nothing to hold (no result yet, nobody paid) is removed.
-    void mirrorToFolder(const std::string& dataDir) const override;
 
     // The card, the roster and the scratches as the night's rows
     // (card_posts, roster, scratches), each list with its version in the
@@ -107,7 +106,7 @@ public:
     void holdReads(bool hold) override;
 
     // The next receipt number of the night, unique across the desks (1..999999, then 1 again).
-    std::optional<int> nextReceiptNumber() override;
+    Numbered numberReceipt() override;
     std::optional<int> lastReceiptNumber() const override;
     void continueReceiptsFrom(int last) override;
     int receiptNight() override;

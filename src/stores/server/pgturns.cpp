@@ -9,11 +9,12 @@ namespace stridemark {
 
 using namespace pg;
 
-std::optional<int> PgNightStore::nextReceiptNumber()
+ReceiptKeeper::Numbered PgNightStore::numberReceipt()
 {
     // A number taken and never printed is a gap, never a receipt twice.
-    return talking("the bets are taken but not paid for yet: take the money once it answers.", "a receipt number",
-                   [&] { return toInt(db_->read("SELECT nextval('receipt_numbers')").at(0, 0)); });
+    return {talking("the bets are taken but not paid for yet: take the money once it answers.", "a receipt number",
+                   [&] { return toInt(db_->read("SELECT nextval('receipt_numbers')").at(0, 0)); }),
+            {}};
 }
 
 std::optional<int> PgNightStore::lastReceiptNumber() const
