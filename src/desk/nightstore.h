@@ -16,6 +16,7 @@
 #include "core/fileerror.h"
 #include "core/racestate.h"
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -149,6 +150,11 @@ public:
         (void)told;
         return std::nullopt;
     }
+    // What the store puts right of its own at a desk's start, before a
+    // transition cut off is finished: what the operator is to be told (the
+    // files: a record folder half made, one without its Summary, Night
+    // against its backup). Nothing on the server, whose changes are whole.
+    virtual std::vector<std::string> putRightAtStart() { return {}; }
     // Reads of one moment (a desk's start): while held, the same read of
     // the night is answered from its first answer, until this desk changes
     // anything. Nothing to hold where the reads are the desk's own files.
@@ -173,6 +179,23 @@ public:
 private:
     NightStore& store_;
 };
+
+class RaceFolder;
+
+// A night kept as files in a folder of its own (an export, a night moved
+// in, the lists a desk's folder held before it met the server, a folder set
+// aside): the files store over it. Made by the files store itself, so that
+// the operations name no store.
+class NightInFolder {
+public:
+    virtual ~NightInFolder() = default;
+    virtual NightStore& store() = 0;
+    virtual RaceFolder& folder() = 0;
+};
+// dir ends in '/'; nothing is read or written until the store is asked.
+std::unique_ptr<NightInFolder> nightInFolder(const std::string& dir);
+// The single desk's night: the files store over the desk's own data folder.
+std::unique_ptr<NightStore> nightInDataFolder(RaceFolder& folder);
 
 // Every race of one store's record kept in the other's (an export, a night
 // moved onto a server, a record set aside as files).

@@ -12,7 +12,7 @@ namespace stridemark {
 
 Race::Race(std::string defaultFolder, CurrencyFormat currency, std::unique_ptr<NightStore> store)
     : folder_(std::move(defaultFolder), std::move(currency)),
-      store_(store ? std::move(store) : std::make_unique<FileNightStore>(folder_)), ledger_(folder_, *store_),
+      store_(store ? std::move(store) : nightInDataFolder(folder_)), ledger_(folder_, *store_),
       card_(folder_, ledger_, roster_, night_), roster_(folder_, ledger_, night_),
       desk_(folder_, *store_, ledger_, card_, roster_, night_), settlement_(folder_, *store_, roster_, night_),
       night_(folder_, *store_, ledger_, card_, roster_, desk_, settlement_),
@@ -197,13 +197,13 @@ int Race::exportNight(const std::string& folder)
     if (!to.empty() && to.back() != '/') to += '/';
     createFolder(to);
     followOtherDesks();
-    FilesAt exported(to);
-    if (const std::string why = copyNight(*store_, exported.store()); !why.empty())
+    const std::unique_ptr<NightInFolder> exported = nightInFolder(to);
+    if (const std::string why = copyNight(*store_, exported->store()); !why.empty())
         throw FileError(errc::FileAlreadyExists, "The night cannot be exported into " + to + ": " + why + ".",
                         FileOp::None);
     // Init naming the folder itself, as a single desk started on it expects.
-    exported.folder().state.bannerText = folder_.state.bannerText;
-    exported.folder().writeInit();
+    exported->folder().state.bannerText = folder_.state.bannerText;
+    exported->folder().writeInit();
     return static_cast<int>(store_->readBets().records.size());
 }
 
@@ -215,10 +215,10 @@ std::string Race::moveNightFrom(const std::string& folder)
     if (nightBegun(*store_))
         return "The shared night has begun already: a night kept on files can only be moved onto a server whose "
                "night has not begun.";
-    FilesAt files(from);
-    const PaymentsRead payments = files.store().readPayments(NightStore::Copy::Main);
+    const std::unique_ptr<NightInFolder> files = nightInFolder(from);
+    const PaymentsRead payments = files->store().readPayments(NightStore::Copy::Main);
     if (payments.damagedRecord) return "The Payments file of " + from + " cannot be read whole.";
-    if (const std::string why = copyNight(files.store(), *store_); !why.empty())
+    if (const std::string why = copyNight(files->store(), *store_); !why.empty())
         return "The night of " + from + " cannot be moved: " + why;
     followOtherDesks();
     return {};

@@ -2,7 +2,6 @@
 
 #include "betledger.h"
 #include "bettingdesk.h"
-#include "stores/files/filenightstore.h"
 #include "desk/night/nightrecord.h"
 #include "racecard.h"
 #include "racefolder.h"

@@ -8,7 +8,6 @@
 #include "settlement.h"
 
 #include "core/datafiles.h"
-#include "stores/files/filenightstore.h"
 #include "core/recordform.h"
 
 #include <algorithm>
@@ -40,10 +39,10 @@ std::vector<std::string> RaceRecovery::recover()
     } catch (const FileError&) {
     }
     for (std::string& t : night_.recoverNight()) told.push_back(std::move(t));
-    if (folder_.shared && !raceBegun) {
+    if (!raceBegun) {
         try {
-            // The night's first race began just now: the server learns from
-            // its own card which posts run in it.
+            // The night's first race began just now: a store that checks
+            // every bet against the card learns which posts run in it.
             folder_.sharing([](const ListsMoved&) {});
         } catch (const FileError&) {
             // The server away: the next change of the card tells it.
@@ -76,9 +75,8 @@ void RaceRecovery::takeListsTypedHere()
     static const char* const Lists[] = {"Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Scratched"};
     if (std::none_of(std::begin(Lists), std::end(Lists), [&](const char* name) { return fileExists(folder_.file(name)); }))
         return;
-    RaceFolder here(folder_.defaultFolder, folder_.currency);
-    here.state.dataDir = folder_.state.dataDir;
-    FileNightStore typed(here);
+    const std::unique_ptr<NightInFolder> here = nightInFolder(folder_.state.dataDir);
+    NightStore& typed = here->store();
     folder_.sharing([&](const ListsMoved&) {
         // A card and roster typed in before this desk met the server are the
         // night's when the server holds none yet; the server's rows, not

@@ -3,7 +3,6 @@
 
 #include "settlement.h"
 
-#include "stores/files/filenightstore.h"
 #include "ledger.h"
 #include "desk/night/nightrecord.h"
 #include "raceroster.h"

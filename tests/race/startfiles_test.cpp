@@ -419,17 +419,20 @@ TEST_F(StartFiles, AnInitThatCannotBeWrittenInTheDefaultFolderIsTold)
 
 TEST_F(StartFiles, AFailedTransitionIsTitledByTheOperationChosen)
 {
+    const auto nothing = [](Race&) {};
     const struct {
         FileOp title;
+        std::function<void(Race&)> plan; // what the screen asks first
         std::function<void(Race&)> run;
     } operations[] = {
-        {FileOp::NextRace, [](Race& r) { r.night().commitNextRace(); }},
-        {FileOp::CallOff, [](Race& r) { r.night().commitClearAll(); }},
-        {FileOp::CloseBetting, [](Race& r) { r.night().closeBetting(); }},
+        {FileOp::NextRace, nothing, [](Race& r) { r.night().commitNextRace(); }},
+        {FileOp::CallOff, [](Race& r) { r.night().planClearAll(); }, [](Race& r) { r.night().commitClearAll(); }},
+        {FileOp::CloseBetting, nothing, [](Race& r) { r.night().closeBetting(); }},
     };
     for (const auto& op : operations) {
         fresh();
         if (op.title != FileOp::CloseBetting) reach(Stage::Official);
+        op.plan(*race);
         race->setStepHook(
             [](const std::string&) { throw FileError(errc::DiskFull, errorDescription(errc::DiskFull)); });
         try {

@@ -11,7 +11,6 @@
 #include "desk/raceroster.h"
 #include "desk/readers.h"
 #include "desk/settlement.h"
-#include "stores/files/filenightstore.h"
 
 #include "core/datafiles.h"
 #include "core/money.h"
@@ -46,18 +45,6 @@ bool NightRecord::inRecord(const RaceIdentity& race) const
 {
     const std::vector<RecordedRace> races = recordedRaces();
     return std::any_of(races.begin(), races.end(), [&](const RecordedRace& r) { return r.race == race; });
-}
-
-void NightRecord::exportRecord(const std::string& to) const
-{
-    FilesAt exported(to);
-    copyRecord(store_, exported.store());
-}
-
-void NightRecord::moveRecordFrom(const std::string& from)
-{
-    FilesAt moved(from);
-    copyRecord(moved.store(), store_);
 }
 
 std::vector<BetRecord> NightRecord::recordedBets(const RaceIdentity& race) const

@@ -127,11 +127,6 @@ public:
     bool inRecord(const RaceIdentity& race) const;
     // The bet records of a race of the record, as its store or folder keeps them.
     std::vector<BetRecord> recordedBets(const RaceIdentity& race) const;
-    // Where the store keeps the record itself: each race written into a
-    // folder of the record under to (ending in '/') as the files keep it, and
-    // the races of a record on files (from, ending in '/') kept whole.
-    void exportRecord(const std::string& to) const;
-    void moveRecordFrom(const std::string& from);
     // The night report: every race with its winners still owed, and the
     // night's totals, in print zones.
     Document nightReport() const;
@@ -150,12 +145,6 @@ private:
     std::string cutOffPartWay(const Transition& t) const;
     void runSteps(const Transition& t);
     void runInitialize(const Transition& t);
-    // At start: Night against Nightbackup (missing, edited by hand, of
-    // another night, or one of their writes cut off), the one the night's
-    // files stand behind written back and the operator told.
-    void checkNightAgainstBackup(std::vector<std::string>& told);
-    // A race folder of the record without its Summary is told by name.
-    void reportRecordWithoutSummary(std::vector<std::string>& told) const;
     // Before Initialize Files empties anything: what it clears is copied
     // into a "Kept ..." folder in the data folder, made whole beside and
     // renamed; its name, or empty when there was nothing to keep.

@@ -17,7 +17,6 @@
 #include "core/money.h"
 #include "printing/printzones.h"
 #include "printing/refundlist.h"
-#include "stores/files/filenightstore.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -160,29 +159,29 @@ Committed NightRecord::commitClearAll()
     // A race called off is kept in the night's record as refunded before
     // its bets go, and the next race begins.
     if (const std::string refused = refusal(Act::ClearAll); !refused.empty()) throw FileError(0, refused);
-    // On a shared night the checks and the call-off are one transaction,
-    // holding the race's row that every bet and payment takes first: no bet
-    // slips in after the refund list was checked, and no winner is paid at
-    // another desk while the race is called off.
+    // The checks and the call-off are one change (on a shared night one
+    // transaction, holding the race's row that every bet and payment takes
+    // first): no bet slips in after the refund list was checked, and no
+    // winner is paid at another desk while the race is called off.
     folder_.sharing([&](const ListsMoved&) {
         const RaceIdentity from = inProgress().race;
-        if (folder_.shared) {
-            if (!settlement_.paymentsOfRace(from).empty())
-                throw RaceOvertaken("A winner of race " + std::to_string(from.number) +
-                                    " has just been paid at another desk: the race can no longer be called off and "
-                                    "its bets refunded. Nothing was refunded.");
-            // The refund list shown must be every bet refunded: another desk
-            // may have sold since it was made.
-            if (!(clearAllPlanned_.race == from) || store_.readBetsOf(from).records.size() != clearAllPlanned_.records)
-                throw RaceOvertaken("Bets of race " + std::to_string(from.number) +
-                                    " were placed or refunded at another desk since the refund list was made: "
-                                    "nothing was refunded. Close the betting at every desk, then Clear/Refund All "
-                                    "Bets again.");
-        }
+        if (!settlement_.paymentsOfRace(from).empty())
+            throw RaceOvertaken("A winner of race " + std::to_string(from.number) +
+                                " has just been paid at another desk: the race can no longer be called off and "
+                                "its bets refunded. Nothing was refunded.");
+        // The refund list shown must be every bet refunded: another desk
+        // may have sold since it was made.
+        if (!(clearAllPlanned_.race == from) || store_.readBetsOf(from).records.size() != clearAllPlanned_.records)
+            throw RaceOvertaken("Bets of race " + std::to_string(from.number) +
+                                " were placed or refunded at another desk since the refund list was made: "
+                                "nothing was refunded. Close the betting at every desk, then Clear/Refund All "
+                                "Bets again.");
         // The refund list goes into the refund's intent first: a call-off cut
         // off before the list came out prints it when it is finished.
         if (clearAllPlanned_.race == from && !clearAllPlanned_.document.empty())
-            ledger_.beginRefund({RefundIntent::Kind::ClearAll, from, 0, 0, {}, {}, clearAllPlanned_.document});
+            during(FileOp::CallOff, [&] {
+                ledger_.beginRefund({RefundIntent::Kind::ClearAll, from, 0, 0, {}, {}, clearAllPlanned_.document});
+            });
         beginTransition(Transition::between(Transition::Kind::CallOff, from, {from.number + 1, newRaceStamp()}));
     });
     return {};
@@ -234,10 +233,7 @@ std::string NightRecord::keepBeforeClearing(const FilesToClear& clear)
             if (fileExists(folder_.file(name))) copyFile(folder_.file(name), building + "/" + name);
         if (folder_.shared) {
             // The server's card, roster and scratches, as the files keep them.
-            RaceFolder keptFolder(building + "/", folder_.currency);
-            keptFolder.state.dataDir = building + "/";
-            FileNightStore keptLists(keptFolder);
-            copyLists(store_, keptLists);
+            copyLists(store_, nightInFolder(building + "/")->store());
         }
         renameFile(building, kept);
     } catch (const FileError&) {

@@ -26,6 +26,16 @@ const char* copyName(const char* main, NightStore::Copy copy, const char* backup
 
 } // namespace
 
+std::unique_ptr<NightInFolder> nightInFolder(const std::string& dir)
+{
+    return std::make_unique<FilesAt>(dir);
+}
+
+std::unique_ptr<NightStore> nightInDataFolder(RaceFolder& folder)
+{
+    return std::make_unique<FileNightStore>(folder);
+}
+
 void appendPaymentTo(const std::string& path, const Payment& payment)
 {
     cutTornTail(path);

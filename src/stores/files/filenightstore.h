@@ -80,7 +80,17 @@ public:
     void keepScratch(const ScratchLine& line) override;
     void changeLists(const std::function<void(const ListsMoved&)>& change) override;
 
+    // Record folders half made removed, a record folder without its Summary
+    // told, Night checked against Nightbackup.
+    std::vector<std::string> putRightAtStart() override;
+
 private:
+    // At start: Night against Nightbackup (missing, edited by hand, of
+    // another night, or one of their writes cut off), the one the night's
+    // files stand behind written back and the operator told.
+    void checkNightAgainstBackup(std::vector<std::string>& told);
+    // A race folder of the record without its Summary is told by name.
+    void reportRecordWithoutSummary(std::vector<std::string>& told) const;
     // The number of the last receipt printed tonight (0 before the first);
     // a Receipts file that cannot say it is kept aside and told.
     int countedReceipts();
@@ -101,14 +111,14 @@ private:
 
 // The files store of a folder other than the desk's (an export, a night
 // moved in, a kept folder).
-class FilesAt {
+class FilesAt : public NightInFolder {
 public:
     explicit FilesAt(const std::string& dir) : folder_(dir, [](double v) { return std::to_string(v); })
     {
         folder_.state.dataDir = dir;
     }
-    FileNightStore& store() { return store_; }
-    RaceFolder& folder() { return folder_; }
+    FileNightStore& store() override { return store_; }
+    RaceFolder& folder() override { return folder_; }
 
 private:
     RaceFolder folder_;

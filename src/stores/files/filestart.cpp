@@ -1,0 +1,114 @@
+// What the files put right of their own at a desk's start: a record folder
+// half made, a record folder without its Summary, Night against its backup.
+
+#include "stores/files/filenightstore.h"
+
+#include "desk/night/nightfiles.h"
+#include "desk/nightfile.h"
+
+#include "core/datafiles.h"
+
+#include <filesystem>
+
+namespace stridemark {
+
+using namespace nightfiles;
+
+std::vector<std::string> FileNightStore::putRightAtStart()
+{
+    std::vector<std::string> told;
+    removeBuildingFolders(folder_.state.dataDir);
+    reportRecordWithoutSummary(told);
+    checkNightAgainstBackup(told);
+    return told;
+}
+
+namespace {
+
+std::string phaseSaid(const RaceInProgress& night)
+{
+    return "race " + std::to_string(night.race.number) + ", " +
+           (night.phase == Phase::Betting  ? "betting open"
+            : night.phase == Phase::Closed ? "betting closed (the off)"
+                                           : "result official");
+}
+
+} // namespace
+
+void FileNightStore::checkNightAgainstBackup(std::vector<std::string>& told)
+{
+    // An older folder has no backup.
+    std::optional<RaceInProgress> backup;
+    try {
+        backup = readNightFile(folder_.file(NightBackupFile));
+    } catch (const FileError&) {
+        return;
+    }
+    if (!backup) return;
+    std::optional<RaceInProgress> night;
+    bool unreadable = false;
+    try {
+        night = readNightFile(folder_.file(NightFile));
+    } catch (const FileError&) {
+        unreadable = true;
+    }
+    if (night && *night == *backup) return;
+    // An empty Night is a first write cut off: the backup holds the race.
+    const bool empty =
+        !night && !unreadable && fileExists(folder_.file(NightFile)) && readWholeFile(folder_.file(NightFile)).empty();
+    RaceInProgress trusted = *backup;
+    std::string why;
+    if (!night) {
+        why = unreadable ? "could not be read" : "was missing";
+    } else if (night->race == backup->race) {
+        // One of the two writes of a change of phase was cut off, or Night
+        // was edited: the later phase stands (a mistaken off is reopened
+        // again from the menu; an off is never forgotten).
+        trusted = night->phase > backup->phase ? *night : *backup;
+        why = "said " + phaseSaid(*night) + " where its backup said " + phaseSaid(*backup);
+    } else if (!recordFolderOf(backup->race).empty() && recordFolderOf(night->race).empty()) {
+        // Next Race wrote Night, and the program stopped before its backup.
+        trusted = *night;
+        why = "was ahead of its backup";
+    } else {
+        // A Night of another night or folder, or of a race already past.
+        why = "named another race than its backup (" + phaseSaid(*night) +
+              (recordFolderOf(night->race).empty() ? ", a race of another night or folder"
+                                                   : ", a race already in the night's record") +
+              ")";
+    }
+    std::string kept;
+    try {
+        if ((night && !(trusted == *night)) || unreadable) kept = folder_.keepAside(NightFile);
+        during(FileOp::None, [&] { writeRaceInProgress(trusted, std::nullopt); });
+    } catch (const FileError& e) {
+        // A read-only folder: nothing can be written, money included; the
+        // start goes on and says what the Night file should hold.
+        told.push_back("The Night file does not agree with its backup (it " + why + "), and it cannot be put right (" +
+                       std::to_string(e.code) + " " + e.description + "). The race in progress should be " +
+                       phaseSaid(trusted) + ": ask for help before any more money moves.");
+        return;
+    }
+    if (empty) return;
+    if (night && trusted == *night && why == "was ahead of its backup") return; // nothing the operator need know
+    told.push_back("The Night file, which says which race is in progress and whether its betting is open, " + why +
+                   ". The race in progress is " + phaseSaid(trusted) + ", as the night's own files say" +
+                   (kept.empty() ? "" : "; the file found is kept as " + kept + " in the data folder") +
+                   ". Check it on the main menu before any more money moves.");
+}
+
+void FileNightStore::reportRecordWithoutSummary(std::vector<std::string>& told) const
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.state.dataDir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_directory() || name.rfind("Race ", 0) != 0 || name.ends_with(".new")) continue;
+        if (fileExists(entry.path().string() + "/" + SummaryFile)) continue;
+        told.push_back("The folder " + name + " of the night's record has no " + SummaryFile +
+                       " file, so that race is left out of the night report and its late winners cannot be "
+                       "paid from it. Its other files are still there: ask for help before the night report is "
+                       "taken as the night's money.");
+    }
+}
+
+} // namespace stridemark
