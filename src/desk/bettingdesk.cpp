@@ -22,7 +22,6 @@ namespace stridemark {
 namespace {
 
 const std::string Separator = "----------NEW BETS--------------";
-const char* const TurnFile = "Turn";
 
 std::string trimmedName(const std::string& name)
 {
@@ -137,8 +136,8 @@ PlacedBet BettingDesk::placeBet(int post, int position, double amount)
         }
         during(FileOp::BetsAppend, [&] {
             const bool first = !turn_.unpaid();
-            if (first) beginTurnFile();
             const TurnStart turn{turn_.bettor, turn_.name};
+            if (first) store_.beginTurn(turn, folder_.state.betCount - 1);
             store_.appendBets(folder_.ledgerRace, bets, first ? &turn : nullptr);
         });
     } catch (const RaceOvertaken& e) {
@@ -228,9 +227,9 @@ ClearedBet BettingDesk::clearPriorBet(int line)
         cleared.takenBack = true;
         if (!turn_.unpaid()) {
             try {
-                endTurnFile();
+                store_.endTurn(turn_.bettor);
             } catch (const FileError&) {
-                // The Turn file left behind offers nothing: its bets are taken back.
+                // A turn left noted offers nothing: its bets are taken back.
             }
         }
     } else {
@@ -304,128 +303,40 @@ TurnPayment BettingDesk::payTurn()
     const int bettor = turn_.bettor;
     turn_ = BettingTurn{};
     try {
-        endTurnFile();
-    } catch (const FileError&) {
-        // The money is collected all the same; a turn file left behind only
-        // makes the next start ask whether this turn was paid.
-    }
-    try {
         store_.endTurn(bettor);
     } catch (const FileError&) {
-        // The same on a shared night: the next desk to serve the bettor offers it.
+        // The money is collected all the same; a turn left noted only makes
+        // the next start (or the next desk to serve the bettor) ask whether
+        // this turn was paid.
     }
     store_.releaseTurn(bettor);
     return payment;
 }
 
-// The turn file stays in the folder: empty between turns, so that starting
-// and ending a turn is one small write and one sync each. A turn file cut
-// short was being written before the turn's first bet, so it holds no turn.
-void BettingDesk::beginTurnFile()
-{
-    const std::string record = formatRecord({Field::numberField(turn_.bettor), Field::textField(turn_.name),
-                                             Field::numberField(folder_.state.betCount - 1)});
-    during(FileOp::BetsAppend, [&] { folder_.files.writeSmallFile(folder_.file(TurnFile), record); });
-}
-
-void BettingDesk::endTurnFile()
-{
-    // Titled by the operation that ends the turn (a payment, Next Race, ...).
-    if (!fileExists(folder_.file(TurnFile)) || readWholeFile(folder_.file(TurnFile)).empty()) return;
-    folder_.files.writeSmallFile(folder_.file(TurnFile), "");
-}
-
 std::optional<UnpaidTurn> BettingDesk::unpaidTurn()
 {
-    if (!fileExists(folder_.file(TurnFile))) return std::nullopt;
-    if (readWholeFile(folder_.file(TurnFile)).empty()) return std::nullopt;
-    UnpaidTurn turn;
-    double start = 0;
-    const std::string text = readWholeFile(folder_.file(TurnFile));
-    try {
-        RecordReader reader(text);
-        turn.bettor = reader.readWhole();
-        turn.name = reader.readText();
-        start = reader.readNumber();
-        if (!reader.atEnd()) throwFileError(errc::TypeMismatch);
-    } catch (const FileError& e) {
-        // A turn file cut short (no line end yet) was being written before
-        // the turn's first bet: no bet of that turn reached the files.
-        if (text.find('\n') == std::string::npos) {
-            during(FileOp::BetsAppend, [&] { endTurnFile(); });
-            return std::nullopt;
-        }
-        keepTurnAside(std::to_string(e.code) + " " + e.description);
-        return std::nullopt;
-    }
-    if (folder_.shared) {
-        // On a shared night the server keeps the turn, and other desks'
-        // bets come between this desk's: the file cannot count them. The
-        // turn is offered at whichever desk picks the bettor next.
-        folder_.notices.push_back(turn.name + "'s new bets were not paid for when this desk stopped. Pick " +
-                                  turn.name + " at Place a Bet, at this desk or another, to collect them.");
-        during(FileOp::BetsAppend, [&] { endTurnFile(); });
-        return std::nullopt;
-    }
+    if (!store_.turnLeftNoted()) return std::nullopt;
     ledger_.mendBetFiles();
-    const FileRead<BetRecord> ledger = store_.readBets();
-    // The turn's first bet is the record right after the count, and every bet
-    // after it is that bettor's (each new turn writes the file again): a
-    // count that does not say so would offer bets long paid for as unpaid.
-    const auto records = static_cast<double>(ledger.records.size());
-    const bool countFits = start >= 0 && start <= records && start == std::floor(start);
-    const auto firstRecord = countFits ? static_cast<std::size_t>(start) : 0;
-    const auto othersAfter = [&] {
-        for (std::size_t i = firstRecord; i < ledger.records.size(); ++i)
-            if (ledger.records[i].amount > 0 && ledger.records[i].bettor != turn.bettor) return true;
-        return false;
-    };
-    if (!countFits || turn.bettor < 1 ||
-        (firstRecord < ledger.records.size() &&
-         (ledger.records[firstRecord].bettor != turn.bettor || ledger.records[firstRecord].amount <= 0)) ||
-        othersAfter()) {
-        keepTurnAside("it does not match the bets on file");
-        return std::nullopt;
-    }
+    const std::optional<LeftTurn> left = store_.turnLeftUnpaid();
+    if (!left) return std::nullopt;
     try {
         card_.load(FileOp::HorsesRead); // the horses' names for the bet lines
     } catch (const FileError&) {
         // The lines show what the card could give; the bets are what counts.
     }
-    turn.bets = turnBetsLeft({ledger.records.begin() + static_cast<std::ptrdiff_t>(firstRecord), ledger.records.end()},
-                             turn.bettor);
+    UnpaidTurn turn{left->bettor, left->name, left->bets, 0, {}};
     for (const BetRecord& bet : turn.bets) {
         turn.total += bet.amount;
         const bool onCard = bet.post >= 1 && bet.post <= PostCount;
         const HorseRow horse = onCard ? folder_.state.horseTable(bet.post) : HorseRow{};
         turn.lines.push_back(betListLine(horse.saddle, horse.name, bet.amount, positionWord(bet.code)));
     }
-    if (turn.bets.empty()) {
-        during(FileOp::BetsAppend, [&] { endTurnFile(); });
-        return std::nullopt;
-    }
     return turn;
-}
-
-void BettingDesk::keepTurnAside(const std::string& problem)
-{
-    std::string kept;
-    try {
-        kept = "It is kept as " + folder_.keepAside(TurnFile) + " in the data folder; no";
-    } catch (const FileError&) {
-        kept = "No";
-    }
-    folder_.notices.push_back(
-        "The Turn file, which names a bettor whose new bets were not yet paid for when the program stopped, cannot "
-        "be trusted (" +
-        problem + "). " + kept +
-        " unpaid turn is offered from it. If a bettor left without paying, pick that bettor at Place a Bet and "
-        "clear the bets not paid for.");
 }
 
 void BettingDesk::endUnpaidTurn()
 {
-    during(FileOp::BetsAppend, [&] { endTurnFile(); });
+    during(FileOp::BetsAppend, [&] { store_.endTurnLeft(); });
 }
 
 void BettingDesk::clearUnpaidTurn()
@@ -437,7 +348,7 @@ void BettingDesk::clearUnpaidTurn()
     for (const BetRecord& bet : turn->bets) minus.push_back({bet.bettor, bet.post, bet.code, -bet.amount});
     // Never paid for: taken back, not refunded.
     ledger_.appendMinusBets(minus, true);
-    during(FileOp::BetsAppend, [&] { endTurnFile(); });
+    during(FileOp::BetsAppend, [&] { store_.endTurnLeft(); });
     folder_.notify(&RaceListener::moneyChanged);
 }
 
@@ -445,7 +356,7 @@ bool BettingDesk::turnUnpaid() const
 {
     if (turn_.unpaid()) return true;
     try {
-        return fileExists(folder_.file("Turn")) && !readWholeFile(folder_.file("Turn")).empty();
+        return store_.turnLeftNoted();
     } catch (const FileError&) {
         return true;
     }

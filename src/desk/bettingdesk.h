@@ -93,20 +93,16 @@ public:
     ClearedBet clearPriorBet(int line);
     TurnPayment payTurn();
 
-    // The turn whose money was not collected when the program stopped, from
-    // the turn file; nothing when every turn was paid.
+    // The turn whose money was not collected when the program stopped, as
+    // the store notes it; nothing when every turn was paid.
     std::optional<UnpaidTurn> unpaidTurn();
     // The money was collected: the turn ends as paid.
     void endUnpaidTurn();
     // The turn's bets are cleared with minus bets, and the turn ends.
     void clearUnpaidTurn();
-    // A bettor's bets are on file but not paid for (this run's turn, or one
-    // left in the Turn file).
+    // A bettor's bets are kept but not paid for (this run's turn, or one
+    // left noted when the program stopped).
     bool turnUnpaid() const;
-    // The turn file: the bettor and the number of bet records before the
-    // turn's first bet, synced before that bet is written; emptied once the
-    // turn is paid or its bets cleared.
-    void endTurnFile();
 
     // The last receipt this desk printed when it could not be kept (no
     // serial), for a reprint; none once a later receipt was kept.
@@ -115,8 +111,6 @@ public:
 private:
     // Said when the bettor's turn went to another desk while this desk's server was away.
     std::string turnGone() const;
-    void beginTurnFile();
-    void keepTurnAside(const std::string& problem);
 
     RaceFolder& folder_;
     NightStore& store_;

@@ -206,7 +206,7 @@ std::optional<LostBets> RaceRecovery::lostBets() const
 void RaceRecovery::recoverLostBets(bool restoreFromBackup)
 {
     ledger_.recoverLostBets(restoreFromBackup);
-    if (!restoreFromBackup) during(FileOp::BetsOpen, [&] { desk_.endTurnFile(); });
+    if (!restoreFromBackup) during(FileOp::BetsOpen, [&] { store_.endTurnLeft(); });
 }
 
 } // namespace stridemark

@@ -32,6 +32,19 @@ class FilesScanning : public racetest::Scanning {};
 
 // A refund torn part-way (its first minus bet on file, the rest cut off) is
 // finished whole at the next start: every bet on the post refunded once.
+// The single desk notes a turn in its Turn file: started again, the off
+// waits for the turn left unpaid, though no bettor is on the screen to name.
+TEST_F(FilesNight, TheOffWaitsForATurnLeftUnpaidAtTheLastStop)
+{
+    race->openForBetting();
+    race->desk().startTurn("JONES-MARY");
+    ASSERT_EQ(race->desk().placeBet(4, Win, 5).outcome, PlacedBet::Outcome::Placed);
+    restart();
+    EXPECT_NE(race->night().closeBetting().find("A bettor's bets are not paid for yet"), std::string::npos);
+    race->desk().endUnpaidTurn();
+    EXPECT_EQ(race->night().closeBetting(), "");
+}
+
 TEST_F(FilesNight, ARefundTornPartWayIsFinishedWhole)
 {
     reach(Stage::Betting);

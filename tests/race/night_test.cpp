@@ -658,9 +658,6 @@ TEST_F(Night, TheOffWithATurnUnpaidNamesTheBettorAndTheKey)
     ASSERT_EQ(race->desk().placeBet(4, Win, 5).outcome, PlacedBet::Outcome::Placed);
     const std::string refused = race->night().closeBetting();
     EXPECT_NE(refused.find("JONES-MARY's new bets are not paid for yet: press F9"), std::string::npos) << refused;
-    // Started again, the turn is a stopped desk's: no bettor on the screen to name.
-    restart();
-    EXPECT_NE(race->night().closeBetting().find("A bettor's bets are not paid for yet"), std::string::npos);
 }
 
 // ---- The book, from the files, after a restart ----

@@ -804,6 +804,27 @@ TEST_F(InterleavedDesks, APaymentThatIsNotTheWinnersShareIsRefusedByTheServer)
 // Race, the night report and a restart write none of it there. The
 // screens' working copies of the card and the roster are in a folder of
 // the program's own, readable by this user alone and gone when it ends.
+// A desk stopped mid-turn leaves the turn on the server, not in its folder:
+// its next start (or any desk's) says whom to pick, and the bets are
+// collected wherever the bettor is picked, once.
+TEST_F(InterleavedDesks, ATurnLeftUnpaidByAStoppedDeskIsToldAndCollectedElsewhere)
+{
+    Desk a;
+    Desk b;
+    ASSERT_EQ(a.race->desk().startTurn("JONES-MARY"), "");
+    ASSERT_EQ(a.race->desk().placeBet(4, Win, 5).outcome, PlacedBet::Outcome::Placed);
+    a.race.reset(); // stopped before the money was collected
+    EXPECT_FALSE(a.folder.exists("Turn"));
+    b.start();
+    ASSERT_EQ(b.told.size(), 1u);
+    EXPECT_NE(b.told[0].find("Pick JONES-MARY at Place a Bet"), std::string::npos) << b.told[0];
+    ASSERT_EQ(b.race->desk().startTurn("JONES-MARY"), "");
+    EXPECT_EQ(b.race->desk().turn().newTotal, 5);
+    EXPECT_EQ(b.race->desk().payTurn().collect, 5);
+    a.start();
+    EXPECT_EQ(a.told, std::vector<std::string>{});
+}
+
 TEST_F(InterleavedDesks, ADesksFolderHoldsNoneOfTheNight)
 {
     Desk a, b;

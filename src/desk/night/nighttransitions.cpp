@@ -99,7 +99,7 @@ void NightRecord::runSteps(const Transition& t)
         else
             ledger_.emptyBetFiles();
         folder_.passStep("turn");
-        desk_.endTurnFile();
+        store_.endTurnLeft();
         store_.removeSettlement();
         break;
     }
@@ -316,7 +316,7 @@ void NightRecord::runInitialize(const Transition& t)
         empty(BackupChannel, "Betsbackup");
         if (fileExists(folder_.file(TakebacksFile))) deleteFile(folder_.file(TakebacksFile));
         folder_.files.openAppend(BackupChannel, folder_.file("Betsbackup"));
-        desk_.endTurnFile();
+        store_.endTurnLeft();
         ledger_.clearInMemory();
     }
     if (t.clearBets || t.clearNight) store_.removeSettlement();

@@ -80,11 +80,22 @@ public:
     void keepScratch(const ScratchLine& line) override;
     void changeLists(const std::function<void(const ListsMoved&)>& change) override;
 
+    // The Turn file: the bettor and the number of bet records before the
+    // turn's first bet, synced before that bet is written; emptied once the
+    // turn is paid or its bets cleared. One that cannot be trusted (cut off
+    // mid-record, or not matching the bets) is set aside and told.
+    void beginTurn(const TurnStart& turn, int recordsBefore) override;
+    void endTurn(int bettor) override;
+    void endTurnLeft() override;
+    std::optional<LeftTurn> turnLeftUnpaid() override;
+    bool turnLeftNoted() const override;
+
     // Record folders half made removed, a record folder without its Summary
     // told, Night checked against Nightbackup.
     std::vector<std::string> putRightAtStart() override;
 
 private:
+    void keepTurnAside(const std::string& problem);
     // At start: Night against Nightbackup (missing, edited by hand, of
     // another night, or one of their writes cut off), the one the night's
     // files stand behind written back and the operator told.

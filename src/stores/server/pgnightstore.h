@@ -107,6 +107,8 @@ public:
 
     // The next receipt number of the night, unique across the desks (1..999999, then 1 again).
     Numbered numberReceipt() override;
+    // The turns of the race in progress that no desk holds, told.
+    std::vector<std::string> putRightAtStart() override;
     std::optional<int> lastReceiptNumber() const override;
     void continueReceiptsFrom(int last) override;
     int receiptNight() override;

@@ -168,6 +168,27 @@ std::vector<BetRecord> PgNightStore::unpaidTurnBets(int bettor)
     });
 }
 
+std::vector<std::string> PgNightStore::putRightAtStart()
+{
+    // The turns of the race in progress that no desk holds: a desk stopped
+    // before their money was collected. Whichever desk picks the bettor
+    // next offers the bets; the operator is told whom to pick.
+    const Connection::Result r = reading([&] {
+        return db_->read(
+            "SELECT t.name FROM turns t JOIN race_in_progress r ON r.id = 1 AND t.race_stamp = r.stamp "
+            "WHERE NOT EXISTS (SELECT 1 FROM pg_locks l WHERE l.locktype = 'advisory' AND l.granted "
+            "AND l.classid = $1::integer::oid AND l.objid = t.bettor::oid AND l.objsubid = 2) ORDER BY t.bettor",
+            {number(TurnLocks)});
+    });
+    std::vector<std::string> told;
+    for (int i = 0; i < r.rows(); ++i) {
+        const std::string name = r.at(i, 0);
+        told.push_back(name + "'s new bets were not paid for when a desk stopped. Pick " + name +
+                       " at Place a Bet, at this desk or another, to collect them.");
+    }
+    return told;
+}
+
 void PgNightStore::releaseTurn(int bettor)
 {
     if (!db_->turnsHeld.erase(bettor)) return;
