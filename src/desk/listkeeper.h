@@ -66,6 +66,9 @@ public:
     // screens then show what they no longer hold). A change inside another
     // is part of that one.
     virtual void changeLists(const std::function<void(const ListsMoved& moved)>& change) = 0;
+    // Whether a change that fails part-way leaves nothing of it (one
+    // transaction), or keeps what it wrote before the failure (the files).
+    virtual bool changesAllOrNothing() const { return false; }
     // The lists other desks changed since this desk last read them.
     virtual ListsMoved takeListChanges() { return {}; }
 };

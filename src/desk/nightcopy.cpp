@@ -59,6 +59,20 @@ void NightStore::keepMovedRaceInProgress(const RaceInProgress& race, const RaceV
     if (race.phase != kept.phase) writeRaceInProgress(race, kept);
 }
 
+bool NightStore::holdsAnyOf(const NightToKeep& what)
+{
+    // The store's own reads; the receipts stay with a night kept elsewhere.
+    return (what.card && !readCard(FileOp::CardRead).records.empty()) ||
+           (what.roster && !readRoster(FileOp::RosterRead, false).records.empty()) ||
+           (what.money && (!readBets().records.empty() || holdsSettlement()));
+}
+
+void NightStore::keepAsFiles(const std::string& folder)
+{
+    // The card, the roster and the scratches, as the files keep them.
+    copyLists(*this, nightInFolder(folder)->store());
+}
+
 bool nightBegun(const NightStore& store)
 {
     // A desk that connects begins race 1 at once: the night has begun once

@@ -150,6 +150,16 @@ public:
         (void)told;
         return std::nullopt;
     }
+    // Before Initialize Files clears it: whether the store holds any of the
+    // card, the roster, the race's money or the night's receipts (nothing
+    // to keep: no folder is made) ...
+    struct NightToKeep {
+        bool card = false, roster = false, money = false, receipts = false;
+    };
+    virtual bool holdsAnyOf(const NightToKeep& what);
+    // ... and all of them kept as files in folder (ending in '/', made
+    // beside and renamed by the caller once whole).
+    virtual void keepAsFiles(const std::string& folder);
     // What the store puts right of its own at a desk's start, before a
     // transition cut off is finished: what the operator is to be told (the
     // files: a record folder half made, one without its Summary, Night

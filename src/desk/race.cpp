@@ -20,7 +20,6 @@ Race::Race(std::string defaultFolder, CurrencyFormat currency, std::unique_ptr<N
       receipts_(folder_, *store_, settlement_, night_)
 {
     folder_.lists = store_.get();
-    folder_.shared = store_->presence() != nullptr;
 }
 
 bool Race::readInit()
@@ -163,7 +162,7 @@ void Race::openForBetting()
 
 void Race::followOtherDesks(const std::set<std::string>& changed)
 {
-    if (!folder_.shared) return;
+    if (!shared()) return;
     const auto any = [&](std::initializer_list<const char*> tables) {
         if (changed.empty()) return true;
         for (const char* table : tables)
@@ -209,7 +208,7 @@ int Race::exportNight(const std::string& folder)
 
 std::string Race::moveNightFrom(const std::string& folder)
 {
-    if (!folder_.shared) return "This desk is not on a shared night.";
+    if (!shared()) return "This desk is not on a shared night.";
     std::string from = folder;
     if (!from.empty() && from.back() != '/') from += '/';
     if (nightBegun(*store_))

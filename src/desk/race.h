@@ -99,8 +99,9 @@ public:
     // when empty. A server that cannot be reached is told by the next
     // action, not here.
     void followOtherDesks(const std::set<std::string>& changed = {});
-    // Whether the race's money is shared with other desks.
-    bool shared() const { return folder_.shared; }
+    // Whether the race's money is shared with other desks: the desk is
+    // present on the hall's server.
+    bool shared() const { return store_->presence() != nullptr; }
     // The shared night written into folder in the form of the files (Init,
     // Night, the card, the roster, the bets, the result, the payments, each
     // with its backup, the receipts' count and the night's record), so that a

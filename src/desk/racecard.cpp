@@ -217,7 +217,9 @@ Committed RaceCard::commitScratch(const RefundPlan& plan)
             if (!done.failure) writeScratch(plan, scratched, done);
         });
     } catch (const FileError& e) {
-        if (!refunded || plan.minusBets.empty() || folder_.shared) throw;
+        // The refunds stand where what was kept before the failure stays:
+        // their list still goes out, with the failure told.
+        if (!refunded || plan.minusBets.empty() || folder_.lists->changesAllOrNothing()) throw;
         done.failure = e;
     }
     folder_.notify(&RaceListener::cardChanged);

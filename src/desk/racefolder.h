@@ -62,8 +62,6 @@ public:
 
     // Where the card, the roster and the scratches are kept (the store's).
     ListKeeper* lists = nullptr;
-    // Several desks share the night (the hall's server keeps it).
-    bool shared = false;
     // A change of the lists with whatever else the change keeps: on a
     // shared night one transaction under the lock of the desks' changes,
     // told which lists another desk changed since this desk read them; on

@@ -6,6 +6,7 @@
 #include "raceroster.h"
 #include "desk/night/nightrecord.h"
 #include "settlement.h"
+#include "deskfolder.h"
 
 #include "core/datafiles.h"
 #include "core/recordform.h"
@@ -22,17 +23,7 @@ std::vector<std::string> RaceRecovery::recover()
     // it unless it changes it itself.
     const ReadsHeld held(store_);
     std::vector<std::string> told;
-    if (folder_.shared) {
-        // A folder of another night is moved aside before anything of the
-        // server's night is brought into it; then the card, the roster and
-        // the night's record as the other desks left them.
-        night_.keepFolderOfAnotherNight(told);
-        try {
-            takeListsTypedHere();
-        } catch (const FileError&) {
-            // The server away: told by the first action that needs it.
-        }
-    }
+    takeDeskFolderIn(store_, folder_, told);
     bool raceBegun = false;
     try {
         raceBegun = store_.readRaceInProgress().has_value();
@@ -68,29 +59,6 @@ std::vector<std::string> RaceRecovery::recover()
                        "Bets; check the bettors' lists before any more refunds.");
     }
     return told;
-}
-
-void RaceRecovery::takeListsTypedHere()
-{
-    static const char* const Lists[] = {"Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Scratched"};
-    if (std::none_of(std::begin(Lists), std::end(Lists), [&](const char* name) { return fileExists(folder_.file(name)); }))
-        return;
-    const std::unique_ptr<NightInFolder> here = nightInFolder(folder_.state.dataDir);
-    NightStore& typed = here->store();
-    folder_.sharing([&](const ListsMoved&) {
-        // A card and roster typed in before this desk met the server are the
-        // night's when the server holds none yet; the server's rows, not
-        // this folder, are what every desk's payoffs are checked by.
-        if (const FileRead<HorseRow> card = typed.readCard(FileOp::HorsesRead);
-            card.whole() && folder_.lists->readCard(FileOp::HorsesRead).missing)
-            folder_.lists->keepCard(card.records, ListKeeper::CardForm::AsIs);
-        if (const FileRead<BettorRow> roster = typed.readRoster(FileOp::BettorsRead, false);
-            roster.whole() && folder_.lists->readRoster(FileOp::BettorsRead, false).missing)
-            folder_.lists->keepRoster(roster.records, ListKeeper::Copy::Main);
-    });
-    // The desk's folder holds none of the night.
-    for (const char* name : Lists)
-        if (fileExists(folder_.file(name))) deleteFileSynced(folder_.file(name));
 }
 
 std::vector<std::string> RaceRecovery::finishRefund()

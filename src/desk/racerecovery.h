@@ -53,10 +53,6 @@ public:
     void refundListSent(bool refundWhole = true);
 
 private:
-    // On a shared night: a card and roster typed in this desk's folder
-    // before it met the server become the night's when the server holds
-    // none yet, and leave the folder either way.
-    void takeListsTypedHere();
 
     RaceFolder& folder_;
     NightStore& store_;

@@ -110,9 +110,6 @@ public:
     // and a result kept but not yet official is made official. What was
     // finished is told to the operator.
     std::vector<std::string> recoverNight();
-    // On a shared night, a folder that holds another night's files (or
-    // files from before it met this server) has them moved aside and told.
-    void keepFolderOfAnotherNight(std::vector<std::string>& told);
     // A transition that was cut off is finished; the text tells the
     // operator what was done, empty when none was waiting.
     std::string finishInterrupted();

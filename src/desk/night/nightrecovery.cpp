@@ -26,42 +26,6 @@ namespace stridemark {
 
 using namespace nightfiles;
 
-void NightRecord::keepFolderOfAnotherNight(std::vector<std::string>& told)
-{
-    const std::string identity = store_.nightIdentity();
-    if (identity.empty()) return;
-    const std::string mark = folder_.file(NightIdentityFile);
-    const bool marked = fileExists(mark);
-    if (marked && readWholeFile(mark) == identity) return;
-    // A folder of another night (or of a night from before desks marked
-    // their folders) has all it holds of that night moved aside whole, so
-    // that nothing of it reaches this night. A folder that never held a
-    // night's money (a new desk's, with a card typed in) is simply taken on.
-    std::vector<std::filesystem::path> night;
-    bool money = marked;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_.state.dataDir, ec)) {
-        const std::string name = entry.path().filename().string();
-        const bool deskOwn = name == "Init" || name == "Stridemark.lock" || name == "Board" || name.ends_with(".pdf") ||
-                             name.rfind("Kept ", 0) == 0;
-        if (deskOwn) continue;
-        night.push_back(entry.path());
-        const bool card = name.rfind("Horses", 0) == 0 || name.rfind("Bettors", 0) == 0 || name == "Scratched";
-        if (!card && !((name == "Bets" || name == "Betsbackup") && !fileHoldsRecords(entry.path().string())))
-            money = true;
-    }
-    if (money && !night.empty()) {
-        const std::string kept = freeFolderName(folder_.state.dataDir + "Kept from another night");
-        createDirectory(kept);
-        for (const std::filesystem::path& path : night)
-            renameFile(path.string(), kept + "/" + path.filename().string());
-        told.push_back("This desk's folder held the files of another night (" + std::to_string(night.size()) +
-                       " files and folders). They are kept in " + kept +
-                       " and nothing of them reaches the hall's server: this desk shows the server's night.");
-    }
-    folder_.files.writeSmallFile(mark, identity);
-}
-
 std::vector<std::string> NightRecord::recoverNight()
 {
     std::vector<std::string> told;

@@ -204,17 +204,12 @@ NightRecord::FolderContents NightRecord::folderContents()
 
 std::string NightRecord::keepBeforeClearing(const FilesToClear& clear)
 {
-    // The lists as the store holds them (the files, or the server's rows).
-    const bool filesToKeep =
-        (clear.horses && (fileHoldsRecords(folder_.file("Horses")) ||
-                          !store_.readCard(FileOp::CardRead).records.empty())) ||
-        (clear.bettors && (fileHoldsRecords(folder_.file("Bettors")) ||
-                           !store_.readRoster(FileOp::RosterRead, false).records.empty())) ||
-        ((clear.bets || clear.night) && (fileHoldsRecords(folder_.file("Bets")) ||
-                                         fileExists(folder_.file("Results")) || fileExists(folder_.file("Payments"))));
-    // The night's receipts go with the night: the next night draws a number of its own.
-    const bool racesToKeep = clear.night && (!recordedRaces().empty() || fileExists(folder_.file(ReceiptBookFile)));
-    if (!filesToKeep && !racesToKeep) return {};
+    // The lists and the money as the store holds them (the files, or the
+    // server's rows); the night's receipts go with the night: the next
+    // night draws a number of its own.
+    const bool toKeep = store_.holdsAnyOf({clear.horses, clear.bettors, clear.bets || clear.night, clear.night}) ||
+                        (clear.night && !recordedRaces().empty());
+    if (!toKeep) return {};
     const std::time_t t = std::time(nullptr);
     std::tm local{};
     localtime_r(&t, &local);
@@ -227,14 +222,9 @@ std::string NightRecord::keepBeforeClearing(const FilesToClear& clear)
     folder_.passStep("kept");
     try {
         createDirectory(building);
-        for (const char* name :
-             {"Init", "Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Bets", "Betsbackup", TakebacksFile,
-              NightBackupFile, "Results", "Resultsbackup", "Payments", "Paymentsbackup", NightFile, ReceiptBookFile})
-            if (fileExists(folder_.file(name))) copyFile(folder_.file(name), building + "/" + name);
-        if (folder_.shared) {
-            // The server's card, roster and scratches, as the files keep them.
-            copyLists(store_, nightInFolder(building + "/")->store());
-        }
+        // The desk's settings with the night they were for.
+        if (fileExists(folder_.file("Init"))) copyFile(folder_.file("Init"), building + "/Init");
+        store_.keepAsFiles(building + "/");
         renameFile(building, kept);
     } catch (const FileError&) {
         std::error_code ec;

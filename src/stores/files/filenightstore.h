@@ -90,6 +90,10 @@ public:
     std::optional<LeftTurn> turnLeftUnpaid() override;
     bool turnLeftNoted() const override;
 
+    // The folder's own files: whether they hold any of it, and copied.
+    bool holdsAnyOf(const NightToKeep& what) override;
+    void keepAsFiles(const std::string& folder) override;
+
     // Record folders half made removed, a record folder without its Summary
     // told, Night checked against Nightbackup.
     std::vector<std::string> putRightAtStart() override;

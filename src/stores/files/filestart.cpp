@@ -4,6 +4,7 @@
 #include "stores/files/filenightstore.h"
 
 #include "desk/night/nightfiles.h"
+#include "desk/ledger.h"
 #include "desk/nightfile.h"
 
 #include "core/datafiles.h"
@@ -13,6 +14,24 @@
 namespace stridemark {
 
 using namespace nightfiles;
+
+bool FileNightStore::holdsAnyOf(const NightToKeep& what)
+{
+    // A file that holds records is kept even when it does not read whole.
+    return (what.card && fileHoldsRecords(folder_.file("Horses"))) ||
+           (what.roster && fileHoldsRecords(folder_.file("Bettors"))) ||
+           (what.money && (fileHoldsRecords(folder_.file("Bets")) || fileExists(folder_.file("Results")) ||
+                           fileExists(folder_.file("Payments")))) ||
+           (what.receipts && fileExists(folder_.file(ReceiptBookFile)));
+}
+
+void FileNightStore::keepAsFiles(const std::string& folder)
+{
+    for (const char* name : {"Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Bets", "Betsbackup",
+                             TakebacksFile, NightBackupFile, "Results", "Resultsbackup", "Payments", "Paymentsbackup",
+                             NightFile, ReceiptBookFile})
+        if (fileExists(folder_.file(name))) copyFile(folder_.file(name), folder + name);
+}
 
 std::vector<std::string> FileNightStore::putRightAtStart()
 {

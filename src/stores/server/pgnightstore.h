@@ -109,6 +109,7 @@ public:
     Numbered numberReceipt() override;
     // The turns of the race in progress that no desk holds, told.
     std::vector<std::string> putRightAtStart() override;
+    bool changesAllOrNothing() const override { return true; }
     std::optional<int> lastReceiptNumber() const override;
     void continueReceiptsFrom(int last) override;
     int receiptNight() override;
