@@ -435,10 +435,12 @@ std::string Settlement::housePercentToOffer() const
 std::string Settlement::housePercentToOffer(const std::vector<RecordedRace>& races) const
 {
     if (const std::optional<PayoffInput> kept = keptResult()) return kept->housePercent;
+    // The last race run, as its store keeps it (a folder's files, or rows).
     for (auto r = races.rbegin(); r != races.rend(); ++r) {
         if (r->calledOff) continue;
-        const ResultsRead results = readResultsFile(r->folder + "Results");
-        if (results.result && !results.result->input.housePercent.empty()) return results.result->input.housePercent;
+        const std::optional<RaceValues> values = store_.valuesOfRace(r->race);
+        if (values && values->result && !values->result->input.housePercent.empty())
+            return values->result->input.housePercent;
     }
     return {};
 }

@@ -591,6 +591,17 @@ TEST_F(Night, ARefundIntentOfARaceRecordedSinceIsJudgedByTheRecord)
 
 // ---- Which race is which: by identity, never by the bets' contents ----
 
+// The next race's pay screen offers the house percentage the last race run
+// was settled with, as the store keeps that race.
+TEST_F(Night, TheNextRaceOffersTheLastRacesHousePercentage)
+{
+    reach(Stage::Official); // settled at 10%
+    race->night().commitNextRace();
+    EXPECT_EQ(race->settlement().housePercentToOffer(), "10");
+    restart();
+    EXPECT_EQ(race->settlement().housePercentToOffer(), "10");
+}
+
 TEST_F(Night, TwoRacesWithTheSameBetsAreBothKeptAcrossARestart)
 {
     reach(Stage::Paid);
