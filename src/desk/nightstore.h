@@ -81,26 +81,16 @@ public:
     // refused (PermissionDenied) when the bettor was paid in that race
     // already. The files keep it in the race's folder of the record.
     virtual void appendLatePayment(Payment& payment) = 0;
-    // Backups one step behind a whole main copy of this race are brought up
-    // to date; returns the payments that only the main copy held (written
-    // just before the program stopped, perhaps never shown as paid).
-    virtual std::vector<Payment> catchUpBackups(const RaceIdentity& race) = 0;
-    // A race of the night's record whose payments are its folder's files:
-    // Payments and Paymentsbackup made whole again, each holding every
-    // payment of the race that either holds, so that a payment lost from one
-    // copy is never made twice. What only Payments held went into the backup
-    // (written just before the program stopped); what only the backup held
-    // was put back into Payments, the file found kept aside as kept (a path
-    // within the record folder) when it held anything else.
-    struct RecordedCatchUp {
-        std::vector<Payment> intoBackup;
-        std::vector<Payment> intoMain;
-        std::string kept;
-    };
-    virtual RecordedCatchUp catchUpRecordedPayments(const std::string& recordFolder, const RaceIdentity& race)
+    // Once a start has finished what was cut off, what the store catches up
+    // of its own copies (the files: a result or payments of another race set
+    // aside; a payment that one copy holds and the other lost, written just
+    // before the program stopped and perhaps never shown as paid, put into
+    // both), told: but for toldAlready, the payment the desk's own note of
+    // a payment under way has told. Nothing on the server.
+    virtual std::vector<std::string> catchUpAtStart(const RaceIdentity& now, const std::optional<Payment>& toldAlready)
     {
-        (void)recordFolder;
-        (void)race;
+        (void)now;
+        (void)toldAlready;
         return {};
     }
     // Whether the backup copy is a copy of its own (the files) or the main

@@ -202,75 +202,6 @@ bool Settlement::settlementBackupHelps() const
     return settlementProblemOf(results, payments, payments).empty();
 }
 
-void Settlement::keepAsideFilesOfAnotherRace()
-{
-    // Files copied in from another night or folder, or left from another
-    // race: never paid from, never a reason to stop paying this race.
-    if (!store_.keepsBackups()) return;
-    std::optional<RaceInProgress> now;
-    try {
-        now = store_.readRaceInProgress();
-    } catch (const FileError&) {
-        return;
-    }
-    if (!now) return; // a folder from before the Night file: its race is not known
-    const auto ofAnother = [&](const char* name) -> std::optional<int> {
-        if (std::string_view(name).starts_with("Results")) {
-            const ResultsRead r = readResultsFile(folder_.file(name));
-            if (r.result && !belongsTo(r.result->race, now->race)) return r.result->race.number;
-            return std::nullopt;
-        }
-        const PaymentsRead p = readPaymentsFile(folder_.file(name));
-        if (p.damagedRecord || p.payments.empty()) return std::nullopt;
-        for (const Payment& payment : p.payments)
-            if (belongsTo(payment.race, now->race)) return std::nullopt;
-        return p.payments.front().race.number;
-    };
-    for (const char* name : {"Results", "Resultsbackup", "Payments", "Paymentsbackup"}) {
-        std::optional<int> other;
-        try {
-            other = ofAnother(name);
-        } catch (const FileError&) {
-            continue;
-        }
-        if (!other) continue;
-        std::string kept;
-        try {
-            kept = "it is kept as " + folder_.keepAside(name, ".other") + " in the data folder";
-        } catch (const FileError& e) {
-            kept = "it cannot be moved aside (" + std::to_string(e.code) + " " + e.description + ")";
-        }
-        const bool paymentsFile = std::string_view(name).starts_with("Payments");
-        folder_.notices.push_back(
-            "The " + std::string(name) + " file held " + (paymentsFile ? "payments" : "the result") + " of " +
-            (*other == now->race.number ? "another night's race " : "race ") + std::to_string(*other) +
-            ", not of race " + std::to_string(now->race.number) + ", the race in progress: " + kept +
-            ", and nothing is " + (paymentsFile ? "paid" : "worked out") + " from it." +
-            (paymentsFile && now->phase == Phase::Official
-                 ? " Check who has been paid in race " + std::to_string(now->race.number) +
-                       " before paying anyone again."
-                 : ""));
-    }
-}
-
-namespace {
-
-bool samePayment(const std::optional<Payment>& told, const Payment& p)
-{
-    return told && told->bettor == p.bettor && belongsTo(p.race, told->race);
-}
-
-std::string caughtUpNotice(const std::string& amount, const Payment& p, const std::string& where)
-{
-    return "The payment of " + amount + " to " + p.name + " for race " + std::to_string(p.race.number) + " (" + p.when +
-           ") was in " + where + "Payments but not yet in " + (where.empty() ? "" : "its ") +
-           "Paymentsbackup: it was written just before " +
-           "the program stopped, or while the disk was full. The payment is on file, so " + p.name +
-           " is no longer among the winners to pay: if " + p.name + " did not get the money, hand it over now.";
-}
-
-} // namespace
-
 void Settlement::beginPaying(const Payment& payment, bool late)
 {
     // A payment the screen may never show (a kill just after its record) is
@@ -359,47 +290,17 @@ std::optional<Payment> Settlement::finishPaying()
     return made;
 }
 
-void Settlement::catchUpRecordedPayments(const std::optional<Payment>& told)
-{
-    std::vector<RecordedRace> races;
-    try {
-        races = night_.recordedRaces();
-    } catch (const FileError&) {
-        return; // told when the night report or the late winners read it
-    }
-    for (const RecordedRace& r : races) {
-        if (r.calledOff) continue;
-        NightStore::RecordedCatchUp done;
-        try {
-            done = store_.catchUpRecordedPayments(r.folder, r.race);
-        } catch (const FileError&) {
-            continue; // paying the race reads both copies and says what is wrong
-        }
-        for (const Payment& p : done.intoBackup)
-            if (!samePayment(told, p))
-                folder_.notices.push_back(caughtUpNotice(folder_.currency(p.amount), p, "the night's record's "));
-        if (done.intoMain.empty()) continue;
-        std::string names;
-        for (const Payment& p : done.intoMain)
-            names += (names.empty() ? "" : ", ") + p.name + " " + folder_.currency(p.amount);
-        folder_.notices.push_back("The Payments file of race " + std::to_string(r.race.number) +
-                                  " in the night's record had lost what its Paymentsbackup holds (" + names +
-                                  "): it is put back, so these winners are not paid again" +
-                                  (done.kept.empty() ? "" : "; the file found is kept as " + r.folder + done.kept) +
-                                  ".");
-    }
-}
-
 void Settlement::catchUpSettlementBackups()
 {
-    keepAsideFilesOfAnotherRace();
     const std::optional<Payment> told = finishPaying();
-    // A payment that reached Payments but not its backup was written in the
-    // moment before the program stopped: the screen may never have shown it,
-    // and the winner has left the list of winners to pay.
-    for (const Payment& p : store_.catchUpBackups(night_.inProgress().race))
-        if (!samePayment(told, p)) folder_.notices.push_back(caughtUpNotice(folder_.currency(p.amount), p, ""));
-    catchUpRecordedPayments(told);
+    // A payment that reached one copy and not the other was written in the
+    // moment before the program stopped: the screen may never have shown it.
+    try {
+        for (std::string& notice : store_.catchUpAtStart(night_.inProgress().race, told))
+            folder_.notices.push_back(std::move(notice));
+    } catch (const FileError&) {
+        // Caught up at the next start; paying checks both copies.
+    }
 }
 
 void Settlement::followOfficialResult()

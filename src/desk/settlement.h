@@ -129,10 +129,6 @@ private:
     // the payment when it is on file.
     std::optional<Payment> finishPaying();
     std::optional<Payment> paymentOnFile(const Payment& payment) const;
-    void catchUpRecordedPayments(const std::optional<Payment>& told);
-    // Results and Payments files (or their backups) of another race or
-    // night, moved aside and told at start.
-    void keepAsideFilesOfAnotherRace();
     std::string settlementProblemOf(const ResultsRead& results, const PaymentsRead& payments,
                                     const PaymentsRead& backup) const;
     // Adds a payment to PAID, to the cent.

@@ -164,7 +164,7 @@ void replaceWhole(const std::string& path, const std::string& text)
 
 } // namespace
 
-NightStore::RecordedCatchUp FileNightStore::catchUpRecordedPayments(const std::string& recordFolder,
+FileNightStore::RecordedCatchUp FileNightStore::catchUpRecordedPayments(const std::string& recordFolder,
                                                                     const RaceIdentity& race)
 {
     RecordedCatchUp done;

@@ -26,8 +26,11 @@ public:
     PaymentsRead readPayments(Copy copy) const override;
     std::optional<FileError> appendPayment(Payment& payment, const PayoffInput& onResult) override;
     void appendLatePayment(Payment& payment) override;
-    std::vector<Payment> catchUpBackups(const RaceIdentity& race) override;
-    RecordedCatchUp catchUpRecordedPayments(const std::string& recordFolder, const RaceIdentity& race) override;
+    // Files of another race set aside; Resultsbackup and Paymentsbackup one
+    // step behind a whole main copy brought up to date; each race of the
+    // record's Payments and Paymentsbackup made whole again.
+    std::vector<std::string> catchUpAtStart(const RaceIdentity& now,
+                                            const std::optional<Payment>& toldAlready) override;
     void restoreFromBackups() override;
     void removeSettlement() override;
     bool holdsSettlement() const override;
@@ -99,6 +102,26 @@ public:
     std::vector<std::string> putRightAtStart() override;
 
 private:
+    // Backups one step behind a whole main copy of this race are brought up
+    // to date; returns the payments that only the main copy held.
+    std::vector<Payment> catchUpBackups(const RaceIdentity& race);
+    // A race of the night's record whose payments are its folder's files:
+    // Payments and Paymentsbackup made whole again, each holding every
+    // payment of the race that either holds, so that a payment lost from one
+    // copy is never made twice. What only Payments held went into the backup
+    // (written just before the program stopped); what only the backup held
+    // was put back into Payments, the file found kept aside as kept (a path
+    // within the record folder) when it held anything else.
+    struct RecordedCatchUp {
+        std::vector<Payment> intoBackup;
+        std::vector<Payment> intoMain;
+        std::string kept;
+    };
+    RecordedCatchUp catchUpRecordedPayments(const std::string& recordFolder, const RaceIdentity& race);
+    void catchUpRecordedPayments(const std::optional<Payment>& toldAlready, std::vector<std::string>& told);
+    // Results and Payments files (or their backups) of another race or
+    // night, moved aside and told.
+    void keepAsideFilesOfAnotherRace(std::vector<std::string>& told);
     void keepTurnAside(const std::string& problem);
     // At start: Night against Nightbackup (missing, edited by hand, of
     // another night, or one of their writes cut off), the one the night's

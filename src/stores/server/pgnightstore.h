@@ -77,7 +77,6 @@ public:
     void recordRace(const RecordedEntry& race) override;
     void setRecordAside(const std::string& keptFolder) override;
     void keepMovedRace(const RecordedEntry& race, const RaceValues& values) override;
-    std::vector<Payment> catchUpBackups(const RaceIdentity&) override { return {}; }
     bool keepsBackups() const override { return false; }
     void restoreFromBackups() override {}
     void removeSettlement() override;
