@@ -16,6 +16,7 @@
 #include "core/fileerror.h"
 #include "core/racestate.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -66,10 +67,20 @@ public:
     // would keep it: the desk need not ask for the phase first.
     virtual bool refusesBetsAfterTheOff() const { return false; }
 
-    virtual ResultsRead readResult(Copy copy) const = 0;
+    // The result kept (the files: Results).
+    virtual ResultsRead readResult() const = 0;
     // The result of the race, then its backup.
     virtual void keepResult(const RaceIdentity& race, const PayoffInput& input) = 0;
-    virtual PaymentsRead readPayments(Copy copy) const = 0;
+    // The payments kept (the files: Payments).
+    virtual PaymentsRead readPayments() const = 0;
+    // Who has been paid in that race (the race in progress): where the store
+    // keeps a second copy, what it holds when the first holds none of them.
+    virtual std::vector<Payment> paidInRace(const RaceIdentity& race) const;
+    // What stands in the way of paying the race in progress (now) from what
+    // the store keeps: a result or payments that do not read whole, are of
+    // another race, or hold less than their copy; the operator's text with
+    // the way out, empty when nothing does.
+    virtual std::string settlementProblem(const RaceInProgress& now) const;
     // The payment is kept, synced, before this returns; when only its backup
     // could not be written, that failure is returned (the payment stands).
     // onResult is the official result the payoff was worked out from: where
@@ -93,12 +104,25 @@ public:
         (void)toldAlready;
         return {};
     }
-    // Whether the backup copy is a copy of its own (the files) or the main
-    // one read again (a database): two reads of one copy may differ only by
-    // what another desk added between them, never by a loss.
-    virtual bool keepsBackups() const { return true; }
-    // The result and the payments brought back from their backups.
-    virtual void restoreFromBackups() = 0;
+    // Use Backup Files: a list, the bets, or the result and payments
+    // replaced by the copy the store keeps of them. cardRefusal says why the
+    // operations refuse a card (it would change after the off). refusal:
+    // nothing was replaced, and why (a copy missing or damaged; none where
+    // the server keeps the night); done: what was replaced, said as such.
+    enum class Backup { Bets, Horses, Bettors, Settlement };
+    struct BackupUsed {
+        std::string refusal;
+        std::string done;
+    };
+    virtual BackupUsed useBackup(Backup which,
+                                 const std::function<std::string(const std::vector<HorseRow>&)>& cardRefusal) = 0;
+    // Whether Use Backup Files on the result and payments would leave what
+    // the race in progress can be paid from (offered only then).
+    virtual bool settlementBackupHelps(const RaceInProgress& now) const
+    {
+        (void)now;
+        return false;
+    }
     // The result and the payments end, once the race is kept in the night's record.
     virtual void removeSettlement() = 0;
     // Whether the result or the payments were ever kept (by a race begun
@@ -196,6 +220,12 @@ public:
 std::unique_ptr<NightInFolder> nightInFolder(const std::string& dir);
 // The single desk's night: the files store over the desk's own data folder.
 std::unique_ptr<NightStore> nightInDataFolder(RaceFolder& folder);
+
+// What stands in the way of paying the race in progress (now) from its result
+// and payments as read, and from backup (the payments' second copy, where
+// the store keeps one).
+std::string settlementProblemOf(const ResultsRead& results, const PaymentsRead& payments, const PaymentsRead& backup,
+                                const RaceInProgress& now);
 
 // Every race of one store's record kept in the other's (an export, a night
 // moved onto a server, a record set aside as files).

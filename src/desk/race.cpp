@@ -62,75 +62,38 @@ void Race::useNewFolder(const std::string& folder)
 
 std::string Race::restoreFromBackup(Backup which)
 {
-    // On a shared night the card, the roster, the bets and the results are
-    // the hall's server's, changed under its lock: a backup in this desk's
-    // folder never replaces them (its payoffs would then differ from every
-    // other desk's).
-    if (!store_->keepsBackups())
-        return "On a shared night the card, the bettors, the bets and the results are kept by the hall's server, "
-               "not by this desk's files: there is no backup here to use, and nothing was replaced. A desk whose "
-               "copies are in doubt is started again, and takes them from the server.";
-    if (which == Backup::Horses) {
-        const FileRead<HorseRow> backup = readCard(folder_.file("Horsesbackup"), FileOp::Restore);
-        if (backup.missing) return "There is no Horsesbackup file: Horses was left as it was.";
-        if (!backup.whole())
-            return "Horsesbackup cannot be read whole: Horses was left as it was, rather than replaced by part of a "
-                   "card.";
-        // Against the card as it stands; a damaged or missing Horses is
-        // what the backup is for.
-        const FileRead<HorseRow> now = readCard(folder_.file("Horses"), FileOp::HorsesRead);
-        if (!now.missing && now.whole()) card_.load(FileOp::HorsesRead);
-        if (std::string refusal = now.missing || !now.whole() ? std::string() : card_.changeRefusal(backup.records);
-            !refusal.empty())
-            return refusal + " Horses was left as it was.";
-    }
-    during(FileOp::Restore, [&] {
-        switch (which) {
-        case Backup::Bets:
-            folder_.files.close(BetsChannel);
-            folder_.files.close(BackupChannel);
-            try {
-                copyFile(folder_.file("Betsbackup"), folder_.file("Bets"));
-            } catch (const FileError&) {
-                // Bets must still reach the backup after a failed copy.
-                folder_.files.openAppend(BackupChannel, folder_.file("Betsbackup"));
-                throw;
-            }
-            folder_.files.openAppend(BackupChannel, folder_.file("Betsbackup"));
-            folder_.betsUnreadable.clear(); // the next read of the ledger says
-            folder_.notify(&RaceListener::moneyChanged);
-            break;
-        case Backup::Horses:
-            folder_.files.close(WorkChannel);
-            copyFile(folder_.file("Horsesbackup"), folder_.file("Horses"));
-            folder_.notify(&RaceListener::cardChanged);
-            break;
-        case Backup::Bettors:
-            folder_.files.close(WorkChannel);
-            copyFile(folder_.file("Bettorsbackup"), folder_.file("Bettors"));
-            folder_.notify(&RaceListener::rosterChanged);
-            break;
-        case Backup::Settlement:
-            store_->restoreFromBackups();
-            folder_.notify(&RaceListener::resultsChanged);
-            break;
-        }
+    const NightStore::BackupUsed used = during(FileOp::Restore, [&] {
+        return store_->useBackup(which, [&](const std::vector<HorseRow>& backup) {
+            card_.load(FileOp::HorsesRead);
+            return card_.changeRefusal(backup);
+        });
     });
-    if (which == Backup::Horses) card_.load(FileOp::HorsesRead);
+    if (!used.refusal.empty()) return used.refusal;
+    switch (which) {
+    case Backup::Bets:
+        folder_.notify(&RaceListener::moneyChanged);
+        break;
+    case Backup::Horses:
+        folder_.notify(&RaceListener::cardChanged);
+        card_.load(FileOp::HorsesRead);
+        break;
+    case Backup::Bettors:
+        folder_.notify(&RaceListener::rosterChanged);
+        break;
+    case Backup::Settlement:
+        folder_.notify(&RaceListener::resultsChanged);
+        break;
+    }
     return {};
 }
 
 std::string Race::restoreSettlement()
 {
-    const bool results = fileExists(folder_.file("Resultsbackup"));
-    const bool payments = fileExists(folder_.file("Paymentsbackup"));
-    restoreFromBackup(Backup::Settlement);
-    if (results && payments) return "Results and Payments replaced with their backup files";
-    if (results)
-        return "Results replaced with Resultsbackup; there is no Paymentsbackup, so Payments was left as it was";
-    if (payments)
-        return "Payments replaced with Paymentsbackup; there is no Resultsbackup, so Results was left as it was";
-    return "There is no Resultsbackup or Paymentsbackup: Results and Payments were left as they were";
+    const NightStore::BackupUsed used = during(FileOp::Restore, [&] {
+        return store_->useBackup(Backup::Settlement, [](const std::vector<HorseRow>&) { return std::string(); });
+    });
+    folder_.notify(&RaceListener::resultsChanged);
+    return used.refusal.empty() ? used.done : used.refusal;
 }
 
 void Race::readForDisplay()
@@ -215,7 +178,7 @@ std::string Race::moveNightFrom(const std::string& folder)
         return "The shared night has begun already: a night kept on files can only be moved onto a server whose "
                "night has not begun.";
     const std::unique_ptr<NightInFolder> files = nightInFolder(from);
-    const PaymentsRead payments = files->store().readPayments(NightStore::Copy::Main);
+    const PaymentsRead payments = files->store().readPayments();
     if (payments.damagedRecord) return "The Payments file of " + from + " cannot be read whole.";
     if (const std::string why = copyNight(files->store(), *store_); !why.empty())
         return "The night of " + from + " cannot be moved: " + why;

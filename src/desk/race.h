@@ -78,7 +78,7 @@ public:
     void changeBanner(const std::string& text);
     // A new race in folder: the folder created and used from now on.
     void useNewFolder(const std::string& folder);
-    enum class Backup { Bets, Horses, Bettors, Settlement };
+    using Backup = NightStore::Backup;
     // The file replaced by its backup; the refusal (nothing replaced) when
     // the backup may not replace it now (a card that would change after
     // the off, a backup that is missing).

@@ -46,34 +46,25 @@ bool Settlement::winnersPaid() const
 
 std::optional<PayoffInput> Settlement::keptResult() const
 {
-    const ResultsRead read = store_.readResult(NightStore::Copy::Main);
+    const ResultsRead read = store_.readResult();
     if (!read.result || !belongsTo(read.result->race, night_.inProgress().race)) return std::nullopt;
     return read.result->input;
 }
 
 std::vector<Payment> Settlement::paymentsOfRace(const RaceIdentity& race) const
 {
-    std::vector<Payment> paid;
-    for (const NightStore::Copy copy : {NightStore::Copy::Main, NightStore::Copy::Backup}) {
-        const PaymentsRead read = store_.readPayments(copy);
-        for (const Payment& p : read.payments)
-            if (belongsTo(p.race, race)) paid.push_back(p);
-        if (!paid.empty()) return paid;
-    }
-    return paid;
+    return store_.paidInRace(race);
 }
 
 std::string Settlement::settlementProblem() const
 {
-    const PaymentsRead backup = store_.keepsBackups() ? store_.readPayments(NightStore::Copy::Backup) : PaymentsRead{};
-    return settlementProblemOf(store_.readResult(NightStore::Copy::Main), store_.readPayments(NightStore::Copy::Main),
-                               backup);
+    return store_.settlementProblem(night_.inProgress());
 }
 
-std::string Settlement::settlementProblemOf(const ResultsRead& results, const PaymentsRead& payments,
-                                            const PaymentsRead& backup) const
+std::string settlementProblemOf(const ResultsRead& results, const PaymentsRead& payments, const PaymentsRead& backup,
+                                const RaceInProgress& now)
 {
-    const RaceIdentity race = night_.inProgress().race;
+    const RaceIdentity race = now.race;
     const std::string number = std::to_string(race.number);
     if (payments.damagedRecord)
         return "The Payments file cannot be read whole (record " + std::to_string(payments.damagedRecord) +
@@ -88,7 +79,7 @@ std::string Settlement::settlementProblemOf(const ResultsRead& results, const Pa
     if (results.result && !belongsTo(results.result->race, race))
         return "The Results file holds the result of race " + std::to_string(results.result->race.number) +
                ", not of race " + number + "." + UseBackup;
-    const bool official = night_.inProgress().phase == Phase::Official;
+    const bool official = now.phase == Phase::Official;
     if (!results.result && (official || !payments.payments.empty()))
         return "The result of race " + number + " is official, but the Results file is " +
                (results.missing ? "missing" : "damaged") + "." + UseBackup;
@@ -102,7 +93,7 @@ std::string Settlement::settleRefusal(const PayoffInput& input) const
     if (paid.empty()) {
         // No winner paid: a result found missing or damaged is simply kept again.
         const std::string problem = settlementProblem();
-        const ResultsRead results = store_.readResult(NightStore::Copy::Main);
+        const ResultsRead results = store_.readResult();
         if (!problem.empty() && !(results.missing || results.damaged)) return problem;
         return {};
     }
@@ -191,15 +182,8 @@ const Payment* Settlement::paymentTo(int bettorNumber) const
 
 bool Settlement::settlementBackupHelps() const
 {
-    if (settlementProblem().empty() || !store_.keepsBackups()) return false;
-    // What the files would hold once each backup that is there is copied
-    // over its main file: offered only when that can be paid from.
-    const ResultsRead resultsBackup = store_.readResult(NightStore::Copy::Backup);
-    const PaymentsRead paymentsBackup = store_.readPayments(NightStore::Copy::Backup);
-    const ResultsRead results = resultsBackup.missing ? store_.readResult(NightStore::Copy::Main) : resultsBackup;
-    const PaymentsRead payments = paymentsBackup.missing ? store_.readPayments(NightStore::Copy::Main) : paymentsBackup;
-    if (resultsBackup.missing && paymentsBackup.missing) return false;
-    return settlementProblemOf(results, payments, payments).empty();
+    if (settlementProblem().empty()) return false;
+    return store_.settlementBackupHelps(night_.inProgress());
 }
 
 void Settlement::beginPaying(const Payment& payment, bool late)

@@ -129,8 +129,6 @@ private:
     // the payment when it is on file.
     std::optional<Payment> finishPaying();
     std::optional<Payment> paymentOnFile(const Payment& payment) const;
-    std::string settlementProblemOf(const ResultsRead& results, const PaymentsRead& payments,
-                                    const PaymentsRead& backup) const;
     // Adds a payment to PAID, to the cent.
     void addPaid(double amount);
     RaceFolder& folder_;

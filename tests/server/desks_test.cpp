@@ -78,7 +78,7 @@ protected:
         for (const RecordedRace& r : d.race->night().recordedRaces())
             if (r.race == race)
                 for (const Payment& p : r.book().payments) paid += p.bettor == bettor;
-        for (const Payment& p : d.race->store().readPayments(NightStore::Copy::Main).payments)
+        for (const Payment& p : d.race->store().readPayments().payments)
             paid += p.race == race && p.bettor == bettor;
         return paid;
     }
@@ -185,7 +185,7 @@ TEST_F(InterleavedDesks, AWinnerIsNeverPaidOnAResultChangedAtAnotherDesk)
     // Desk a's pay screen now shows the result official at the server.
     EXPECT_EQ(a.race->settlement().finishers(), (std::array<int, 3>{4, 3, 5}));
     EXPECT_TRUE(a.race->settlement().payWinner("JONES-MARY").payment);
-    EXPECT_TRUE(a.race->store().readPayments(NightStore::Copy::Main).payments.size() == 1);
+    EXPECT_TRUE(a.race->store().readPayments().payments.size() == 1);
     expectOneNight({&a, &b}, "result changed");
 }
 

@@ -100,8 +100,8 @@ TEST_P(EveryStore, KeepsTheRaceItsBetsResultAndPaymentsAsWritten)
     EXPECT_EQ(store().readRaceInProgress()->race, (RaceIdentity{3, "s3"}));
 
     store().keepResult({3, "s3"}, {4, 21, 1, "10"});
-    for (const NightStore::Copy copy : {NightStore::Copy::Main, NightStore::Copy::Backup}) {
-        const ResultsRead kept = store().readResult(copy);
+    {
+        const ResultsRead kept = store().readResult();
         ASSERT_TRUE(kept.result);
         EXPECT_EQ(kept.result->race, (RaceIdentity{3, "s3"}));
         EXPECT_EQ(kept.result->input.winPost, 4);
@@ -113,7 +113,7 @@ TEST_P(EveryStore, KeepsTheRaceItsBetsResultAndPaymentsAsWritten)
     EXPECT_FALSE(store().appendPayment(paid, {4, 21, 1, "10"}));
     // The time kept: the desk's clock on the files, the server's on the database.
     EXPECT_EQ(paid.when.size(), std::string("2026-12-15 21:04").size()) << paid.when;
-    const PaymentsRead payments = store().readPayments(NightStore::Copy::Main);
+    const PaymentsRead payments = store().readPayments();
     ASSERT_EQ(payments.payments.size(), 1u);
     EXPECT_EQ(payments.payments[0].name, paid.name);
     EXPECT_EQ(payments.payments[0].amount, 12.34);
@@ -124,8 +124,8 @@ TEST_P(EveryStore, KeepsTheRaceItsBetsResultAndPaymentsAsWritten)
 
     store().removeSettlement();
     EXPECT_FALSE(store().holdsSettlement());
-    EXPECT_FALSE(store().readResult(NightStore::Copy::Main).result);
-    EXPECT_TRUE(store().readPayments(NightStore::Copy::Main).payments.empty());
+    EXPECT_FALSE(store().readResult().result);
+    EXPECT_TRUE(store().readPayments().payments.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, EveryStore, ::testing::Values("files", "server"),
@@ -278,7 +278,7 @@ TEST_F(SharedNight, TwoDesksPayingOneWinnerAtTheSameMomentPayOnce)
         EXPECT_EQ(paid, 1) << "bettor " << bettor;
         EXPECT_EQ(refused, 1) << "bettor " << bettor;
     }
-    EXPECT_EQ(a->readPayments(NightStore::Copy::Main).payments.size(), 20u);
+    EXPECT_EQ(a->readPayments().payments.size(), 20u);
 }
 
 TEST_F(SharedNight, AResultStandsOnceAWinnerIsPaidAtAnyDesk)
@@ -301,7 +301,7 @@ TEST_F(SharedNight, AResultStandsOnceAWinnerIsPaidAtAnyDesk)
     b->appendPayment(onNew, {2, 1, 3, "10"});
     EXPECT_THROW(a->keepResult({1, "race-1"}, {1, 2, 3, "10"}), FileError);
     EXPECT_NO_THROW(a->keepResult({1, "race-1"}, {2, 1, 3, "10"})); // the same again is harmless
-    EXPECT_EQ(a->readResult(NightStore::Copy::Main).result->input.winPost, 2);
+    EXPECT_EQ(a->readResult().result->input.winPost, 2);
 }
 
 TEST_F(SharedNight, ReceiptNumbersAndTurnsAreNeverShared)
@@ -447,7 +447,7 @@ TEST_F(DesksOfOneNight, TwoDesksPayingOneWinnerFromTheirScreensPayOnce)
         EXPECT_EQ(paid, round == 0 ? 1 : 0);
         EXPECT_EQ(refused, round == 0 ? 1 : 2);
     }
-    EXPECT_EQ(a.race->store().readPayments(NightStore::Copy::Main).payments.size(), 1u);
+    EXPECT_EQ(a.race->store().readPayments().payments.size(), 1u);
 }
 
 TEST_F(DesksOfOneNight, NextRaceAtTwoDesksAtOnceRecordsTheRaceOnce)

@@ -37,7 +37,7 @@ RaceInProgress NightRecord::inProgress() const
     for (const RecordedRace& r : recordedRaces()) now.race.number = std::max(now.race.number, r.race.number + 1);
     // A folder of a race begun before races had stamps: its result, if one
     // was kept, made it official.
-    const ResultsRead results = store_.readResult(NightStore::Copy::Main);
+    const ResultsRead results = store_.readResult();
     if (results.result && results.result->race.stamp.empty()) now.phase = Phase::Official;
     return now;
 }

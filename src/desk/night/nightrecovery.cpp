@@ -51,7 +51,7 @@ std::vector<std::string> NightRecord::recoverNight()
                        std::to_string(inProgress().race.number) + ".");
     }
     RaceInProgress now = inProgress();
-    const ResultsRead results = store_.readResult(NightStore::Copy::Main);
+    const ResultsRead results = store_.readResult();
     if (rewrite && !store_.holdsSettlement()) now.race.stamp = newRaceStamp();
     // Without a Night file, a result kept for the race that follows the
     // record is that race's: its identity is taken from the result.

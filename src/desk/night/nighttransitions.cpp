@@ -240,7 +240,7 @@ std::string NightRecord::initializeRefusal(const FilesToClear& clear)
     const RaceIdentity race = inProgress().race;
     long long cents = 0;
     for (const BetRecord& bet : store_.readBetsOf(race).records) cents += toCents(bet.amount);
-    const bool result = store_.readResult(NightStore::Copy::Main).result.has_value();
+    const bool result = store_.readResult().result.has_value();
     const bool paid = !settlement_.paymentsOfRace(race).empty();
     if (cents == 0 && !result && !paid) return {};
     std::string holds;

@@ -93,7 +93,7 @@ void FileNightStore::appendBets(const RaceIdentity&, const std::vector<BetRecord
     }
 }
 
-ResultsRead FileNightStore::readResult(Copy copy) const
+ResultsRead FileNightStore::readResultCopy(Copy copy) const
 {
     return readResultsFile(folder_.file(copyName(ResultsFile, copy, "Resultsbackup")));
 }
@@ -107,7 +107,7 @@ void FileNightStore::keepResult(const RaceIdentity& race, const PayoffInput& inp
     }
 }
 
-PaymentsRead FileNightStore::readPayments(Copy copy) const
+PaymentsRead FileNightStore::readPaymentsCopy(Copy copy) const
 {
     return readPaymentsFile(folder_.file(copyName(PaymentsFile, copy, "Paymentsbackup")));
 }
@@ -221,12 +221,12 @@ std::vector<Payment> FileNightStore::catchUpBackups(const RaceIdentity& race)
     // A kill between a file and its backup leaves the backup one step
     // behind: the main file is whole and the newer, so it is copied.
     try {
-        const ResultsRead results = readResult(Copy::Main);
+        const ResultsRead results = readResult();
         if (results.result && belongsTo(results.result->race, race) &&
             (!fileExists(folder_.file("Resultsbackup")) ||
              readWholeFile(folder_.file("Resultsbackup")) != readWholeFile(folder_.file(ResultsFile))))
             copyFile(folder_.file(ResultsFile), folder_.file("Resultsbackup"));
-        const PaymentsRead payments = readPayments(Copy::Main);
+        const PaymentsRead payments = readPayments();
         const bool ofThisRace = std::all_of(payments.payments.begin(), payments.payments.end(),
                                             [&](const Payment& p) { return belongsTo(p.race, race); });
         if (!payments.missing && !payments.damagedRecord && ofThisRace) {
@@ -234,7 +234,7 @@ std::vector<Payment> FileNightStore::catchUpBackups(const RaceIdentity& race)
             const std::string backup =
                 fileExists(folder_.file("Paymentsbackup")) ? readWholeFile(folder_.file("Paymentsbackup")) : "";
             if (backup != text && text.rfind(backup, 0) == 0) {
-                const std::size_t before = readPayments(Copy::Backup).payments.size();
+                const std::size_t before = readPaymentsCopy(Copy::Backup).payments.size();
                 copyFile(folder_.file(PaymentsFile), folder_.file("Paymentsbackup"));
                 caughtUp.assign(payments.payments.begin() +
                                     static_cast<std::ptrdiff_t>(std::min(before, payments.payments.size())),
@@ -247,12 +247,95 @@ std::vector<Payment> FileNightStore::catchUpBackups(const RaceIdentity& race)
     return caughtUp;
 }
 
-void FileNightStore::restoreFromBackups()
+std::vector<Payment> FileNightStore::paidInRace(const RaceIdentity& race) const
 {
-    for (const char* name : {ResultsFile, PaymentsFile}) {
-        const std::string backup = folder_.file(name) + "backup";
-        if (fileExists(backup)) copyFile(backup, folder_.file(name));
+    std::vector<Payment> paid;
+    for (const Copy copy : {Copy::Main, Copy::Backup}) {
+        for (const Payment& p : readPaymentsCopy(copy).payments)
+            if (belongsTo(p.race, race)) paid.push_back(p);
+        if (!paid.empty()) return paid;
     }
+    return paid;
+}
+
+std::string FileNightStore::settlementProblem(const RaceInProgress& now) const
+{
+    return settlementProblemOf(readResult(), readPayments(), readPaymentsCopy(Copy::Backup), now);
+}
+
+bool FileNightStore::settlementBackupHelps(const RaceInProgress& now) const
+{
+    // What the files would hold once each backup that is there is copied
+    // over its main file: offered only when that can be paid from.
+    const ResultsRead resultsBackup = readResultCopy(Copy::Backup);
+    const PaymentsRead paymentsBackup = readPaymentsCopy(Copy::Backup);
+    const ResultsRead results = resultsBackup.missing ? readResult() : resultsBackup;
+    const PaymentsRead payments = paymentsBackup.missing ? readPayments() : paymentsBackup;
+    if (resultsBackup.missing && paymentsBackup.missing) return false;
+    return settlementProblemOf(results, payments, payments, now).empty();
+}
+
+NightStore::BackupUsed
+FileNightStore::useBackup(Backup which, const std::function<std::string(const std::vector<HorseRow>&)>& cardRefusal)
+{
+    if (which == Backup::Horses) {
+        const FileRead<HorseRow> backup = stridemark::readCard(folder_.file("Horsesbackup"), FileOp::Restore);
+        if (backup.missing) return {"There is no Horsesbackup file: Horses was left as it was.", {}};
+        if (!backup.whole())
+            return {"Horsesbackup cannot be read whole: Horses was left as it was, rather than replaced by part of a "
+                    "card.",
+                    {}};
+        // Against the card as it stands; a damaged or missing Horses is
+        // what the backup is for.
+        const FileRead<HorseRow> now = stridemark::readCard(folder_.file("Horses"), FileOp::HorsesRead);
+        if (std::string refusal = now.missing || !now.whole() ? std::string() : cardRefusal(backup.records);
+            !refusal.empty())
+            return {refusal + " Horses was left as it was.", {}};
+    }
+    BackupUsed used;
+    switch (which) {
+    case Backup::Bets:
+        folder_.files.close(BetsChannel);
+        folder_.files.close(BackupChannel);
+        try {
+            copyFile(folder_.file("Betsbackup"), folder_.file("Bets"));
+        } catch (const FileError&) {
+            // Bets must still reach the backup after a failed copy.
+            folder_.files.openAppend(BackupChannel, folder_.file("Betsbackup"));
+            throw;
+        }
+        folder_.files.openAppend(BackupChannel, folder_.file("Betsbackup"));
+        folder_.betsUnreadable.clear(); // the next read of the ledger says
+        used.done = "Bet file replaced with Betsbackup file";
+        break;
+    case Backup::Horses:
+        folder_.files.close(WorkChannel);
+        copyFile(folder_.file("Horsesbackup"), folder_.file("Horses"));
+        used.done = "Horses file replaced with Horsesbackup file";
+        break;
+    case Backup::Bettors:
+        folder_.files.close(WorkChannel);
+        copyFile(folder_.file("Bettorsbackup"), folder_.file("Bettors"));
+        used.done = "Bettors file replaced with Bettorsbackup file";
+        break;
+    case Backup::Settlement: {
+        const bool results = fileExists(folder_.file("Resultsbackup"));
+        const bool payments = fileExists(folder_.file("Paymentsbackup"));
+        for (const char* name : {ResultsFile, PaymentsFile}) {
+            const std::string backup = folder_.file(name) + "backup";
+            if (fileExists(backup)) copyFile(backup, folder_.file(name));
+        }
+        used.done = results && payments ? "Results and Payments replaced with their backup files"
+                    : results ? "Results replaced with Resultsbackup; there is no Paymentsbackup, so Payments was "
+                                "left as it was"
+                    : payments ? "Payments replaced with Paymentsbackup; there is no Resultsbackup, so Results was "
+                                 "left as it was"
+                               : "There is no Resultsbackup or Paymentsbackup: Results and Payments were left as they "
+                                 "were";
+        break;
+    }
+    }
+    return used;
 }
 
 void FileNightStore::removeSettlement()

@@ -21,9 +21,21 @@ public:
     FileRead<BetRecord> readBets() const override;
     void appendBets(const RaceIdentity& race, const std::vector<BetRecord>& bets, const TurnStart* turn = nullptr,
                     bool takeBack = false) override;
-    ResultsRead readResult(Copy copy) const override;
+    ResultsRead readResult() const override { return readResultCopy(Copy::Main); }
+    ResultsRead readResultCopy(Copy copy) const;
     void keepResult(const RaceIdentity& race, const PayoffInput& input) override;
-    PaymentsRead readPayments(Copy copy) const override;
+    PaymentsRead readPayments() const override { return readPaymentsCopy(Copy::Main); }
+    PaymentsRead readPaymentsCopy(Copy copy) const;
+    // Payments, or Paymentsbackup when Payments holds none of the race.
+    std::vector<Payment> paidInRace(const RaceIdentity& race) const override;
+    // Payments is also judged against its backup (fewer payments: some lost).
+    std::string settlementProblem(const RaceInProgress& now) const override;
+    // The files replaced by their backups: Bets (its channels reopened),
+    // Horses (unless the operations refuse the backup's card), Bettors,
+    // Results and Payments (whichever backup is there).
+    BackupUsed useBackup(Backup which,
+                         const std::function<std::string(const std::vector<HorseRow>&)>& cardRefusal) override;
+    bool settlementBackupHelps(const RaceInProgress& now) const override;
     std::optional<FileError> appendPayment(Payment& payment, const PayoffInput& onResult) override;
     void appendLatePayment(Payment& payment) override;
     // Files of another race set aside; Resultsbackup and Paymentsbackup one
@@ -31,7 +43,6 @@ public:
     // record's Payments and Paymentsbackup made whole again.
     std::vector<std::string> catchUpAtStart(const RaceIdentity& now,
                                             const std::optional<Payment>& toldAlready) override;
-    void restoreFromBackups() override;
     void removeSettlement() override;
     bool holdsSettlement() const override;
     // A night moved in: its files written whole from its values (Night and

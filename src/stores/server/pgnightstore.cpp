@@ -326,7 +326,7 @@ void PgNightStore::appendBets(const RaceIdentity& race, const std::vector<BetRec
     throw overtaken(race, notTaken);
 }
 
-ResultsRead PgNightStore::readResult(Copy) const
+ResultsRead PgNightStore::readResult() const
 {
     return reading([&] {
         const Connection::Result r = db_->look(
@@ -420,7 +420,7 @@ template <typename Rows> std::vector<Payment> paymentsOf(const Rows& r)
 
 } // namespace
 
-PaymentsRead PgNightStore::readPayments(Copy) const
+PaymentsRead PgNightStore::readPayments() const
 {
     return reading([&] {
         const Connection::Result r = db_->look(
@@ -459,7 +459,7 @@ std::optional<FileError> PgNightStore::appendPayment(Payment& payment, const Pay
         }
         const std::string number = std::to_string(payment.race.number);
         if (now && now->race.stamp == payment.race.stamp && now->phase == Phase::Official) {
-            const ResultsRead result = readResult(Copy::Main);
+            const ResultsRead result = readResult();
             if (result.result) {
                 const PayoffInput& in = result.result->input;
                 return RaceOvertaken("The result of race " + number + " was changed at another desk: posts " +
@@ -647,6 +647,17 @@ bool PgNightStore::holdsSettlement() const
             "AND p.race_stamp = r.stamp WHERE NOT p.recorded)");
         return std::string(r.at(0, 0)) == "t";
     });
+}
+
+NightStore::BackupUsed PgNightStore::useBackup(Backup, const std::function<std::string(const std::vector<HorseRow>&)>&)
+{
+    // The card, the roster, the bets and the results are changed under the
+    // server's lock: a copy in a desk's folder never replaces them (its
+    // payoffs would then differ from every other desk's).
+    return {"On a shared night the card, the bettors, the bets and the results are kept by the hall's server, not by "
+            "this desk's files: there is no backup here to use, and nothing was replaced. A desk whose copies are in "
+            "doubt is started again, and takes them from the server.",
+            {}};
 }
 
 bool PgNightStore::serverAnswering() const

@@ -64,9 +64,9 @@ public:
     // The race from the server's own rows, never a desk's copy.
     std::optional<RaceValues> valuesOfRace(const RaceIdentity& race) const override;
     bool refusesBetsAfterTheOff() const override { return true; }
-    ResultsRead readResult(Copy copy) const override;
+    ResultsRead readResult() const override;
     void keepResult(const RaceIdentity& race, const PayoffInput& input) override;
-    PaymentsRead readPayments(Copy copy) const override;
+    PaymentsRead readPayments() const override;
     // Refused (RaceOvertaken) when that bettor was already paid in that
     // race, at any desk, or the result is no longer the one paid on.
     std::optional<FileError> appendPayment(Payment& payment, const PayoffInput& onResult) override;
@@ -77,8 +77,9 @@ public:
     void recordRace(const RecordedEntry& race) override;
     void setRecordAside(const std::string& keptFolder) override;
     void keepMovedRace(const RecordedEntry& race, const RaceValues& values) override;
-    bool keepsBackups() const override { return false; }
-    void restoreFromBackups() override {}
+    // The server keeps no copy a desk could use: nothing is replaced.
+    BackupUsed useBackup(Backup which,
+                         const std::function<std::string(const std::vector<HorseRow>&)>& cardRefusal) override;
     void removeSettlement() override;
     bool holdsSettlement() const override;
     // Each file written beside and renamed over the old one; a file with
