@@ -3,7 +3,7 @@
 // and the race is taken from the night's record.
 
 #include "fuzzfolder.h"
-#include "desk/nightfile.h"
+#include "stores/files/nightfile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,8 +7,8 @@
 
 namespace stridemark {
 
-// A change of the night that takes several file steps (Next Race, a race
-// called off, Initialize Files), written down before its first step. Each
+// A change of the night that takes several steps (Next Race, a race called
+// off, Initialize Files); the files write it down before its first step. Each
 // step can be done again without harm, so a transition cut off by a crash or
 // a failed write is finished by the next start, or by the operator's next
 // try, and never done twice: the race it began from is named by identity.
@@ -32,10 +32,6 @@ struct Transition {
     }
 };
 
-// Nothing when the file is missing or empty, or when it was cut off while it
-// was written (then no step had begun).
-std::optional<Transition> readTransitionFile(const std::string& path);
-std::string transitionRecord(const Transition& t);
 // What the operator did, in the words of the menu: "Next Race".
 std::string transitionName(Transition::Kind kind);
 

@@ -3,6 +3,7 @@
 // receipts' count. The night's operations themselves are tested on both
 // stores (night_test.cpp); these run on the files alone.
 
+#include "stores/files/transitionfile.h"
 #include "scanfixture.h"
 
 #include "printing/receiptserial.h"

@@ -2,6 +2,7 @@
 // Transition, as written now and as written before races carried stamps,
 // whole, damaged and cut off.
 
+#include "stores/files/transitionfile.h"
 #include "../core/tempfolder.h"
 
 #include "night/raceidentity.h"
@@ -9,7 +10,7 @@
 #include "desk/transition.h"
 
 #include "core/fileerror.h"
-#include "desk/nightfile.h"
+#include "stores/files/nightfile.h"
 
 #include <gtest/gtest.h>
 

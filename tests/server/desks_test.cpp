@@ -9,7 +9,7 @@
 
 #include "night/raceidentity.h"
 #include "printing/receiptserial.h"
-#include "desk/nightfile.h"
+#include "stores/files/nightfile.h"
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>

@@ -15,7 +15,6 @@
 #include "core/money.h"
 #include "printing/printzones.h"
 #include "printing/refundlist.h"
-#include "desk/nightfile.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "desk/ledger.h"
 
 #include "core/datafiles.h"
-#include "desk/nightfile.h"
+#include "stores/files/nightfile.h"
 
 #include <algorithm>
 #include <cmath>

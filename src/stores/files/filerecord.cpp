@@ -3,6 +3,7 @@
 // What cannot be read whole is said as the race's problem, and its money
 // stays held.
 
+#include "stores/files/transitionfile.h"
 #include "stores/files/filenightstore.h"
 
 #include "desk/ledger.h"

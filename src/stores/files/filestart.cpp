@@ -5,7 +5,7 @@
 
 #include "desk/night/nightfiles.h"
 #include "desk/ledger.h"
-#include "desk/nightfile.h"
+#include "stores/files/nightfile.h"
 
 #include "core/datafiles.h"
 

@@ -8,7 +8,6 @@
 #include "core/datafiles.h"
 #include "core/money.h"
 #include "core/filechannels.h"
-#include "desk/nightfile.h"
 
 #include <poll.h>
 

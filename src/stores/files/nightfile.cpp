@@ -1,4 +1,4 @@
-#include "nightfile.h"
+#include "stores/files/nightfile.h"
 
 #include "core/filechannels.h"
 #include "core/fileerror.h"
