@@ -63,16 +63,16 @@ void takeListsTypedHere(NightStore& night, RaceFolder& folder)
         return;
     const std::unique_ptr<NightInFolder> here = nightInFolder(folder.state.dataDir);
     NightStore& typed = here->store();
-    folder.sharing([&](const ListsMoved&) {
+    night.changeLists([&](const ListsMoved&) {
         // A card and roster typed in before this desk met the server are the
         // night's when the server holds none yet; the server's rows, not
         // this folder, are what every desk's payoffs are checked by.
         if (const FileRead<HorseRow> card = typed.readCard(FileOp::HorsesRead);
-            card.whole() && folder.lists->readCard(FileOp::HorsesRead).missing)
-            folder.lists->keepCard(card.records, ListKeeper::CardForm::AsIs);
+            card.whole() && night.readCard(FileOp::HorsesRead).missing)
+            night.keepCard(card.records, ListKeeper::CardForm::AsIs);
         if (const FileRead<BettorRow> roster = typed.readRoster(FileOp::BettorsRead, false);
-            roster.whole() && folder.lists->readRoster(FileOp::BettorsRead, false).missing)
-            folder.lists->keepRoster(roster.records, ListKeeper::Copy::Main);
+            roster.whole() && night.readRoster(FileOp::BettorsRead, false).missing)
+            night.keepRoster(roster.records, ListKeeper::Copy::Main);
     });
     // The desk's folder holds none of the night.
     for (const char* name : Lists)

@@ -195,7 +195,7 @@ NightRecord::FolderContents NightRecord::folderContents()
     for (const HorseRow& h : card.records)
         if (h.name.find_first_not_of(' ') != std::string::npos) ++c.horses;
     c.bettors = static_cast<int>(folder_.lists->readRoster(FileOp::RosterRead, false).records.size());
-    const FileRead<BetRecord> ledger = readLedger(folder_.file("Bets"));
+    const FileRead<BetRecord> ledger = store_.readBets();
     c.bets = static_cast<int>(ledger.records.size());
     for (const BetRecord& b : ledger.records) c.money += b.amount;
     c.recordedRaces = static_cast<int>(recordedRaces().size());
