@@ -98,7 +98,8 @@ Race& fullNight(int races)
     night->setDataDir(dir.string() + "/");
     night->recovery().recover();
     for (int r = 0; r <= races; ++r) {
-        night->ledger().emptyBetFiles();
+        night->store().clearBetsOfRace(NightStore::BetsEnd::NextRace);
+        night->ledger().clearInMemory();
         std::filesystem::copy_file(fullRaceFolder() + "Bets", dir / "Bets",
                                    std::filesystem::copy_options::overwrite_existing);
         std::filesystem::copy_file(fullRaceFolder() + "Bets", dir / "Betsbackup",

@@ -259,31 +259,6 @@ void BetLedger::recoverLostBets(bool restoreFromBackup)
     folder_.notify(&RaceListener::moneyChanged);
 }
 
-void BetLedger::emptyBetFiles()
-{
-    // Both bet files emptied for the next race, the backup held open again;
-    // a failure is titled by the transition that empties them.
-    folder_.files.close(BetsChannel);
-    folder_.files.close(BackupChannel);
-    for (const char* name : {"Bets", "Betsbackup"}) {
-        folder_.files.openOutput(BetsChannel, folder_.file(name));
-        folder_.files.close(BetsChannel);
-    }
-    if (fileExists(folder_.file(TakebacksFile))) deleteFile(folder_.file(TakebacksFile));
-    folder_.files.openAppend(BackupChannel, folder_.file("Betsbackup"));
-    clearInMemory();
-}
-
-void BetLedger::deleteBetFiles()
-{
-    // Titled by the race called off, the one operation that removes them.
-    folder_.files.close(BetsChannel);
-    folder_.files.close(BackupChannel);
-    for (const char* name : {"Bets", "Betsbackup", TakebacksFile})
-        if (fileExists(folder_.file(name))) deleteFile(folder_.file(name));
-    clearInMemory();
-}
-
 void BetLedger::clearInMemory()
 {
     RaceState& state = folder_.state;

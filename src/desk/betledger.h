@@ -83,10 +83,7 @@ public:
     std::optional<LostBets> lostBets() const;
     void recoverLostBets(bool restoreFromBackup);
 
-    // The next race: both files emptied (a race run) or removed (a race
-    // called off), the tables emptied.
-    void emptyBetFiles();
-    void deleteBetFiles();
+    // The next race: the tables emptied (the store clears the race's bets).
     void clearInMemory();
 
 private:

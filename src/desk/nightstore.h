@@ -123,6 +123,13 @@ public:
         (void)now;
         return false;
     }
+    // The race in progress's bets leave it, once the race is kept in the
+    // night's record (or set aside by Initialize Files): emptied for the
+    // next race, removed with a race called off. Nothing to do where the
+    // bets are kept by race (the server: the next race has a stamp of its
+    // own).
+    enum class BetsEnd { NextRace, CalledOff, Initialize };
+    virtual void clearBetsOfRace(BetsEnd how) { (void)how; }
     // The result and the payments end, once the race is kept in the night's record.
     virtual void removeSettlement() = 0;
     // Whether the result or the payments were ever kept (by a race begun

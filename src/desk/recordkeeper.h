@@ -37,7 +37,9 @@ public:
     // The night's record set aside by Initialize Files, nothing of it
     // destroyed: the files' race folders move into the kept folder (ending
     // in '/'); the server's races stay as rows in no night, with a copy of
-    // them as files in the kept folder.
+    // them as files in the kept folder. The files' receipt book goes with
+    // the night (copied into the kept folder before): the next night draws
+    // a number of its own.
     virtual void setRecordAside(const std::string& keptFolder) = 0;
     // A race of a night moved in (or exported), kept in the record whole:
     // its card, roster, bets with take-backs, result and payments. A race

@@ -94,10 +94,8 @@ void NightRecord::runSteps(const Transition& t)
         // off after it) stays as it is.
         recordRace(t.from, calledOff);
         folder_.passStep("bets");
-        if (calledOff)
-            ledger_.deleteBetFiles();
-        else
-            ledger_.emptyBetFiles();
+        store_.clearBetsOfRace(calledOff ? NightStore::BetsEnd::CalledOff : NightStore::BetsEnd::NextRace);
+        ledger_.clearInMemory();
         folder_.passStep("turn");
         store_.endTurnLeft();
         store_.removeSettlement();
@@ -275,21 +273,11 @@ void NightRecord::runInitialize(const Transition& t)
     folder_.passStep("Init");
     folder_.files.close(InitChannel);
     folder_.writeInit();
-    auto empty = [this](int channel, const char* name) {
-        folder_.passStep(name);
-        folder_.files.close(channel);
-        folder_.files.openOutput(channel, folder_.file(name));
-        folder_.files.close(channel);
-    };
     if (t.clearNight && !t.kept.empty()) {
         // The store's record is set aside, nothing of it destroyed: the
         // kept folder holds it (or, from the server's rows, a copy of it).
         folder_.passStep("record moved");
         store_.setRecordAside(folder_.state.dataDir + t.kept + "/");
-    }
-    if (t.clearNight && !t.kept.empty() && fileExists(folder_.file(ReceiptBookFile))) {
-        folder_.passStep("receipts");
-        deleteFile(folder_.file(ReceiptBookFile));
     }
     folder_.lists->clearLists(t.clearHorses, t.clearBettors);
     if (t.clearHorses) {
@@ -302,10 +290,7 @@ void NightRecord::runInitialize(const Transition& t)
         folder_.notify(&RaceListener::rosterChanged);
     }
     if (t.clearBets) {
-        empty(BetsChannel, "Bets");
-        empty(BackupChannel, "Betsbackup");
-        if (fileExists(folder_.file(TakebacksFile))) deleteFile(folder_.file(TakebacksFile));
-        folder_.files.openAppend(BackupChannel, folder_.file("Betsbackup"));
+        store_.clearBetsOfRace(NightStore::BetsEnd::Initialize);
         store_.endTurnLeft();
         ledger_.clearInMemory();
     }

@@ -104,6 +104,9 @@ public:
     std::optional<LeftTurn> turnLeftUnpaid() override;
     bool turnLeftNoted() const override;
 
+    // Bets and Betsbackup emptied (Betsbackup held open again) or removed,
+    // with Takebacks.
+    void clearBetsOfRace(BetsEnd how) override;
     // The folder's own files: whether they hold any of it, and copied.
     bool holdsAnyOf(const NightToKeep& what) override;
     void keepAsFiles(const std::string& folder) override;

@@ -176,6 +176,10 @@ void FileNightStore::setRecordAside(const std::string& keptFolder)
         else
             renameFile(folder, kept);
     }
+    if (fileExists(folder_.file(ReceiptBookFile))) {
+        folder_.passStep("receipts");
+        deleteFile(folder_.file(ReceiptBookFile));
+    }
 }
 
 void FileNightStore::keepTransitionBegun(const Transition& t)

@@ -33,6 +33,26 @@ void FileNightStore::keepAsFiles(const std::string& folder)
         if (fileExists(folder_.file(name))) copyFile(folder_.file(name), folder + name);
 }
 
+void FileNightStore::clearBetsOfRace(BetsEnd how)
+{
+    // A failure is titled by the transition that clears them.
+    folder_.files.close(BetsChannel);
+    folder_.files.close(BackupChannel);
+    if (how == BetsEnd::CalledOff) {
+        // The one operation that removes them.
+        for (const char* name : {"Bets", "Betsbackup", TakebacksFile})
+            if (fileExists(folder_.file(name))) deleteFile(folder_.file(name));
+        return;
+    }
+    for (const char* name : {"Bets", "Betsbackup"}) {
+        if (how == BetsEnd::Initialize) folder_.passStep(name);
+        folder_.files.openOutput(BetsChannel, folder_.file(name));
+        folder_.files.close(BetsChannel);
+    }
+    if (fileExists(folder_.file(TakebacksFile))) deleteFile(folder_.file(TakebacksFile));
+    folder_.files.openAppend(BackupChannel, folder_.file("Betsbackup"));
+}
+
 std::vector<std::string> FileNightStore::putRightAtStart()
 {
     std::vector<std::string> told;
