@@ -4,6 +4,8 @@
 
 #include "deskfolder.h"
 
+#include "nightcopy.h"
+
 #include "desk/night/nightfiles.h"
 
 #include "core/datafiles.h"

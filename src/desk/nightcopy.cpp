@@ -1,7 +1,7 @@
 // A night carried whole from one store into another: an export of a shared
 // night into a data folder, a night kept on files moved onto a server.
 
-#include "nightstore.h"
+#include "nightcopy.h"
 
 namespace stridemark {
 

@@ -17,4 +17,25 @@ std::string NightStore::settlementProblem(const RaceInProgress& now) const
     return settlementProblemOf(readResult(), readPayments(), PaymentsRead{}, now);
 }
 
+std::optional<RaceValues> NightStore::valuesOfRecordedRace(const RecordedEntry& race) const
+{
+    // A called-off race has no result or payments, whatever its rows hold.
+    std::optional<RaceValues> values = valuesOfRace(race.race);
+    if (values && race.calledOff) {
+        values->result.reset();
+        values->payments.clear();
+    }
+    return values;
+}
+
+std::optional<Transition> StartKeeper::transitionToFinish(const RaceIdentity&, std::string&)
+{
+    return std::nullopt;
+}
+
+std::vector<std::string> StartKeeper::catchUpAtStart(const RaceIdentity&, const std::optional<Payment>&)
+{
+    return {};
+}
+
 } // namespace stridemark

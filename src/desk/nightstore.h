@@ -10,7 +10,7 @@
 #include "receiptkeeper.h"
 #include "recordkeeper.h"
 #include "turnkeeper.h"
-#include "transition.h"
+#include "startkeeper.h"
 #include "listkeeper.h"
 
 #include "core/fileerror.h"
@@ -31,7 +31,8 @@ namespace stridemark {
 // operations of the race ask the store, never the files: the single desk
 // keeps it in the data folder's files (FileNightStore); several desks share
 // one database (PgNightStore).
-class NightStore : public ListKeeper, public ReceiptKeeper, public TurnKeeper, public RecordKeeper {
+class NightStore : public ListKeeper, public ReceiptKeeper, public TurnKeeper, public RecordKeeper,
+                   public StartKeeper {
 public:
     virtual ~NightStore() = default;
 
@@ -92,18 +93,6 @@ public:
     // refused (PermissionDenied) when the bettor was paid in that race
     // already. The files keep it in the race's folder of the record.
     virtual void appendLatePayment(Payment& payment) = 0;
-    // Once a start has finished what was cut off, what the store catches up
-    // of its own copies (the files: a result or payments of another race set
-    // aside; a payment that one copy holds and the other lost, written just
-    // before the program stopped and perhaps never shown as paid, put into
-    // both), told: but for toldAlready, the payment the desk's own note of
-    // a payment under way has told. Nothing on the server.
-    virtual std::vector<std::string> catchUpAtStart(const RaceIdentity& now, const std::optional<Payment>& toldAlready)
-    {
-        (void)now;
-        (void)toldAlready;
-        return {};
-    }
     // Use Backup Files: a list, the bets, or the result and payments
     // replaced by the copy the store keeps of them. cardRefusal says why the
     // operations refuse a card (it would change after the off). refusal:
@@ -143,34 +132,7 @@ public:
     virtual void keepMovedRaceInProgress(const RaceInProgress& race, const RaceValues& values);
     // The race of the night's record as the store hands it over, the
     // values every store keeps (a called-off race has no result or payments).
-    std::optional<RaceValues> valuesOfRecordedRace(const RecordedEntry& race) const
-    {
-        std::optional<RaceValues> values = valuesOfRace(race.race);
-        if (values && race.calledOff) {
-            values->result.reset();
-            values->payments.clear();
-        }
-        return values;
-    }
-    // A change of the night in several steps (Next Race, a race called off,
-    // Initialize Files): the files keep it as begun before its first step
-    // (the Transition file) and end it after its last, so that one cut off
-    // part-way is finished at the next start. The server's is one
-    // transaction, never half done: it keeps nothing of it.
-    virtual void keepTransitionBegun(const Transition& t) { (void)t; }
-    virtual void endTransition() {}
-    // The transition begun and not ended (none on the server).
-    virtual std::optional<Transition> transitionUnderWay() const { return std::nullopt; }
-    // The transition under way that the race in progress (now) is to
-    // finish. One that cannot be read, or that belongs to another race, is
-    // set aside and nothing is done from it; what the operator is to be told
-    // of it is put in told.
-    virtual std::optional<Transition> transitionToFinish(const RaceIdentity& now, std::string& told)
-    {
-        (void)now;
-        (void)told;
-        return std::nullopt;
-    }
+    std::optional<RaceValues> valuesOfRecordedRace(const RecordedEntry& race) const;
     // Before Initialize Files clears it: whether the store holds any of the
     // card, the roster, the race's money or the night's receipts (nothing
     // to keep: no folder is made) ...
@@ -181,15 +143,6 @@ public:
     // ... and all of them kept as files in folder (ending in '/', made
     // beside and renamed by the caller once whole).
     virtual void keepAsFiles(const std::string& folder);
-    // What the store puts right of its own at a desk's start, before a
-    // transition cut off is finished: what the operator is to be told (the
-    // files: a record folder half made, one without its Summary, Night
-    // against its backup). Nothing on the server, whose changes are whole.
-    virtual std::vector<std::string> putRightAtStart() { return {}; }
-    // Reads of one moment (a desk's start): while held, the same read of
-    // the night is answered from its first answer, until this desk changes
-    // anything. Nothing to hold where the reads are the desk's own files.
-    virtual void holdReads(bool hold) { (void)hold; }
     // The desk's presence on the server where desks share the night (the
     // main window's: changes, keep-alive, state line, notices); none on the
     // single desk.
@@ -211,42 +164,10 @@ private:
     NightStore& store_;
 };
 
-class RaceFolder;
-
-// A night kept as files in a folder of its own (an export, a night moved
-// in, the lists a desk's folder held before it met the server, a folder set
-// aside): the files store over it. Made by the files store itself, so that
-// the operations name no store.
-class NightInFolder {
-public:
-    virtual ~NightInFolder() = default;
-    virtual NightStore& store() = 0;
-    virtual RaceFolder& folder() = 0;
-};
-// dir ends in '/'; nothing is read or written until the store is asked.
-std::unique_ptr<NightInFolder> nightInFolder(const std::string& dir);
-// The single desk's night: the files store over the desk's own data folder.
-std::unique_ptr<NightStore> nightInDataFolder(RaceFolder& folder);
-
 // What stands in the way of paying the race in progress (now) from its result
 // and payments as read, and from backup (the payments' second copy, where
 // the store keeps one).
 std::string settlementProblemOf(const ResultsRead& results, const PaymentsRead& payments, const PaymentsRead& backup,
                                 const RaceInProgress& now);
-
-// Every race of one store's record kept in the other's (an export, a night
-// moved onto a server, a record set aside as files).
-void copyRecord(const NightStore& from, NightStore& to);
-
-// Whether the night has begun: a bet, a result, a payment or a recorded
-// race, or a race past the first.
-bool nightBegun(const NightStore& store);
-
-// The night one store keeps, kept by the other, which has not begun one:
-// the race in progress with its money, the card, the roster and the
-// scratches, the night's record, and the receipts with their night's number
-// and count. Returns why not (nothing is kept), or empty when copied. A
-// list that cannot be read whole is refused (FileError).
-std::string copyNight(NightStore& from, NightStore& to);
 
 } // namespace stridemark

@@ -1,6 +1,7 @@
 #include "race.h"
 
 #include "ledger.h"
+#include "nightcopy.h"
 #include "readers.h"
 
 #include "core/datafiles.h"

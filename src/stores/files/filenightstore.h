@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desk/nightstore.h"
+#include "desk/nightcopy.h"
 #include "desk/racefolder.h"
 
 namespace stridemark {
