@@ -496,6 +496,32 @@ TEST_F(DesksOfOneNight, NextRaceAtTwoDesksAtOnceRecordsTheRaceOnce)
     EXPECT_EQ(b.race->night().inProgress().race, c.race->night().inProgress().race);
 }
 
+TEST_F(DesksOfOneNight, NextRaceAskedBeforeAnotherDesksNextRaceDoesNotRecordTheNewRace)
+{
+    Desk a;
+    Desk b;
+    ASSERT_EQ(a.race->desk().startTurn("SMITH-JOHN"), "");
+    ASSERT_EQ(a.race->desk().placeBet(3, Win, 5).outcome, PlacedBet::Outcome::Placed);
+    a.race->desk().payTurn();
+    ASSERT_EQ(a.race->night().closeBetting(), "");
+    a.race->openForBetting();
+    a.race->settlement().settle({3, 4, 5, "0"});
+    // Desk b asks about race 1; desk a moves the night on before b's answer.
+    ASSERT_EQ(b.race->night().planNextRace().refusal, "");
+    ASSERT_EQ(a.race->night().planNextRace().refusal, "");
+    a.race->night().commitNextRace();
+    try {
+        b.race->night().commitNextRace();
+        ADD_FAILURE() << "race 2 was moved on from too";
+    } catch (const RaceOvertaken& e) {
+        EXPECT_NE(e.description.find("Another desk"), std::string::npos) << e.description;
+    }
+    Desk c;
+    EXPECT_EQ(c.race->night().raceNumber(), 2);
+    EXPECT_EQ(c.race->night().phase(), Phase::Betting);
+    EXPECT_EQ(c.race->night().recordedRaces().size(), 1u);
+}
+
 // The card and the roster a desk of the shared night starts with, as the
 // files of a night kept on one desk's folder.
 void writeDesksLists(const TempFolder& files)

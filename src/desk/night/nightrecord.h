@@ -153,6 +153,9 @@ private:
         std::size_t records = 0;
         Document document; // the refund list
     } clearAllPlanned_;
+    // The race the operator was last asked to keep in the record: Next Race
+    // moves the night on from that race, or not at all.
+    std::optional<RaceIdentity> nextRacePlanned_;
 
     RaceFolder& folder_;
     NightStore& store_;

@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <optional>
+#include <utility>
 
 namespace stridemark {
 
@@ -109,16 +111,26 @@ void NightRecord::runSteps(const Transition& t)
 NextRacePlan NightRecord::planNextRace()
 {
     NextRacePlan plan;
+    nextRacePlanned_.reset();
     plan.refusal = refusal(Act::NextRace);
     if (!plan.refusal.empty()) return plan;
+    nextRacePlanned_ = inProgress().race;
     for (const OwedWinner& w : currentBook().owedWinners) plan.unpaid.push_back({w.name, static_cast<float>(w.amount)});
     return plan;
 }
 
 void NightRecord::commitNextRace()
 {
+    // The race asked about, not whatever race the night holds by now: a
+    // desk that read another desk's Next Race between its question and
+    // this would otherwise record the new race too, unsettled.
+    const std::optional<RaceIdentity> planned = std::exchange(nextRacePlanned_, std::nullopt);
+    const RaceIdentity now = inProgress().race;
+    if (planned && !(*planned == now))
+        throw RaceOvertaken("Another desk moved the night on from race " + std::to_string(planned->number) +
+                            " first: it is now race " + std::to_string(now.number) + ". Nothing more was done here.");
     if (const std::string refused = refusal(Act::NextRace); !refused.empty()) throw FileError(0, refused);
-    const RaceIdentity from = inProgress().race;
+    const RaceIdentity from = planned.value_or(now);
     beginTransition(Transition::between(Transition::Kind::NextRace, from, {from.number + 1, newRaceStamp()}));
 }
 
