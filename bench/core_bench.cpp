@@ -4,7 +4,7 @@
 
 #include "core/datafiles.h"
 #include "core/money.h"
-#include "desk/ledger.h"
+#include "stores/files/betfiles.h"
 #include "desk/race.h"
 #include "desk/readers.h"
 

@@ -12,8 +12,8 @@
 #include "../tests/server/emptyserver.h"
 
 #include "core/money.h"
-#include "desk/ledger.h"
 #include "stores/server/pgnightstore.h"
+#include "night/bets.h"
 #include "desk/race.h"
 #include "printing/receiptserial.h"
 
@@ -70,7 +70,7 @@ struct Desk {
             folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); }, std::move(store));
         race->setDataDir(folder.path());
         race->recovery().recover();
-        race->ledger().openBackupChannel();
+        race->ledger().checkBetsAtStart();
         race->openForBetting();
         race->desk().startTurn("SMITH-JOHN");
     }
@@ -163,7 +163,7 @@ struct SharedNightOf12 {
             std::make_unique<PgNightStore>(server(), "bench"));
         race->setDataDir(folder.path());
         race->recovery().recover();
-        race->ledger().openBackupChannel();
+        race->ledger().checkBetsAtStart();
         std::vector<BetRecord> bets;
         for (int i = 0; i < MaxBets; ++i) bets.push_back({1 + i % 50, 1 + i % 21, 1 + i % 3, 2});
         const int night = race->store().receiptNight();

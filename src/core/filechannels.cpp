@@ -420,6 +420,13 @@ void renameFile(const std::string& from, const std::string& to)
     syncFolderOf(to);
 }
 
+std::string keptAsidePath(const std::string& path, const std::string& suffix)
+{
+    std::string kept = path + suffix;
+    for (int n = 2; fileExists(kept); ++n) kept = path + suffix + std::to_string(n);
+    return kept;
+}
+
 void appendToFile(const std::string& path, const std::string& text)
 {
     writeSynced(path, text, O_APPEND);

@@ -91,6 +91,8 @@ void deleteFile(const std::string& path);
 void deleteFileSynced(const std::string& path);
 // Renames a file over another, synced with its folder.
 void renameFile(const std::string& from, const std::string& to);
+// path + suffix, or path + suffix + 2, 3, ... when that is taken already.
+std::string keptAsidePath(const std::string& path, const std::string& suffix);
 // Appends the text to the file (created when missing) and syncs it.
 void appendToFile(const std::string& path, const std::string& text);
 // Cuts the file to its first size bytes and syncs it.

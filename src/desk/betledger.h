@@ -9,13 +9,6 @@
 
 namespace stridemark {
 
-// Bets is missing while Betsbackup holds bets.
-struct LostBets {
-    int records = 0;
-    double money = 0;
-    bool emptied = false; // Bets is there, but holds no record
-};
-
 // A refund the operator has asked for, worked out but not yet written: the
 // minus bets and the refund list that goes with them.
 struct RefundPlan {
@@ -35,24 +28,20 @@ struct Committed {
     std::optional<FileError> failure;
 };
 
-// The race's bets on file, Bets and Betsbackup, and the ledger, totals and
-// odds read from them: every bet record reaches both files, synced, or
-// neither; a torn record is cut off with its bytes kept.
+// The race's bets in the ledger, with the totals and odds read from them,
+// as the store keeps them; the refunds written to it.
 class BetLedger {
 public:
     BetLedger(RaceFolder& folder, NightStore& store) : folder_(folder), store_(store) {}
 
-    // Reads Bets into the tables and holds both files open for appending.
-    // False when Bets was missing and both bet files were started afresh.
+    // Reads the race's bets into the tables, the store ready to take more.
+    // False when none were kept and the store began them afresh.
     bool load();
     // The bettor numbers the race's bets use, as the store keeps them: a new
     // bettor's number must be none of them.
     std::set<int> bettorNumbersInBets() const;
-    // Betsbackup of the data folder open for appending, as every start leaves
-    // it. Bets is checked first: a record that does not read whole is told
-    // once (the file kept as Bets.damaged) and never copied into the backup.
-    void openBackupChannel();
-    void reopenForAppend();
+    // At start: the store's kept bets checked, damage told once.
+    void checkBetsAtStart();
     // Judged from the file (on a shared night, the server): right after
     // start-up the ledger in memory is empty although the race may hold bets.
     bool betsOnFile() const;
@@ -72,14 +61,10 @@ public:
     // The refund list of every bettor's net stake (on the post, or on the race).
     Document refundDocument(const std::string& title, int post) const;
 
-    // Cuts a torn last record off Bets and Betsbackup, keeping the bytes
-    // beside them, with a notice for the operator.
-    void mendBetFiles();
-
-    // Bets missing (or empty) while Betsbackup holds records: the operator chooses
-    // between restoring Bets from the backup and starting afresh (the old
-    // backup is then kept as Betsbackup.old). Never answered by emptying the
-    // backup.
+    // The kept bets lost from the copy that is read (the files: Bets
+    // missing or empty while Betsbackup holds records): the operator
+    // chooses between restoring them and starting afresh (the old backup
+    // is then kept aside). Never answered by emptying the backup.
     std::optional<LostBets> lostBets() const;
     void recoverLostBets(bool restoreFromBackup);
 
@@ -87,8 +72,6 @@ public:
     void clearInMemory();
 
 private:
-    void reportDamagedBets();
-
     RaceFolder& folder_;
     NightStore& store_;
 };

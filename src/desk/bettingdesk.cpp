@@ -2,8 +2,8 @@
 // collected, and the turn kept in the Turn file until it is paid.
 
 #include "bettingdesk.h"
+#include "night/bets.h"
 
-#include "ledger.h"
 #include "desk/night/nightrecord.h"
 #include "racecard.h"
 #include "raceroster.h"
@@ -201,11 +201,8 @@ ClearedBet BettingDesk::clearPriorBet(int line)
     // The minus bet is on disk before the operator is told to hand the money
     // back, so that a crash or a failed write never leaves a refund unrecorded.
     try {
-        during(FileOp::BetsAppend, [&] {
-            folder_.files.close(BetsChannel);
-            folder_.files.openAppend(BetsChannel, folder_.file("Bets"));
-            store_.appendBets(folder_.ledgerRace, {minus}, nullptr, ofThisTurn);
-        });
+        store_.readyForBets();
+        during(FileOp::BetsAppend, [&] { store_.appendBets(folder_.ledgerRace, {minus}, nullptr, ofThisTurn); });
     } catch (const RaceOvertaken& e) {
         cleared.outcome = ClearedBet::Outcome::Refused;
         cleared.refusal = e.description;
@@ -316,7 +313,7 @@ TurnPayment BettingDesk::payTurn()
 std::optional<UnpaidTurn> BettingDesk::unpaidTurn()
 {
     if (!store_.turnLeftNoted()) return std::nullopt;
-    ledger_.mendBetFiles();
+    store_.mendBets();
     const std::optional<LeftTurn> left = store_.turnLeftUnpaid();
     if (!left) return std::nullopt;
     try {

@@ -10,6 +10,7 @@
 #include "receiptkeeper.h"
 #include "recordkeeper.h"
 #include "turnkeeper.h"
+#include "betkeeper.h"
 #include "startkeeper.h"
 #include "listkeeper.h"
 
@@ -32,7 +33,7 @@ namespace stridemark {
 // keeps it in the data folder's files (FileNightStore); several desks share
 // one database (PgNightStore).
 class NightStore : public ListKeeper, public ReceiptKeeper, public TurnKeeper, public RecordKeeper,
-                   public StartKeeper {
+                   public StartKeeper, public BetKeeper {
 public:
     virtual ~NightStore() = default;
 

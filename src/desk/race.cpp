@@ -1,8 +1,8 @@
 #include "race.h"
 
-#include "ledger.h"
 #include "nightcopy.h"
 #include "readers.h"
+#include "night/bets.h"
 
 #include "core/datafiles.h"
 
@@ -55,9 +55,7 @@ void Race::useNewFolder(const std::string& folder)
     during(FileOp::Initialize, [&] {
         createFolder(folder);
         folder_.state.dataDir = folder;
-        // Bets and its backup always belong to the same folder.
-        folder_.files.close(BetsChannel);
-        ensureBackupChannel(folder_.state, folder_.files);
+        store_->followDataFolder();
     });
 }
 

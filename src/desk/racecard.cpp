@@ -1,8 +1,8 @@
 // The race card: reading it, updating, clearing and scratching a horse.
 
 #include "racecard.h"
+#include "night/bets.h"
 
-#include "ledger.h"
 #include "desk/night/nightrecord.h"
 #include "raceroster.h"
 #include "night/roster.h"

@@ -1,6 +1,5 @@
 #include "racefolder.h"
 
-#include "ledger.h"
 
 #include "core/datafiles.h"
 

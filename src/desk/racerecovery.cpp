@@ -41,7 +41,7 @@ std::vector<std::string> RaceRecovery::recover()
     }
     settlement_.catchUpSettlementBackups();
     try {
-        ledger_.openBackupChannel();
+        ledger_.checkBetsAtStart();
     } catch (const FileError&) {
         // Reported by the first bet that cannot be written.
     }

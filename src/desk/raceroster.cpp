@@ -2,7 +2,6 @@
 
 #include "raceroster.h"
 
-#include "ledger.h"
 #include "desk/night/nightrecord.h"
 #include "night/roster.h"
 

@@ -2,8 +2,8 @@
 // paying them, in this race and in the races of the night's record.
 
 #include "settlement.h"
+#include "night/bets.h"
 
-#include "ledger.h"
 #include "desk/night/nightrecord.h"
 #include "raceroster.h"
 #include "readers.h"

@@ -90,7 +90,7 @@ protected:
         folder.write("Bettorsbackup", Roster);
         folder.write("Bets", PriorBets);
         folder.write("Betsbackup", PriorBets);
-        race.ledger().openBackupChannel();
+        race.ledger().checkBetsAtStart();
         race.openForBetting();
     }
     std::vector<HorseRow> card() const
@@ -174,7 +174,7 @@ TEST_F(Durability, ABetIsInBothFilesOrInNeither)
             folder.write("Horses", cardText());
             folder.write("Bettors", Roster);
             race.closeFiles();
-            race.ledger().openBackupChannel();
+            race.ledger().checkBetsAtStart();
             race.openForBetting();
             const std::vector<HorseRow> rows = card();
             disk = FailingDisk{};

@@ -129,7 +129,7 @@ protected:
         race->setDataDir(folder->path());
         race->setClock([] { return std::string("2026-12-15 21:00"); });
         told = race->recovery().recover();
-        race->ledger().openBackupChannel();
+        race->ledger().checkBetsAtStart();
         return *race;
     }
     void turn(const std::string& name, const std::vector<std::array<double, 3>>& bets)

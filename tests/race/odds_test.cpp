@@ -1,4 +1,4 @@
-#include "desk/ledger.h"
+#include "night/bets.h"
 
 #include <gtest/gtest.h>
 

@@ -335,7 +335,7 @@ TEST_F(Operations, TornLastRecordIsCutOffBeforeTheNextBet)
         folder.write("Betsbackup", k.backup);
         std::filesystem::remove(folder.path() + "Bets.torn");
         race.closeFiles();
-        race.ledger().openBackupChannel();
+        race.ledger().checkBetsAtStart();
         EXPECT_EQ(race.recovery().takeNotices().size(), 1u) << k.what;
         race.openForBetting();
         EXPECT_TRUE(race.recovery().takeNotices().empty()) << k.what << ": told twice";
@@ -354,7 +354,7 @@ TEST_F(Operations, TornLastRecordIsCutOffBeforeTheNextBet)
 TEST_F(Operations, UnpaidTurnIsOfferedAfterARestartUntilPaidOrCleared)
 {
     bets("2,3,1,10\r\n");
-    race.ledger().openBackupChannel();
+    race.ledger().checkBetsAtStart();
     race.openForBetting();
     race.desk().startTurn("SMITH-JOHN");
     race.desk().placeBet(4, Board, 2);
@@ -363,7 +363,7 @@ TEST_F(Operations, UnpaidTurnIsOfferedAfterARestartUntilPaidOrCleared)
 
     Race restarted{folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); }};
     restarted.setDataDir(folder.path());
-    restarted.ledger().openBackupChannel();
+    restarted.ledger().checkBetsAtStart();
     std::optional<UnpaidTurn> turn = restarted.desk().unpaidTurn();
     ASSERT_TRUE(turn);
     EXPECT_EQ(turn->name, "SMITH-JOHN");

@@ -104,7 +104,7 @@ struct Desk {
         race->setDataDir(folder.path());
         race->setClock([] { return std::string("2026-12-15 21:00"); });
         told = race->recovery().recover();
-        race->ledger().openBackupChannel();
+        race->ledger().checkBetsAtStart();
         race->openForBetting();
     }
     // A bettor's turn of bets at this desk, paid; false when a bet was not placed.

@@ -846,14 +846,13 @@ TEST_F(InterleavedDesks, ADesksFolderHoldsNoneOfTheNight)
         d->race->followOtherDesks();
         d->race->night().nightReport();
         for (const char* name : {"Night", "Nightbackup", "Results", "Resultsbackup", "Payments", "Paymentsbackup",
-                                 "Takebacks", "Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Scratched"})
+                                 "Takebacks", "Horses", "Horsesbackup", "Bettors", "Bettorsbackup", "Scratched",
+                                 "Bets", "Betsbackup"})
             EXPECT_FALSE(d->folder.exists(name)) << name;
         // The card from the server's rows, the scratch at the other desk with it.
         d->race->card().load(FileOp::CardRead);
         EXPECT_EQ(d->race->state().horseTable(8).name, "HORSE 8");
         EXPECT_EQ(d->race->state().horseTable(9).name, "");
-        for (const char* name : {"Bets", "Betsbackup"})
-            EXPECT_EQ(d->folder.exists(name) ? d->folder.read(name) : "", "") << name;
         for (const auto& entry : std::filesystem::directory_iterator(d->folder.path()))
             EXPECT_NE(entry.path().filename().string().rfind("Race ", 0), 0u) << entry.path();
     }

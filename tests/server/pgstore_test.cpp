@@ -539,7 +539,7 @@ std::unique_ptr<Race> raceOnFiles(const std::string& folder)
     auto race = std::make_unique<Race>(folder, [](double v) { return formatMoney(v, DollarsGrouped); });
     race->setDataDir(folder);
     race->recovery().recover();
-    race->ledger().openBackupChannel();
+    race->ledger().checkBetsAtStart();
     race->openForBetting();
     return race;
 }

@@ -4,7 +4,6 @@
 #include "desk/night/nightrecord.h"
 
 #include "desk/bettingdesk.h"
-#include "desk/ledger.h"
 #include "desk/night/nightfiles.h"
 #include "desk/racecard.h"
 #include "desk/raceroster.h"

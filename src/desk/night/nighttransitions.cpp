@@ -5,11 +5,11 @@
 #include "desk/night/nightrecord.h"
 
 #include "desk/bettingdesk.h"
-#include "desk/ledger.h"
 #include "desk/night/nightfiles.h"
 #include "desk/racecard.h"
 #include "desk/raceroster.h"
 #include "night/racebook.h"
+#include "night/bets.h"
 #include "desk/readers.h"
 #include "desk/settlement.h"
 
@@ -139,15 +139,15 @@ ClearAllPlan NightRecord::planClearAll()
     ClearAllPlan plan;
     if (plan.refusal = refusal(Act::ClearAll); !plan.refusal.empty()) return plan;
     roster_.load(FileOp::RosterRead, RaceRoster::MissingRoster::Empty);
-    ledger_.mendBetFiles();
+    store_.mendBets();
     // The race's bets as the store holds them now, never a copy a desk read
     // before (another desk may have sold since).
     const RaceIdentity race = inProgress().race;
     folder_.ledgerRace = race;
     FileRead<BetRecord> read = store_.readBetsOf(race);
     if (read.missing) {
-        // No Bets file: both bet files start afresh and there is nothing to clear.
-        during(FileOp::BetsOpen, [&] { createBetFiles(folder_.state, folder_.files); });
+        // No bets kept: the store begins them afresh and there is nothing to clear.
+        store_.startBets();
         read.failure.reset();
     }
     if (read.failure) throw *read.failure;

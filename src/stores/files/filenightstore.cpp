@@ -1,6 +1,6 @@
 #include "stores/files/filenightstore.h"
 
-#include "desk/ledger.h"
+#include "stores/files/betfiles.h"
 
 #include "core/datafiles.h"
 #include "stores/files/nightfile.h"

@@ -115,7 +115,20 @@ public:
     // told, Night checked against Nightbackup.
     std::vector<std::string> putRightAtStart() override;
 
+    // Bets and Betsbackup.
+    void mendBets() override;
+    void startBets() override;
+    void readyForBets() override;
+    void followDataFolder() override;
+    std::string unreadableBets() const override;
+    void checkBetsAtStart() override;
+    std::optional<LostBets> lostBets() const override;
+    void recoverLostBets(bool restoreFromBackup) override;
+
 private:
+    // A Bets record that does not read whole, told once and its file kept
+    // as Bets.damaged.
+    void reportDamagedBets();
     // Backups one step behind a whole main copy of this race are brought up
     // to date; returns the payments that only the main copy held.
     std::vector<Payment> catchUpBackups(const RaceIdentity& race);

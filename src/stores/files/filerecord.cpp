@@ -6,7 +6,7 @@
 #include "stores/files/transitionfile.h"
 #include "stores/files/filenightstore.h"
 
-#include "desk/ledger.h"
+#include "stores/files/betfiles.h"
 #include "desk/night/nightfiles.h"
 #include "desk/readers.h"
 #include "desk/settlementfiles.h"

@@ -4,7 +4,7 @@
 #include "stores/files/filenightstore.h"
 
 #include "desk/night/nightfiles.h"
-#include "desk/ledger.h"
+#include "stores/files/betfiles.h"
 #include "stores/files/nightfile.h"
 
 #include "core/datafiles.h"

@@ -8,7 +8,6 @@
 
 #include "stores/server/pgconnection.h"
 
-#include "desk/ledger.h"
 #include "desk/readers.h"
 #include "stores/files/filenightstore.h"
 

@@ -1,7 +1,6 @@
 #include "stores/server/pgconnection.h"
 #include "stores/server/sharednight.h"
 
-#include "desk/ledger.h"
 #include "night/racebook.h"
 #include "desk/readers.h"
 

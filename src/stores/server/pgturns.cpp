@@ -1,6 +1,6 @@
 #include "stores/server/pgconnection.h"
 
-#include "desk/ledger.h"
+#include "night/bets.h"
 #include "night/racebook.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "ledger.h"
+#include "betfiles.h"
 
 #include "core/datafiles.h"
 #include "core/recordform.h"
@@ -82,13 +82,6 @@ void catchUpBackup(const RaceState& race, FileChannels& files)
 }
 
 } // namespace
-
-std::string keptAsidePath(const std::string& path, const std::string& suffix)
-{
-    std::string kept = path + suffix;
-    for (int n = 2; fileExists(kept); ++n) kept = path + suffix + std::to_string(n);
-    return kept;
-}
 
 void ensureBackupChannel(const RaceState& race, FileChannels& files)
 {

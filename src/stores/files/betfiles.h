@@ -41,9 +41,6 @@ struct TornTail {
 // nothing when the file is missing or ends with a line end.
 std::optional<TornTail> cutTornTail(const std::string& path);
 
-// path + suffix, or path + suffix + 2, 3, ... when that is taken already.
-std::string keptAsidePath(const std::string& path, const std::string& suffix);
-
 // Betsbackup of the current data folder held open for appending on channel 3,
 // so that every bet record reaches both files of the same folder. On opening
 // it, whole records that a crash kept from it (it is exactly the start of
