@@ -4,7 +4,7 @@
 
 #include "fuzzfolder.h"
 
-#include "desk/settlementfiles.h"
+#include "stores/files/settlementfiles.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -195,4 +195,30 @@ int RecordReader::readWhole()
     return static_cast<int>(v);
 }
 
+std::vector<std::string> wholeLines(const std::string& text, bool& tornTail)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) break;
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(' ') != std::string::npos) lines.push_back(line);
+        start = end + 1;
+    }
+    tornTail = text.find_first_not_of(" \r\n", start) != std::string::npos;
+    return lines;
+}
+
+bool readsWhole(const std::string& line, const std::function<bool(RecordReader&)>& read)
+{
+    try {
+        RecordReader reader(line);
+        return read(reader) && reader.atEnd();
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
 } // namespace stridemark

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,5 +56,14 @@ private:
     std::string data_;
     std::size_t pos_ = 0;
 };
+
+// The lines of a file's text, each without its CR LF, blank lines left out;
+// the last one only when it ends with a line end (tornTail says whether
+// something followed it).
+std::vector<std::string> wholeLines(const std::string& text, bool& tornTail);
+
+// Reads one record of a line with read, which returns false or throws when
+// the line is not of its layout; true when the line was read to its end.
+bool readsWhole(const std::string& line, const std::function<bool(RecordReader&)>& read);
 
 } // namespace stridemark

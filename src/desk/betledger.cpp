@@ -97,8 +97,7 @@ Committed BetLedger::appendMinusBets(const std::vector<BetRecord>& minusBets, bo
 void BetLedger::beginRefund(const RefundIntent& intent)
 {
     folder_.passStep("refund intent");
-    during(FileOp::BetsAppend,
-           [&] { folder_.files.writeSmallFile(folder_.file(RefundFile), refundIntentText(intent)); });
+    during(FileOp::BetsAppend, [&] { DeskNotes(folder_).keepRefund(intent); });
 }
 
 std::vector<BetRecord> BetLedger::betsOfRace(const RaceIdentity& race) const
@@ -108,7 +107,7 @@ std::vector<BetRecord> BetLedger::betsOfRace(const RaceIdentity& race) const
 
 void BetLedger::endRefund()
 {
-    if (fileExists(folder_.file(RefundFile))) deleteFileSynced(folder_.file(RefundFile));
+    DeskNotes(folder_).drop(DeskNotes::Note::Refund);
 }
 
 Document BetLedger::refundDocument(const std::string& title, int post) const

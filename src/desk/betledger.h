@@ -2,7 +2,7 @@
 
 #include "nightstore.h"
 #include "racefolder.h"
-#include "refundintent.h"
+#include "desknotes.h"
 
 #include <optional>
 #include <vector>

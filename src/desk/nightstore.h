@@ -5,7 +5,7 @@
 #include "recordedrace.h"
 #include "night/receiptbook.h"
 #include "readers.h"
-#include "settlementfiles.h"
+#include "keptsettlement.h"
 #include "deskpresence.h"
 #include "receiptkeeper.h"
 #include "recordkeeper.h"

@@ -7,6 +7,7 @@
 #include "desk/night/nightrecord.h"
 #include "settlement.h"
 #include "deskfolder.h"
+#include "desknotes.h"
 
 #include "core/datafiles.h"
 #include "core/recordform.h"
@@ -63,12 +64,12 @@ std::vector<std::string> RaceRecovery::recover()
 
 std::vector<std::string> RaceRecovery::finishRefund()
 {
-    const std::string path = folder_.file(RefundFile);
+    DeskNotes notes(folder_);
     std::optional<RefundIntent> intent;
     try {
-        intent = readRefundIntent(path);
+        intent = notes.refund();
     } catch (const FileError& e) {
-        const std::string kept = folder_.keepAside(RefundFile);
+        const std::string kept = notes.setAside(DeskNotes::Note::Refund);
         return {"The Refund file, which holds a refund under way and its list, cannot be read (" +
                 std::to_string(e.code) + " " + e.description + "). It is kept as " + kept +
                 " in the data folder and nothing was done from it: check the bettors' lists before any more "
@@ -76,7 +77,7 @@ std::vector<std::string> RaceRecovery::finishRefund()
     }
     if (!intent) {
         // Cut off while it was written: no step of the refund began.
-        if (fileExists(path)) deleteFileSynced(path);
+        notes.drop(DeskNotes::Note::Refund);
         return {};
     }
     const RaceIdentity now = night_.inProgress().race;
@@ -108,7 +109,7 @@ std::vector<std::string> RaceRecovery::finishRefund()
         const std::string folder = night_.recordFolderOf(intent->race);
         made = reached > 0 || intent->minusBets.empty();
         if (made && reached < intent->minusBets.size()) {
-            deleteFileSynced(path);
+            notes.drop(DeskNotes::Note::Refund);
             return {"The program stopped during " + refundTitle(*intent) + ", and race " +
                     std::to_string(intent->race.number) + " was recorded with only part of its refunds (" +
                     std::to_string(reached) + " of " + std::to_string(intent->minusBets.size()) +
@@ -131,7 +132,7 @@ std::vector<std::string> RaceRecovery::finishRefund()
     std::string What = what;
     What[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(What[0])));
     if (!made) {
-        deleteFileSynced(path);
+        notes.drop(DeskNotes::Note::Refund);
         return {What + " was cut off before it began (the program stopped, or a file could not be written): "
                        "nothing was refunded, and the bets stand as they were. Do it again if it is still wanted."};
     }
@@ -153,7 +154,7 @@ void RaceRecovery::refundListSent(bool refundWhole)
         ledger_.endRefund();
         return;
     }
-    if (std::optional<RefundIntent> intent = readRefundIntent(folder_.file(RefundFile))) {
+    if (std::optional<RefundIntent> intent = DeskNotes(folder_).refund()) {
         intent->document.clear();
         ledger_.beginRefund(*intent);
     }

@@ -7,6 +7,7 @@
 #include "desk/night/nightrecord.h"
 #include "raceroster.h"
 #include "readers.h"
+#include "desknotes.h"
 
 #include "core/datafiles.h"
 #include "core/money.h"
@@ -191,9 +192,7 @@ void Settlement::beginPaying(const Payment& payment, bool late)
     // A payment the screen may never show (a kill just after its record) is
     // told at the next start, made or not, from this file.
     folder_.passStep("paying intent");
-    during(FileOp::PaymentsWrite, [&] {
-        folder_.files.writeSmallFile(folder_.file(PayingFile), payingIntentText({payment, late}));
-    });
+    during(FileOp::PaymentsWrite, [&] { DeskNotes(folder_).keepPaying({payment, late}); });
 }
 
 void Settlement::paymentShown() noexcept
@@ -205,7 +204,7 @@ void Settlement::endPaying() noexcept
 {
     try {
         folder_.passStep("paid");
-        if (fileExists(folder_.file(PayingFile))) deleteFileSynced(folder_.file(PayingFile));
+        DeskNotes(folder_).drop(DeskNotes::Note::Paying);
     } catch (...) {
         // Left behind, it is checked against the files at the next start,
         // which find the payment made or not as it is.
@@ -228,19 +227,19 @@ std::optional<Payment> Settlement::paymentOnFile(const Payment& payment) const
 
 std::optional<Payment> Settlement::finishPaying()
 {
-    const std::string path = folder_.file(PayingFile);
+    DeskNotes notes(folder_);
     std::optional<PayingIntent> intent;
     try {
-        intent = readPayingIntent(path);
+        intent = notes.paying();
         if (!intent) {
             // Cut off while it was written: the payment never began.
-            if (fileExists(path)) deleteFileSynced(path);
+            notes.drop(DeskNotes::Note::Paying);
             return std::nullopt;
         }
     } catch (const FileError& e) {
         std::string kept;
         try {
-            kept = " It is kept as " + folder_.keepAside(PayingFile) + " in the data folder.";
+            kept = " It is kept as " + notes.setAside(DeskNotes::Note::Paying) + " in the data folder.";
         } catch (const FileError&) {
         }
         folder_.notices.push_back("The Paying file, which names a payment under way when the program stopped, "
@@ -267,7 +266,7 @@ std::optional<Payment> Settlement::finishPaying()
                                   p.name + " is still among the winners to pay. Pay " + p.name +
                                   " on Pay Winners if the money was not handed over; if it was, ask for help.");
     try {
-        deleteFileSynced(path);
+        notes.drop(DeskNotes::Note::Paying);
     } catch (const FileError&) {
         // Told again at the next start, as it is then.
     }

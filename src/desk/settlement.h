@@ -4,7 +4,7 @@
 #include "night/racebook.h"
 #include "nightstore.h"
 #include "racefolder.h"
-#include "settlementfiles.h"
+#include "keptsettlement.h"
 
 #include "printing/reports.h"
 

@@ -6,7 +6,7 @@
 #include "../core/tempfolder.h"
 
 #include "night/raceidentity.h"
-#include "desk/settlementfiles.h"
+#include "stores/files/settlementfiles.h"
 #include "desk/transition.h"
 
 #include "core/fileerror.h"

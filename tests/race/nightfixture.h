@@ -9,7 +9,7 @@
 #include "core/money.h"
 #include "desk/race.h"
 #include "desk/readers.h"
-#include "desk/refundintent.h"
+#include "desk/desknotes.h"
 
 #include "core/datafiles.h"
 #include "core/recordform.h"

@@ -10,6 +10,7 @@
 #include "night/raceidentity.h"
 #include "printing/receiptserial.h"
 #include "stores/files/nightfile.h"
+#include "stores/files/settlementfiles.h"
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>

@@ -3,6 +3,7 @@
 // payment that one copy holds and the other lost put into both, told.
 
 #include "stores/files/filenightstore.h"
+#include "stores/files/settlementfiles.h"
 
 #include "core/datafiles.h"
 

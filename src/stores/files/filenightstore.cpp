@@ -1,6 +1,7 @@
 #include "stores/files/filenightstore.h"
 
 #include "stores/files/betfiles.h"
+#include "stores/files/settlementfiles.h"
 
 #include "core/datafiles.h"
 #include "stores/files/nightfile.h"

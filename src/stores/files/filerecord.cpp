@@ -9,7 +9,7 @@
 #include "stores/files/betfiles.h"
 #include "desk/night/nightfiles.h"
 #include "desk/readers.h"
-#include "desk/settlementfiles.h"
+#include "stores/files/settlementfiles.h"
 
 #include "core/datafiles.h"
 #include "core/recordform.h"

@@ -8,40 +8,6 @@
 
 namespace stridemark {
 
-namespace {
-
-// The lines of a file, each without its CR LF; the last one only when it
-// ends with a line end (tornTail says whether something followed it).
-std::vector<std::string> wholeLines(const std::string& text, bool& tornTail)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) break;
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.find_first_not_of(' ') != std::string::npos) lines.push_back(line);
-        start = end + 1;
-    }
-    tornTail = text.find_first_not_of(" \r\n", start) != std::string::npos;
-    return lines;
-}
-
-// Reads one record of a line with read, which returns false or throws when
-// the line is not of its layout; true when the line was read to its end.
-template <typename Read> bool readsWhole(const std::string& line, Read read)
-{
-    try {
-        RecordReader reader(line);
-        return read(reader) && reader.atEnd();
-    } catch (const FileError&) {
-        return false;
-    }
-}
-
-} // namespace
-
 ResultsRead readResultsFile(const std::string& path)
 {
     ResultsRead read;
@@ -126,44 +92,6 @@ std::string paymentRecord(const Payment& p)
     return formatRecord({Field::numberField(p.race.number), Field::textField(p.race.stamp),
                          Field::numberField(p.bettor), Field::textField(p.name), Field::singleField(p.amount),
                          Field::textField(p.when)});
-}
-
-namespace {
-const char* const PayingClosing = "END OF PAYMENT";
-} // namespace
-
-std::string payingIntentText(const PayingIntent& intent)
-{
-    const Payment& p = intent.payment;
-    return formatRecord({Field::numberField(p.race.number), Field::textField(p.race.stamp),
-                         Field::numberField(p.bettor), Field::textField(p.name), Field::singleField(p.amount),
-                         Field::textField(p.when), Field::textField(intent.late ? "LATE" : "THIS RACE"),
-                         Field::textField(PayingClosing)});
-}
-
-std::optional<PayingIntent> readPayingIntent(const std::string& path)
-{
-    if (!fileExists(path)) return std::nullopt;
-    bool torn = false;
-    const std::vector<std::string> lines = wholeLines(readWholeFile(path), torn);
-    if (lines.empty() || lines.back().find(PayingClosing) == std::string::npos) return std::nullopt;
-    PayingIntent intent;
-    Payment& p = intent.payment;
-    std::string late;
-    const bool whole = lines.size() == 1 && readsWhole(lines[0], [&](RecordReader& r) {
-                           p.race.number = r.readWhole();
-                           p.race.stamp = r.readText();
-                           p.bettor = r.readWhole();
-                           p.name = r.readText();
-                           p.amount = r.readNumber();
-                           p.when = r.readText();
-                           late = r.readText();
-                           return r.readText() == PayingClosing && (late == "LATE" || late == "THIS RACE") &&
-                                  p.bettor >= 1 && p.bettor <= MaxBettors;
-                       });
-    if (!whole) throw FileError(errc::TypeMismatch, errorDescription(errc::TypeMismatch));
-    intent.late = late == "LATE";
-    return intent;
 }
 
 } // namespace stridemark

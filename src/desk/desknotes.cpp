@@ -1,4 +1,6 @@
-#include "refundintent.h"
+#include "desknotes.h"
+
+#include "racefolder.h"
 
 #include "core/filechannels.h"
 #include "core/fileerror.h"
@@ -37,10 +39,8 @@ std::string refundIntentText(const RefundIntent& intent)
     return text;
 }
 
-std::optional<RefundIntent> readRefundIntent(const std::string& path)
+std::optional<RefundIntent> refundIntentOf(const std::string& text)
 {
-    if (!fileExists(path)) return std::nullopt;
-    const std::string text = readWholeFile(path);
     const std::string closing = formatRecord({Field::textField(Closing)});
     if (text.size() < closing.size() || text.compare(text.size() - closing.size(), closing.size(), closing) != 0)
         return std::nullopt;
@@ -84,6 +84,83 @@ std::string refundTitle(const RefundIntent& intent)
     case RefundIntent::Kind::ClearAll: return "Clear/Refund All Bets of race " + std::to_string(intent.race.number);
     }
     return {};
+}
+
+namespace {
+const char* const PayingClosing = "END OF PAYMENT";
+} // namespace
+
+std::string payingIntentText(const PayingIntent& intent)
+{
+    const Payment& p = intent.payment;
+    return formatRecord({Field::numberField(p.race.number), Field::textField(p.race.stamp),
+                         Field::numberField(p.bettor), Field::textField(p.name), Field::singleField(p.amount),
+                         Field::textField(p.when), Field::textField(intent.late ? "LATE" : "THIS RACE"),
+                         Field::textField(PayingClosing)});
+}
+
+std::optional<PayingIntent> payingIntentOf(const std::string& text)
+{
+    bool torn = false;
+    const std::vector<std::string> lines = wholeLines(text, torn);
+    if (lines.empty() || lines.back().find(PayingClosing) == std::string::npos) return std::nullopt;
+    PayingIntent intent;
+    Payment& p = intent.payment;
+    std::string late;
+    const bool whole = lines.size() == 1 && readsWhole(lines[0], [&](RecordReader& r) {
+                           p.race.number = r.readWhole();
+                           p.race.stamp = r.readText();
+                           p.bettor = r.readWhole();
+                           p.name = r.readText();
+                           p.amount = r.readNumber();
+                           p.when = r.readText();
+                           late = r.readText();
+                           return r.readText() == PayingClosing && (late == "LATE" || late == "THIS RACE") &&
+                                  p.bettor >= 1 && p.bettor <= MaxBettors;
+                       });
+    if (!whole) throw FileError(errc::TypeMismatch, errorDescription(errc::TypeMismatch));
+    intent.late = late == "LATE";
+    return intent;
+}
+
+const char* DeskNotes::fileName(Note note)
+{
+    return note == Note::Paying ? "Paying" : "Refund";
+}
+
+void DeskNotes::keep(Note note, const std::string& text)
+{
+    folder_.files.writeSmallFile(folder_.file(fileName(note)), text);
+}
+
+std::optional<std::string> DeskNotes::read(Note note) const
+{
+    const std::string path = folder_.file(fileName(note));
+    if (!fileExists(path)) return std::nullopt;
+    return readWholeFile(path);
+}
+
+void DeskNotes::drop(Note note)
+{
+    const std::string path = folder_.file(fileName(note));
+    if (fileExists(path)) deleteFileSynced(path);
+}
+
+std::string DeskNotes::setAside(Note note)
+{
+    return folder_.keepAside(fileName(note));
+}
+
+std::optional<RefundIntent> DeskNotes::refund() const
+{
+    const std::optional<std::string> text = read(Note::Refund);
+    return text ? refundIntentOf(*text) : std::nullopt;
+}
+
+std::optional<PayingIntent> DeskNotes::paying() const
+{
+    const std::optional<std::string> text = read(Note::Paying);
+    return text ? payingIntentOf(*text) : std::nullopt;
 }
 
 } // namespace stridemark
