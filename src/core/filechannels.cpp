@@ -420,6 +420,14 @@ void renameFile(const std::string& from, const std::string& to)
     syncFolderOf(to);
 }
 
+std::string freeFolderName(const std::string& path)
+{
+    std::string name = path;
+    for (int n = 2; directoryExists(name) || fileExists(name) || directoryExists(name + ".new"); ++n)
+        name = path + " (" + std::to_string(n) + ")";
+    return name;
+}
+
 std::string keptAsidePath(const std::string& path, const std::string& suffix)
 {
     std::string kept = path + suffix;

@@ -91,6 +91,9 @@ void deleteFile(const std::string& path);
 void deleteFileSynced(const std::string& path);
 // Renames a file over another, synced with its folder.
 void renameFile(const std::string& from, const std::string& to);
+// A folder name that nothing holds yet, nor a folder being built beside it
+// (NAME.new): path, or "path (2)", "path (3)", ...
+std::string freeFolderName(const std::string& path);
 // path + suffix, or path + suffix + 2, 3, ... when that is taken already.
 std::string keptAsidePath(const std::string& path, const std::string& suffix);
 // Appends the text to the file (created when missing) and syncs it.

@@ -6,7 +6,6 @@
 
 #include "nightcopy.h"
 
-#include "desk/night/nightfiles.h"
 
 #include "core/datafiles.h"
 
@@ -15,7 +14,11 @@
 
 namespace stridemark {
 
-using namespace nightfiles;
+namespace {
+// The identity of the shared night the desk's folder holds.
+const char* const NightIdentityFile = "Shared night";
+} // namespace
+
 
 namespace {
 

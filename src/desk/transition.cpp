@@ -12,4 +12,14 @@ std::string transitionName(Transition::Kind kind)
     return "";
 }
 
+FileOp transitionOp(Transition::Kind kind)
+{
+    switch (kind) {
+    case Transition::Kind::NextRace: return FileOp::NextRace;
+    case Transition::Kind::CallOff: return FileOp::CallOff;
+    case Transition::Kind::Initialize: return FileOp::Initialize;
+    }
+    return FileOp::Initialize;
+}
+
 } // namespace stridemark

@@ -2,6 +2,8 @@
 
 #include "night/raceidentity.h"
 
+#include "core/fileerror.h"
+
 #include <optional>
 #include <string>
 
@@ -34,5 +36,7 @@ struct Transition {
 
 // What the operator did, in the words of the menu: "Next Race".
 std::string transitionName(Transition::Kind kind);
+// The operation a failure of the transition is reported under.
+FileOp transitionOp(Transition::Kind kind);
 
 } // namespace stridemark

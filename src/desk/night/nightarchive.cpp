@@ -5,7 +5,6 @@
 #include "desk/night/nightrecord.h"
 
 #include "desk/bettingdesk.h"
-#include "desk/night/nightfiles.h"
 #include "desk/racecard.h"
 #include "desk/raceroster.h"
 #include "desk/readers.h"
@@ -23,7 +22,6 @@
 
 namespace stridemark {
 
-using namespace nightfiles;
 
 std::vector<RecordedRace> NightRecord::recordedRaces() const
 {

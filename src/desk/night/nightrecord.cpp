@@ -4,7 +4,6 @@
 #include "desk/night/nightrecord.h"
 
 #include "desk/bettingdesk.h"
-#include "desk/night/nightfiles.h"
 #include "desk/racecard.h"
 #include "desk/raceroster.h"
 #include "desk/readers.h"
@@ -22,7 +21,18 @@
 
 namespace stridemark {
 
-using namespace nightfiles;
+
+namespace {
+
+// Why no race can follow race number.
+std::string lastRace(int number)
+{
+    return "Race " + std::to_string(number) +
+           " is the last race a night can hold. Initialize Files on the main "
+           "menu starts a new night at race 1 (the night's record is kept).";
+}
+
+} // namespace
 
 RaceInProgress NightRecord::inProgress() const
 {
@@ -43,7 +53,7 @@ RaceInProgress NightRecord::inProgress() const
 
 void NightRecord::writeNight(const RaceInProgress& night, const std::optional<RaceInProgress>& expected)
 {
-    folder_.passStep(NightFile);
+    folder_.passStep("Night");
     store_.writeRaceInProgress(night, expected);
 }
 

@@ -4,7 +4,6 @@
 #include "desk/night/nightrecord.h"
 
 #include "desk/bettingdesk.h"
-#include "desk/night/nightfiles.h"
 #include "desk/racecard.h"
 #include "desk/raceroster.h"
 #include "desk/readers.h"
@@ -22,7 +21,6 @@
 
 namespace stridemark {
 
-using namespace nightfiles;
 
 std::vector<std::string> NightRecord::recoverNight()
 {
@@ -34,19 +32,10 @@ std::vector<std::string> NightRecord::recoverNight()
     try {
         before = store_.readRaceInProgress();
         rewrite = !before;
-    } catch (const FileError& e) {
-        // Damaged, or a number no race of a night can have: kept aside and
-        // written again from the night's record.
-        std::string kept;
-        try {
-            kept = "It is kept as " + folder_.keepAside(NightFile) + " in the data folder, and the";
-        } catch (const FileError&) {
-            kept = "It cannot be moved aside (the folder is read-only); the";
-        }
-        told.push_back("The Night file, which says which race is in progress, could not be trusted (" +
-                       std::to_string(e.code) + " " + e.description + "). " + kept +
-                       " race in progress is taken from the night's record: race " +
-                       std::to_string(inProgress().race.number) + ".");
+    } catch (const FileError&) {
+        // Told by the store's start (the files: a Night file that could not
+        // be trusted, kept aside if it could be); the race in progress is
+        // taken from the night's record.
     }
     RaceInProgress now = inProgress();
     const ResultsRead results = store_.readResult();

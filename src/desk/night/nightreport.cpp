@@ -4,7 +4,6 @@
 #include "desk/night/nightrecord.h"
 
 #include "desk/bettingdesk.h"
-#include "desk/night/nightfiles.h"
 #include "desk/racecard.h"
 #include "desk/raceroster.h"
 #include "desk/readers.h"
@@ -22,7 +21,6 @@
 
 namespace stridemark {
 
-using namespace nightfiles;
 
 Document NightRecord::nightReport() const
 {

@@ -5,7 +5,6 @@
 #include "desk/night/nightrecord.h"
 
 #include "desk/bettingdesk.h"
-#include "desk/night/nightfiles.h"
 #include "desk/racecard.h"
 #include "desk/raceroster.h"
 #include "night/racebook.h"
@@ -27,7 +26,6 @@
 
 namespace stridemark {
 
-using namespace nightfiles;
 
 void NightRecord::beginTransition(Transition t)
 {

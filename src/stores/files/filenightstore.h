@@ -154,6 +154,9 @@ private:
     // another night, or one of their writes cut off), the one the night's
     // files stand behind written back and the operator told.
     void checkNightAgainstBackup(std::vector<std::string>& told);
+    // A Night file that cannot be read, or names no race a night can have:
+    // moved aside and told.
+    void setUntrustedNightAside(std::vector<std::string>& told);
     // A race folder of the record without its Summary is told by name.
     void reportRecordWithoutSummary(std::vector<std::string>& told) const;
     // The number of the last receipt printed tonight (0 before the first);

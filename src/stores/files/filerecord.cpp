@@ -7,7 +7,7 @@
 #include "stores/files/filenightstore.h"
 
 #include "stores/files/betfiles.h"
-#include "desk/night/nightfiles.h"
+#include "stores/files/nightfiles.h"
 #include "desk/readers.h"
 #include "stores/files/settlementfiles.h"
 

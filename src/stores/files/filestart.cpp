@@ -3,12 +3,13 @@
 
 #include "stores/files/filenightstore.h"
 
-#include "desk/night/nightfiles.h"
+#include "stores/files/nightfiles.h"
 #include "stores/files/betfiles.h"
 #include "stores/files/nightfile.h"
 
 #include "core/datafiles.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace stridemark {
@@ -59,7 +60,30 @@ std::vector<std::string> FileNightStore::putRightAtStart()
     removeBuildingFolders(folder_.state.dataDir);
     reportRecordWithoutSummary(told);
     checkNightAgainstBackup(told);
+    setUntrustedNightAside(told);
     return told;
+}
+
+void FileNightStore::setUntrustedNightAside(std::vector<std::string>& told)
+{
+    try {
+        readRaceInProgress();
+        return;
+    } catch (const FileError& e) {
+        // Damaged, or a number no race of a night can have: kept aside, and
+        // the race in progress written again from the night's record.
+        std::string kept;
+        try {
+            kept = "It is kept as " + folder_.keepAside(NightFile) + " in the data folder, and the";
+        } catch (const FileError&) {
+            kept = "It cannot be moved aside (the folder is read-only); the";
+        }
+        int next = 1;
+        for (const RecordedEntry& r : keptRecord()) next = std::max(next, r.race.number + 1);
+        told.push_back("The Night file, which says which race is in progress, could not be trusted (" +
+                       std::to_string(e.code) + " " + e.description + "). " + kept +
+                       " race in progress is taken from the night's record: race " + std::to_string(next) + ".");
+    }
 }
 
 namespace {

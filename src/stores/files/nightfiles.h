@@ -1,12 +1,11 @@
 #pragma once
 
-// What the night's record keeps in the data folder, shared by the parts of
-// NightRecord: the names of its files and the helpers that make and read
-// the race folders of the record.
+// What the files store keeps of the night in the data folder: the names of
+// its files and the helpers that make and read the race folders of the
+// night's record.
 
 #include "night/racebook.h"
 #include "night/raceidentity.h"
-#include "desk/transition.h"
 
 #include "core/fileerror.h"
 
@@ -19,8 +18,6 @@ inline const char* const NightFile = "Night";
 inline const char* const TransitionFile = "Transition";
 inline const char* const NightBackupFile = "Nightbackup";
 inline const char* const SummaryFile = "Summary";
-// On a shared night: the identity of the night the desk's folder holds.
-inline const char* const NightIdentityFile = "Shared night";
 // What the night's record keeps of a race: enough to work out its book and
 // to pay its late winners from it.
 inline const char* const RecordedFiles[] = {"Horses",   "Bettors",       "Bets",           "Results",
@@ -31,9 +28,6 @@ inline constexpr std::size_t BannerInFolderName = 40;
 // The banner as part of a folder name: the operator's text never becomes a
 // path of its own (no slash, no dots leading out of the folder).
 std::string folderSafe(const std::string& banner);
-FileOp transitionOp(Transition::Kind kind);
-// Why no race can follow race number.
-std::string lastRace(int number);
 // "Race 03": the start of a race's folder name in the record.
 std::string racePrefix(int number);
 
@@ -48,8 +42,6 @@ SummaryRecord readSummary(const std::string& path);
 // The Summary's record of a race with the book it was recorded with.
 std::string summaryRecord(const RaceIdentity& race, const std::string& banner, bool calledOff, const RaceBook& book);
 
-// A folder name in the data folder that nothing holds yet.
-std::string freeFolderName(const std::string& path);
 // A record or a Kept folder cut off while it was made was never used: removed.
 void removeBuildingFolders(const std::string& dataDir);
 

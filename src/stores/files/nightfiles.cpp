@@ -1,4 +1,4 @@
-#include "desk/night/nightfiles.h"
+#include "stores/files/nightfiles.h"
 
 #include "core/datafiles.h"
 #include "core/filechannels.h"
@@ -20,23 +20,6 @@ std::string folderSafe(const std::string& banner)
     }
     while (!safe.empty() && safe.back() == ' ') safe.pop_back();
     return safe;
-}
-
-FileOp transitionOp(Transition::Kind kind)
-{
-    switch (kind) {
-    case Transition::Kind::NextRace: return FileOp::NextRace;
-    case Transition::Kind::CallOff: return FileOp::CallOff;
-    case Transition::Kind::Initialize: return FileOp::Initialize;
-    }
-    return FileOp::Initialize;
-}
-
-std::string lastRace(int number)
-{
-    return "Race " + std::to_string(number) +
-           " is the last race a night can hold. Initialize Files on the main "
-           "menu starts a new night at race 1 (the night's record is kept).";
 }
 
 std::string racePrefix(int number)
@@ -65,14 +48,6 @@ SummaryRecord readSummary(const std::string& path)
     for (int figure = 0; figure < 5; ++figure) r.readNumber();
     if (!r.atEnd()) s.race.stamp = r.readText();
     return s;
-}
-
-std::string freeFolderName(const std::string& path)
-{
-    std::string name = path;
-    for (int n = 2; directoryExists(name) || fileExists(name) || directoryExists(name + ".new"); ++n)
-        name = path + " (" + std::to_string(n) + ")";
-    return name;
 }
 
 void removeBuildingFolders(const std::string& dataDir)
