@@ -6,7 +6,7 @@
 #include "core/money.h"
 #include "stores/files/betfiles.h"
 #include "desk/race.h"
-#include "desk/readers.h"
+#include "stores/files/listfiles.h"
 
 #include <benchmark/benchmark.h>
 

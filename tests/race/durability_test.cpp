@@ -8,7 +8,7 @@
 #include "core/datafiles.h"
 #include "core/money.h"
 #include "desk/race.h"
-#include "desk/readers.h"
+#include "stores/files/listfiles.h"
 
 #include <gtest/gtest.h>
 

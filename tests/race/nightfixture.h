@@ -8,7 +8,7 @@
 
 #include "core/money.h"
 #include "desk/race.h"
-#include "desk/readers.h"
+#include "stores/files/listfiles.h"
 #include "desk/desknotes.h"
 
 #include "core/datafiles.h"

@@ -5,7 +5,7 @@
 
 #include "stores/files/filenightstore.h"
 
-#include "desk/readers.h"
+#include "stores/files/listfiles.h"
 
 #include "core/datafiles.h"
 #include "core/money.h"

@@ -2,6 +2,7 @@
 
 #include "desk/nightcopy.h"
 #include "desk/racefolder.h"
+#include "stores/files/listfiles.h"
 
 namespace stridemark {
 

@@ -8,7 +8,7 @@
 
 #include "stores/files/betfiles.h"
 #include "stores/files/nightfiles.h"
-#include "desk/readers.h"
+#include "stores/files/listfiles.h"
 #include "stores/files/settlementfiles.h"
 
 #include "core/datafiles.h"
