@@ -220,7 +220,11 @@ std::map<std::string, long long> tableScans()
 // A desk's start on the night of 12 recorded races and a 13th official:
 // the race's recovery and the betting screen's first read, from a new
 // connection; the counters are the scans of each table one start made.
-void BM_StartOnServer(benchmark::State& state)
+// The tables a desk's start reads (recover(), as the program does when it
+// starts), and then those the betting screen reads when it opens: each
+// counter is how many times a table was scanned. Each desk's counts are
+// complete once its session ends (the desk goes at the end of the loop).
+void startOnServer(benchmark::State& state, bool openBetting)
 {
     if (!server()) {
         state.SkipWithError("no server: run bench/shared.sh");
@@ -231,25 +235,45 @@ void BM_StartOnServer(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         TempFolder folder;
-        // The statistics reach the view when the server's collector has them.
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        before = tableScans();
-        state.ResumeTiming();
         Race desk(
             folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); },
             std::make_unique<PgNightStore>(server(), "start"));
         desk.setDataDir(folder.path());
-        desk.recovery().recover();
-        desk.openForBetting();
-        benchmark::DoNotOptimize(desk.night().currentBook());
+        if (openBetting) {
+            desk.recovery().recover();
+            // A desk's session sends its counts at the end of a statement a
+            // second after it last did: one more read of its own sends the
+            // start's before the betting screen's are counted.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+            benchmark::DoNotOptimize(desk.store().nightIdentity());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        before = tableScans();
+        state.ResumeTiming();
+        if (openBetting) {
+            desk.openForBetting();
+        } else {
+            benchmark::DoNotOptimize(desk.recovery().recover());
+        }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     after = tableScans();
     for (const auto& [table, scans] : after)
         if (scans - before[table] > 0) state.counters[table] = static_cast<double>(scans - before[table]);
     (void)night;
 }
+
+void BM_StartOnServer(benchmark::State& state)
+{
+    startOnServer(state, false);
+}
 BENCHMARK(BM_StartOnServer)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_OpenBettingAfterStartOnServer(benchmark::State& state)
+{
+    startOnServer(state, true);
+}
+BENCHMARK(BM_OpenBettingAfterStartOnServer)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace stridemark

@@ -193,11 +193,22 @@ FileRead<BetRecord> PgNightStore::readBets() const
     });
 }
 
+namespace {
+
+// The statements that read a race's rows, one each: a read held (at a
+// start) answers every reader of the same rows from one look at the table.
+const char* const BetsOfRace =
+    "SELECT bettor, post, code, amount_cents, taken_back FROM bets WHERE race_stamp = $1 ORDER BY id";
+const char* const ResultOfRace =
+    "SELECT race_number, race_stamp, win_post, place_post, show_post, house, recorded FROM results "
+    "WHERE race_stamp = $1";
+
+} // namespace
+
 FileRead<BetRecord> PgNightStore::readBetsOf(const RaceIdentity& race) const
 {
     return reading([&] {
-        const Connection::Result r = db_->look(
-            "SELECT bettor, post, code, amount_cents FROM bets WHERE race_stamp = $1 ORDER BY id", {race.stamp});
+        const Connection::Result r = db_->look(BetsOfRace, {race.stamp});
         FileRead<BetRecord> read;
         read.records.reserve(static_cast<std::size_t>(r.rows()));
         for (int i = 0; i < r.rows(); ++i) read.records.push_back(betOf(r, i));
@@ -327,11 +338,16 @@ void PgNightStore::appendBets(const RaceIdentity& race, const std::vector<BetRec
 ResultsRead PgNightStore::readResult() const
 {
     return reading([&] {
-        const Connection::Result r = db_->look(
-            "SELECT s.race_number, s.race_stamp, s.win_post, s.place_post, s.show_post, s.house FROM results s "
-            "JOIN race_in_progress r ON r.id = 1 AND s.race_stamp = r.stamp WHERE NOT s.recorded");
+        // The result of the race in progress; one moved into the night's
+        // record is no longer the race's own.
         ResultsRead read;
-        if (r.rows() == 0) {
+        const std::optional<RaceInProgress> now = raceOnServer();
+        if (!now) {
+            read.missing = true;
+            return read;
+        }
+        const Connection::Result r = db_->look(ResultOfRace, {now->race.stamp});
+        if (r.rows() == 0 || std::string(r.at(0, 6)) == "t") {
             read.missing = true;
             return read;
         }
@@ -588,16 +604,12 @@ void PgNightStore::checkAgainstRows(const Payment& payment, const PayoffInput* o
 RaceValues PgNightStore::rowsOfRace(const RaceIdentity& race) const
 {
     RaceValues values;
-    const Connection::Result bets = db_->look(
-        "SELECT bettor, post, code, amount_cents, taken_back FROM bets WHERE race_stamp = $1 ORDER BY id",
-        {race.stamp});
+    const Connection::Result bets = db_->look(BetsOfRace, {race.stamp});
     for (int i = 0; i < bets.rows(); ++i) {
         values.bets.push_back(betOf(bets, i));
         values.takenBack.push_back(std::string(bets.at(i, 4)) == "t");
     }
-    const Connection::Result result = db_->look(
-        "SELECT race_number, race_stamp, win_post, place_post, show_post, house FROM results WHERE race_stamp = $1",
-        {race.stamp});
+    const Connection::Result result = db_->look(ResultOfRace, {race.stamp});
     if (result.rows() == 1)
         values.result = KeptResult{{toInt(result.at(0, 0)), result.at(0, 1)},
                                    {toInt(result.at(0, 2)), toInt(result.at(0, 3)), toInt(result.at(0, 4)),

@@ -173,12 +173,14 @@ std::vector<std::string> PgNightStore::putRightAtStart()
     // The turns of the race in progress that no desk holds: a desk stopped
     // before their money was collected. Whichever desk picks the bettor
     // next offers the bets; the operator is told whom to pick.
+    // A read like the start's others: it keeps what they read held.
     const Connection::Result r = reading([&] {
-        return db_->read(
-            "SELECT t.name FROM turns t JOIN race_in_progress r ON r.id = 1 AND t.race_stamp = r.stamp "
-            "WHERE NOT EXISTS (SELECT 1 FROM pg_locks l WHERE l.locktype = 'advisory' AND l.granted "
+        const std::optional<RaceInProgress> now = raceOnServer();
+        return db_->look(
+            "SELECT t.name FROM turns t WHERE t.race_stamp = $2 "
+            "AND NOT EXISTS (SELECT 1 FROM pg_locks l WHERE l.locktype = 'advisory' AND l.granted "
             "AND l.classid = $1::integer::oid AND l.objid = t.bettor::oid AND l.objsubid = 2) ORDER BY t.bettor",
-            {number(TurnLocks)});
+            {number(TurnLocks), now ? now->race.stamp : std::string()});
     });
     std::vector<std::string> told;
     for (int i = 0; i < r.rows(); ++i) {
