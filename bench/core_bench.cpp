@@ -155,7 +155,7 @@ BENCHMARK(BM_PayWinner)->Unit(benchmark::kMicrosecond);
 void BM_RefusalToPlaceABet(benchmark::State& state)
 {
     Race& night = fullNight(1);
-    for (auto _ : state) benchmark::DoNotOptimize(night.night().refusal(NightRecord::Act::PlaceBet));
+    for (auto _ : state) benchmark::DoNotOptimize(night.gate().refusal(PhaseGate::Act::PlaceBet));
 }
 BENCHMARK(BM_RefusalToPlaceABet)->Unit(benchmark::kMicrosecond);
 
@@ -168,7 +168,7 @@ std::map<std::pair<int, std::string>, int>& receiptsOfNight(Race& night)
     if (!first.empty()) return first;
     std::vector<RaceIdentity> races;
     for (const RecordedRace& r : night.night().recordedRaces()) races.push_back(r.race);
-    races.push_back(night.night().inProgress().race);
+    races.push_back(night.gate().inProgress().race);
     std::string text = receiptBookHead(424242);
     int number = 0;
     for (const RaceIdentity& race : races)
@@ -204,7 +204,7 @@ void BM_ScanReceipt(benchmark::State& state)
     const bool late = state.range(0) == 1;
     const std::string name = late ? night.night().recordedRaces().at(0).book().owedWinners.at(0).name
                                   : night.settlement().unpaidWinners().at(0).name;
-    const std::string serial = serialOf(night, late ? 1 : night.night().raceNumber(), name);
+    const std::string serial = serialOf(night, late ? 1 : night.gate().raceNumber(), name);
     for (auto _ : state) {
         const ScannedReceipt scanned = night.receipts().scan(serial);
         if (scanned.outcome != ScannedReceipt::Outcome::Due) state.SkipWithError(scanned.text.c_str());
@@ -220,7 +220,7 @@ void BM_ScanAndPay(benchmark::State& state)
     Race& night = fullNight(12);
     const bool late = state.range(0) == 1;
     const RecordedRace race1 = night.night().recordedRaces().at(0);
-    const int race = late ? 1 : night.night().raceNumber();
+    const int race = late ? 1 : night.gate().raceNumber();
     const std::string folder = late ? race1.folder : night.state().dataDir;
     std::vector<std::string> serials;
     std::size_t next = 0;

@@ -169,12 +169,12 @@ struct SharedNightOf12 {
         const int night = race->store().receiptNight();
         for (int number = 1; number <= 13; ++number) {
             race->openForBetting();
-            const RaceIdentity now = race->night().inProgress().race;
+            const RaceIdentity now = race->gate().inProgress().race;
             race->store().appendBets(now, bets);
             // BETTOR-1 backs post 1 to win in every race: a winner of each.
             race->store().keepReceipt({number, now, 1, "BETTOR-1", "2026-12-15 20:00", "Race Night", 2, 2, {"1 WIN"}});
             (number == 1 ? lateSerial : nowSerial) = serialText({night, now.number, number});
-            race->night().closeBetting();
+            race->gate().closeBetting();
             race->openForBetting();
             race->settlement().settle({1, 2, 3, "10"}, race->shownRace());
             if (number < 13) race->night().commitNextRace();

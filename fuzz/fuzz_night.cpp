@@ -25,11 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)race.recovery().recover();
     } catch (const FileError&) {
     }
-    const int number = race.night().raceNumber();
+    const int number = race.gate().raceNumber();
     if (number < 1 || number > MaxRaceNumber) std::abort();
-    for (const auto act : {NightRecord::Act::PlaceBet, NightRecord::Act::CloseBetting, NightRecord::Act::NextRace,
-                           NightRecord::Act::ClearAll})
-        (void)race.night().refusal(act);
+    for (const auto act :
+         {PhaseGate::Act::PlaceBet, PhaseGate::Act::CloseBetting, PhaseGate::Act::NextRace, PhaseGate::Act::ClearAll})
+        (void)race.gate().refusal(act);
     race.closeFiles();
     return 0;
 }

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         (void)race.recovery().recover();
         race.openForBetting();
-        if (race.night().refusal(NightRecord::Act::PayWinner).empty()) {
+        if (race.gate().refusal(PhaseGate::Act::PayWinner).empty()) {
             std::set<std::string> paid;
             for (const WinnerLine& w : race.settlement().unpaidWinners())
                 if (race.settlement().payWinner(w.name).payment && !paid.insert(w.name).second) std::abort();

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)race.recovery().recover();
         (void)race.settlement().settlementProblem();
         race.openForBetting();
-        if (race.night().refusal(NightRecord::Act::PayWinner).empty())
+        if (race.gate().refusal(PhaseGate::Act::PayWinner).empty())
             for (const WinnerLine& w : race.settlement().unpaidWinners()) (void)race.settlement().payWinner(w.name);
         (void)race.night().currentBook();
     } catch (const FileError&) {

@@ -95,7 +95,7 @@ PlacedBet BettingDesk::placeBet(int post, int position, double amount)
     // Where the store refuses a bet after the off itself, in the same
     // transaction, the phase is not asked first: one round trip a bet.
     if (!store_.refusesBetsAfterTheOff())
-        if (placed.refusal = night_.refusal(NightRecord::Act::PlaceBet); !placed.refusal.empty()) {
+        if (placed.refusal = gate_.refusal(PhaseGate::Act::PlaceBet); !placed.refusal.empty()) {
             placed.outcome = PlacedBet::Outcome::Refused;
             return placed;
         }
@@ -145,8 +145,7 @@ PlacedBet BettingDesk::placeBet(int post, int position, double amount)
         placed.behind = true;
         // The off of the race this screen shows is told as on a single desk.
         try {
-            if (night_.inProgress().race == folder_.ledgerRace)
-                placed.refusal = night_.refusal(NightRecord::Act::PlaceBet);
+            if (gate_.inProgress().race == folder_.ledgerRace) placed.refusal = gate_.refusal(PhaseGate::Act::PlaceBet);
         } catch (const FileError&) {
         }
         if (placed.refusal.empty()) placed.refusal = e.description;
@@ -188,7 +187,7 @@ ClearedBet BettingDesk::clearPriorBet(int line)
         cleared.outcome = ClearedBet::Outcome::RaceFull;
         return cleared;
     }
-    if (cleared.refusal = night_.refusal(NightRecord::Act::ClearPriorBet); !cleared.refusal.empty()) {
+    if (cleared.refusal = gate_.refusal(PhaseGate::Act::ClearPriorBet); !cleared.refusal.empty()) {
         cleared.outcome = ClearedBet::Outcome::Refused;
         return cleared;
     }
@@ -273,7 +272,7 @@ TurnPayment BettingDesk::payTurn()
     const int number = numbered.number;
     const bool counted = numbered.notKept.empty();
     payment.receiptNotKept = numbered.notKept;
-    KeptReceipt kept{number,        night_.inProgress().race, turn_.bettor,   turn_.name,
+    KeptReceipt kept{number,        gate_.inProgress().race,  turn_.bettor,   turn_.name,
                      folder_.now(), folder_.state.bannerText, turn_.newTotal, turn_.priorTotal + turn_.newTotal,
                      list};
     // Kept before it is printed, with the night's number its serial carries:

@@ -8,7 +8,7 @@
 
 namespace stridemark {
 
-class NightRecord;
+class PhaseGate;
 class RaceCard;
 class RaceRoster;
 
@@ -74,8 +74,8 @@ struct UnpaidTurn {
 class BettingDesk {
 public:
     BettingDesk(RaceFolder& folder, NightStore& store, BetLedger& ledger, RaceCard& card, RaceRoster& roster,
-                NightRecord& night)
-        : folder_(folder), store_(store), ledger_(ledger), card_(card), roster_(roster), night_(night)
+                PhaseGate& gate)
+        : folder_(folder), store_(store), ledger_(ledger), card_(card), roster_(roster), gate_(gate)
     {
     }
 
@@ -117,7 +117,7 @@ private:
     BetLedger& ledger_;
     RaceCard& card_;
     RaceRoster& roster_;
-    NightRecord& night_;
+    PhaseGate& gate_;
     BettingTurn turn_;
     std::optional<KeptReceipt> unkept_;
 };

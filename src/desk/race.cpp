@@ -14,11 +14,12 @@ namespace stridemark {
 Race::Race(std::string defaultFolder, CurrencyFormat currency, std::unique_ptr<NightStore> store)
     : folder_(std::move(defaultFolder), std::move(currency)),
       store_(store ? std::move(store) : nightInDataFolder(folder_)), ledger_(folder_, *store_),
-      card_(folder_, ledger_, roster_, night_), roster_(folder_, ledger_, night_),
-      desk_(folder_, *store_, ledger_, card_, roster_, night_), settlement_(folder_, *store_, roster_, night_),
-      night_(folder_, *store_, ledger_, card_, roster_, desk_, settlement_),
-      recovery_(folder_, *store_, ledger_, card_, roster_, desk_, settlement_, night_),
-      receipts_(folder_, *store_, settlement_, night_)
+      card_(folder_, ledger_, roster_, gate_), roster_(folder_, ledger_, gate_),
+      desk_(folder_, *store_, ledger_, card_, roster_, gate_), settlement_(folder_, *store_, roster_, night_, gate_),
+      night_(folder_, *store_, ledger_, card_, roster_, desk_, settlement_, gate_),
+      gate_(folder_, *store_, desk_, settlement_, night_),
+      recovery_(folder_, *store_, ledger_, card_, roster_, desk_, settlement_, night_, gate_),
+      receipts_(folder_, *store_, settlement_, night_, gate_)
 {
     folder_.lists = store_.get();
 }

@@ -42,6 +42,8 @@ public:
     const Settlement& settlement() const { return settlement_; }
     NightRecord& night() { return night_; }
     const NightRecord& night() const { return night_; }
+    PhaseGate& gate() { return gate_; }
+    const PhaseGate& gate() const { return gate_; }
     RaceRecovery& recovery() { return recovery_; }
     // The pay desk's scan of a receipt, and reprints.
     ReceiptScanner& receipts() { return receipts_; }
@@ -128,6 +130,7 @@ private:
     BettingDesk desk_;
     Settlement settlement_;
     NightRecord night_;
+    PhaseGate gate_;
     RaceRecovery recovery_;
     ReceiptScanner receipts_;
 };

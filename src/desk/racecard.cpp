@@ -63,7 +63,7 @@ bool runs(const HorseRow& horse)
 
 std::string RaceCard::changeRefusal(const std::vector<HorseRow>& card) const
 {
-    const std::string refusal = night_.refusal(NightRecord::Act::ChangeCard);
+    const std::string refusal = gate_.refusal(PhaseGate::Act::ChangeCard);
     if (refusal.empty()) return {};
     std::vector<std::string> changes;
     for (int post = 1; post <= PostCount && post <= static_cast<int>(card.size()); ++post) {
@@ -138,7 +138,7 @@ std::vector<HorseRow> RaceCard::scratchedHorses() const
 {
     std::vector<HorseRow> horses;
     try {
-        const RaceIdentity race = night_.inProgress().race;
+        const RaceIdentity race = gate_.inProgress().race;
         for (const ScratchLine& line : folder_.lists->readScratches()) {
             const bool empty = line.post >= 1 && line.post <= PostCount &&
                                folder_.state.horseTable(line.post).name.find_first_not_of(' ') == std::string::npos;
@@ -172,7 +172,7 @@ RefundPlan RaceCard::planScratch(const std::vector<HorseRow>& card, int post)
     RefundPlan plan;
     plan.post = post;
     plan.name = card[static_cast<std::size_t>(post - 1)].name;
-    if (plan.refusal = night_.refusal(NightRecord::Act::Scratch); !plan.refusal.empty()) return plan;
+    if (plan.refusal = gate_.refusal(PhaseGate::Act::Scratch); !plan.refusal.empty()) return plan;
     roster_.load(FileOp::RosterRead, RaceRoster::MissingRoster::Fail);
     ledger_.load();
     plan.minusBets = minusBetsFor(folder_.state, 0, post);
@@ -181,7 +181,7 @@ RefundPlan RaceCard::planScratch(const std::vector<HorseRow>& card, int post)
                        std::to_string(MaxBets) + " bet records.";
         return plan;
     }
-    plan.document = ledger_.refundDocument("RACE " + std::to_string(night_.raceNumber()) + "  REFUND BETS ON " +
+    plan.document = ledger_.refundDocument("RACE " + std::to_string(gate_.raceNumber()) + "  REFUND BETS ON " +
                                                horseTitle(card[static_cast<std::size_t>(post - 1)]),
                                            post);
     double total = 0;
@@ -258,7 +258,7 @@ void RaceCard::writeScratch(const RefundPlan& plan, const HorseRow& scratched, C
         done.failure = e;
     }
     try {
-        const RaceIdentity race = night_.inProgress().race;
+        const RaceIdentity race = gate_.inProgress().race;
         folder_.lists->keepScratch({race.number, race.stamp, plan.post, scratched.saddle, plan.name});
     } catch (const FileError&) {
         // Only the board's SCRATCHED line is lost; the scratch stands.

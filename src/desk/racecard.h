@@ -7,15 +7,15 @@
 
 namespace stridemark {
 
-class NightRecord;
+class PhaseGate;
 class RaceRoster;
 
 // The race card: the 21 posts with their pools, saddle numbers and names, in
 // Horses and Horsesbackup; updating it, clearing it and scratching a horse.
 class RaceCard {
 public:
-    RaceCard(RaceFolder& folder, BetLedger& ledger, RaceRoster& roster, NightRecord& night)
-        : folder_(folder), ledger_(ledger), roster_(roster), night_(night)
+    RaceCard(RaceFolder& folder, BetLedger& ledger, RaceRoster& roster, PhaseGate& gate)
+        : folder_(folder), ledger_(ledger), roster_(roster), gate_(gate)
     {
     }
 
@@ -65,7 +65,7 @@ private:
     RaceFolder& folder_;
     BetLedger& ledger_;
     RaceRoster& roster_;
-    NightRecord& night_;
+    PhaseGate& gate_;
 };
 
 } // namespace stridemark

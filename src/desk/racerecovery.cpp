@@ -80,7 +80,7 @@ std::vector<std::string> RaceRecovery::finishRefund()
         notes.drop(DeskNotes::Note::Refund);
         return {};
     }
-    const RaceIdentity now = night_.inProgress().race;
+    const RaceIdentity now = gate_.inProgress().race;
     double total = 0;
     for (const BetRecord& bet : intent->minusBets) total -= bet.amount;
     bool made = false;

@@ -10,6 +10,7 @@ namespace stridemark {
 
 class BettingDesk;
 class NightRecord;
+class PhaseGate;
 class RaceCard;
 class RaceRoster;
 class Settlement;
@@ -22,9 +23,9 @@ class Settlement;
 class RaceRecovery {
 public:
     RaceRecovery(RaceFolder& folder, NightStore& store, BetLedger& ledger, RaceCard& card, RaceRoster& roster,
-                 BettingDesk& desk, Settlement& settlement, NightRecord& night)
+                 BettingDesk& desk, Settlement& settlement, NightRecord& night, PhaseGate& gate)
         : folder_(folder), store_(store), ledger_(ledger), card_(card), roster_(roster), desk_(desk),
-          settlement_(settlement), night_(night)
+          settlement_(settlement), night_(night), gate_(gate)
     {
     }
 
@@ -62,6 +63,7 @@ private:
     BettingDesk& desk_;
     Settlement& settlement_;
     NightRecord& night_;
+    PhaseGate& gate_;
     Document listToSend_;
 };
 

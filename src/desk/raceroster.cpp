@@ -139,7 +139,7 @@ RefundPlan RaceRoster::planBettorDelete(const std::string& name)
     const bool betsExisted = ledger_.load();
     plan.minusBets = minusBetsFor(folder_.state, plan.bettor, 0);
     if (netStake(folder_.state, plan.bettor) != 0)
-        if (plan.refusal = night_.refusal(NightRecord::Act::DeleteBettorWithBets); !plan.refusal.empty()) {
+        if (plan.refusal = gate_.refusal(PhaseGate::Act::DeleteBettorWithBets); !plan.refusal.empty()) {
             plan.refusal = "Cannot delete " + name + ". " + plan.refusal;
             return plan;
         }
@@ -150,7 +150,7 @@ RefundPlan RaceRoster::planBettorDelete(const std::string& name)
     }
     // A bettor who holds no bets has no refund list to print.
     if (const double amount = netStake(folder_.state, plan.bettor); betsExisted && amount != 0) {
-        plan.document = refundListHead("RACE " + std::to_string(night_.raceNumber()) + "  REFUND BETS FOR " + name);
+        plan.document = refundListHead("RACE " + std::to_string(gate_.raceNumber()) + "  REFUND BETS FOR " + name);
         plan.document.push_back(refundLine(name, amount, folder_.currency));
     }
     return plan;

@@ -6,7 +6,7 @@
 
 namespace stridemark {
 
-class NightRecord;
+class PhaseGate;
 
 struct AddedBettor {
     bool added = false;
@@ -17,8 +17,7 @@ struct AddedBettor {
 // clearing and deleting a bettor (with the refund of the bettor's bets).
 class RaceRoster {
 public:
-    RaceRoster(RaceFolder& folder, BetLedger& ledger, NightRecord& night)
-        : folder_(folder), ledger_(ledger), night_(night)
+    RaceRoster(RaceFolder& folder, BetLedger& ledger, PhaseGate& gate) : folder_(folder), ledger_(ledger), gate_(gate)
     {
     }
 
@@ -52,7 +51,7 @@ private:
 
     RaceFolder& folder_;
     BetLedger& ledger_;
-    NightRecord& night_;
+    PhaseGate& gate_;
     // The roster shown is not all kept yet (a save failed, the roster was
     // cleared, or it came from a list that could not be read whole).
     bool unsaved_ = false;

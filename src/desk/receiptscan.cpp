@@ -95,7 +95,7 @@ ScannedReceipt ReceiptScanner::scan(const std::string& typed)
     RaceBook raceBook;
     std::string recordFolder;
     try {
-        const RaceInProgress now = night_.inProgress();
+        const RaceInProgress now = gate_.inProgress();
         if (now.race == s.receipt.race) {
             raceBook = night_.currentBook();
         } else {
@@ -196,7 +196,7 @@ std::vector<std::vector<std::string>> ReceiptScanner::lastReceipt(const std::opt
 std::vector<std::vector<std::string>> ReceiptScanner::receiptsOf(const std::string& name,
                                                                  const std::optional<KeptReceipt>& unkept)
 {
-    const RaceIdentity race = night_.inProgress().race;
+    const RaceIdentity race = gate_.inProgress().race;
     const ReceiptBookRead book = store_.readReceipts();
     std::vector<std::vector<std::string>> documents;
     for (const KeptReceipt& r : book.receipts)

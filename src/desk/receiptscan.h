@@ -13,6 +13,7 @@ namespace stridemark {
 
 class NightStore;
 class NightRecord;
+class PhaseGate;
 class RaceFolder;
 
 // What a receipt's scan (or its serial typed by hand) found.
@@ -48,8 +49,8 @@ struct ScannedReceipt {
 // bettor for the race pays all of them.
 class ReceiptScanner {
 public:
-    ReceiptScanner(RaceFolder& folder, NightStore& store, Settlement& settlement, NightRecord& night)
-        : folder_(folder), store_(store), settlement_(settlement), night_(night)
+    ReceiptScanner(RaceFolder& folder, NightStore& store, Settlement& settlement, NightRecord& night, PhaseGate& gate)
+        : folder_(folder), store_(store), settlement_(settlement), night_(night), gate_(gate)
     {
     }
 
@@ -73,6 +74,7 @@ private:
     NightStore& store_;
     Settlement& settlement_;
     NightRecord& night_;
+    PhaseGate& gate_;
 };
 
 } // namespace stridemark

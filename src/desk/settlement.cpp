@@ -42,13 +42,13 @@ std::string housePercentText(const std::string& typed)
 
 bool Settlement::winnersPaid() const
 {
-    return !paymentsOfRace(night_.inProgress().race).empty();
+    return !paymentsOfRace(gate_.inProgress().race).empty();
 }
 
 std::optional<PayoffInput> Settlement::keptResult() const
 {
     const ResultsRead read = store_.readResult();
-    if (!read.result || !belongsTo(read.result->race, night_.inProgress().race)) return std::nullopt;
+    if (!read.result || !belongsTo(read.result->race, gate_.inProgress().race)) return std::nullopt;
     return read.result->input;
 }
 
@@ -59,7 +59,7 @@ std::vector<Payment> Settlement::paymentsOfRace(const RaceIdentity& race) const
 
 std::string Settlement::settlementProblem() const
 {
-    return store_.settlementProblem(night_.inProgress());
+    return store_.settlementProblem(gate_.inProgress());
 }
 
 std::string settlementProblemOf(const ResultsRead& results, const PaymentsRead& payments, const PaymentsRead& backup,
@@ -89,8 +89,8 @@ std::string settlementProblemOf(const ResultsRead& results, const PaymentsRead& 
 
 std::string Settlement::settleRefusal(const PayoffInput& input) const
 {
-    if (std::string refused = night_.refusal(NightRecord::Act::Calculate); !refused.empty()) return refused;
-    const std::vector<Payment> paid = paymentsOfRace(night_.inProgress().race);
+    if (std::string refused = gate_.refusal(PhaseGate::Act::Calculate); !refused.empty()) return refused;
+    const std::vector<Payment> paid = paymentsOfRace(gate_.inProgress().race);
     if (paid.empty()) {
         // No winner paid: a result found missing or damaged is simply kept again.
         const std::string problem = settlementProblem();
@@ -121,7 +121,7 @@ const PayoffResult& Settlement::settle(const PayoffInput& input)
         read.failure->op = FileOp::BetsOpen;
         throw *read.failure;
     }
-    const RaceInProgress now = night_.inProgress();
+    const RaceInProgress now = gate_.inProgress();
     // Where the store keeps the race itself, the payoff is worked out from
     // its card and bets (the pools and couplings every desk pays by), never
     // from this desk's copy of the card.
@@ -148,7 +148,7 @@ const PayoffResult& Settlement::settle(const PayoffInput& input)
                               {input.winPost, input.placePost, input.showPost, housePercentText(input.housePercent)});
         }
         if (now.phase != Phase::Official) {
-            during(FileOp::NightWrite, [&] { night_.writeNight({now.race, Phase::Official}, now); });
+            during(FileOp::NightWrite, [&] { gate_.writeNight({now.race, Phase::Official}, now); });
             madeOfficial = true;
         }
     });
@@ -165,7 +165,7 @@ const PayoffResult& Settlement::settle(const PayoffInput& input)
 
 const PayoffResult& Settlement::settle(const PayoffInput& input, const RaceIdentity& shown)
 {
-    const RaceIdentity now = night_.inProgress().race;
+    const RaceIdentity now = gate_.inProgress().race;
     if (!(now == shown))
         throw RaceOvertaken("Race " + std::to_string(shown.number) +
                             " has been recorded at another desk: the night is on race " + std::to_string(now.number) +
@@ -184,7 +184,7 @@ const Payment* Settlement::paymentTo(int bettorNumber) const
 bool Settlement::settlementBackupHelps() const
 {
     if (settlementProblem().empty()) return false;
-    return store_.settlementBackupHelps(night_.inProgress());
+    return store_.settlementBackupHelps(gate_.inProgress());
 }
 
 void Settlement::beginPaying(const Payment& payment, bool late)
@@ -279,7 +279,7 @@ void Settlement::catchUpSettlementBackups()
     // A payment that reached one copy and not the other was written in the
     // moment before the program stopped: the screen may never have shown it.
     try {
-        for (std::string& notice : store_.catchUpAtStart(night_.inProgress().race, told))
+        for (std::string& notice : store_.catchUpAtStart(gate_.inProgress().race, told))
             folder_.notices.push_back(std::move(notice));
     } catch (const FileError&) {
         // Caught up at the next start; paying checks both copies.
@@ -288,7 +288,7 @@ void Settlement::catchUpSettlementBackups()
 
 void Settlement::followOfficialResult()
 {
-    const RaceInProgress now = night_.inProgress();
+    const RaceInProgress now = gate_.inProgress();
     const std::optional<PayoffInput> kept = now.phase == Phase::Official ? keptResult() : std::nullopt;
     if (!kept) {
         resetResults();
@@ -373,8 +373,8 @@ WinnerPaid Settlement::payWinner(const std::string& name)
     WinnerPaid paid;
     const int row = name.empty() ? 0 : roster_.findBettor(name);
     if (row == 0) return paid;
-    if (paid.refusal = night_.refusal(NightRecord::Act::PayWinner); !paid.refusal.empty()) return paid;
-    const RaceIdentity race = night_.inProgress().race;
+    if (paid.refusal = gate_.refusal(PhaseGate::Act::PayWinner); !paid.refusal.empty()) return paid;
+    const RaceIdentity race = gate_.inProgress().race;
     // Who has been paid is read from the files at every payment, never
     // from what this screen remembers.
     payments_ = paymentsOfRace(race);
@@ -446,7 +446,7 @@ WinnerPaid Settlement::payLateWinner(const RaceIdentity& race, const std::string
 {
     WinnerPaid paid;
     // A Next Race cut off part-way may be recording this very race.
-    if (paid.refusal = night_.unfinishedTransition(); !paid.refusal.empty()) return paid;
+    if (paid.refusal = gate_.unfinishedTransition(); !paid.refusal.empty()) return paid;
     if (!night_.inRecord(race)) {
         paid.refusal = "Race " + std::to_string(race.number) + " is not in the night's record.";
         return paid;

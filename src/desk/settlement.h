@@ -16,6 +16,7 @@
 namespace stridemark {
 
 class NightRecord;
+class PhaseGate;
 class RaceRoster;
 
 // What paying a winner did: the payment, or why it was refused.
@@ -41,8 +42,8 @@ std::string housePercentText(const std::string& typed);
 // their race's record. Who has been paid is read from the files every time.
 class Settlement {
 public:
-    Settlement(RaceFolder& folder, NightStore& store, RaceRoster& roster, NightRecord& night)
-        : folder_(folder), store_(store), roster_(roster), night_(night)
+    Settlement(RaceFolder& folder, NightStore& store, RaceRoster& roster, NightRecord& night, PhaseGate& gate)
+        : folder_(folder), store_(store), roster_(roster), night_(night), gate_(gate)
     {
     }
 
@@ -135,6 +136,7 @@ private:
     NightStore& store_;
     RaceRoster& roster_;
     NightRecord& night_;
+    PhaseGate& gate_;
     PayoffResult payoff_;
     PayoffInput settledOn_;
     bool settled_ = false;

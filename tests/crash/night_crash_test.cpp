@@ -176,7 +176,7 @@ void check(const fs::path& dir, const Operation& op, const std::string& where)
         fault("the start after the kill failed:\n" + transcript);
 
     std::unique_ptr<Race> race = open(dir);
-    const int number = race->night().raceNumber();
+    const int number = race->gate().raceNumber();
     const std::vector<RecordedRace> record = race->night().recordedRaces();
     const bool initialized = std::string(op.name) == "initialize" && number == 1;
     if (initialized) {

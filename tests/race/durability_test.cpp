@@ -274,23 +274,23 @@ struct BackupCannotBeReplaced : FileSystemCalls {
 // kept in Night alone would be closed again at the next start.
 TEST_F(Durability, APhaseChangeIsMadeOnlyWhenItsBackupIsWritten)
 {
-    ASSERT_EQ(race.night().closeBetting(), "");
+    ASSERT_EQ(race.gate().closeBetting(), "");
     BackupCannotBeReplaced failing;
     failing.name = "Nightbackup";
     race.channels().useCalls(&failing);
-    EXPECT_THROW(race.night().reopenBetting(), FileError);
-    EXPECT_EQ(race.night().phase(), Phase::Closed);
+    EXPECT_THROW(race.gate().reopenBetting(), FileError);
+    EXPECT_EQ(race.gate().phase(), Phase::Closed);
     race.channels().useCalls(nullptr);
     Race again(folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); });
     again.setDataDir(folder.path());
     again.recovery().recover();
-    EXPECT_EQ(again.night().phase(), Phase::Closed);
+    EXPECT_EQ(again.gate().phase(), Phase::Closed);
     // With the backup writable again, the reopen goes through and stands.
-    EXPECT_EQ(again.night().reopenBetting(), "");
+    EXPECT_EQ(again.gate().reopenBetting(), "");
     Race third(folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); });
     third.setDataDir(folder.path());
     third.recovery().recover();
-    EXPECT_EQ(third.night().phase(), Phase::Betting);
+    EXPECT_EQ(third.gate().phase(), Phase::Betting);
 }
 
 // A receipt whose number cannot be counted (a full disk, a read-only stick)

@@ -41,9 +41,9 @@ TEST_F(FilesNight, TheOffWaitsForATurnLeftUnpaidAtTheLastStop)
     race->desk().startTurn("JONES-MARY");
     ASSERT_EQ(race->desk().placeBet(4, Win, 5).outcome, PlacedBet::Outcome::Placed);
     restart();
-    EXPECT_NE(race->night().closeBetting().find("A bettor's bets are not paid for yet"), std::string::npos);
+    EXPECT_NE(race->gate().closeBetting().find("A bettor's bets are not paid for yet"), std::string::npos);
     race->desk().endUnpaidTurn();
-    EXPECT_EQ(race->night().closeBetting(), "");
+    EXPECT_EQ(race->gate().closeBetting(), "");
 }
 
 TEST_F(FilesNight, ARefundTornPartWayIsFinishedWhole)
@@ -89,11 +89,11 @@ TEST_F(FilesNight, NothingMovesMoneyWhileATransitionIsUnfinished)
         race->settlement().payWinner("SMITH-JOHN").refusal,
         (race->openForBetting(), race->desk().startTurn("JONES-MARY"), race->desk().placeBet(6, Win, 2).refusal),
         race->settlement().settleRefusal({3, 4, 5, "10"}),
-        race->night().reopenBetting(),
+        race->gate().reopenBetting(),
     };
     for (const std::string& refusal : refusals) EXPECT_NE(refusal.find(finish), std::string::npos) << refusal;
     EXPECT_NE(race->night().finishInterrupted(), "");
-    EXPECT_EQ(race->night().raceNumber(), 2);
+    EXPECT_EQ(race->gate().raceNumber(), 2);
     EXPECT_TRUE(race->night().recordedRaces().front().calledOff);
     expectTheNightAddsUp("a call-off finished");
 }
@@ -129,11 +129,11 @@ TEST_F(FilesNight, ANightFileLostOrOutOfPlaceNeverReopensTheBetting)
         race->settlement().settle({3, 4, 5, "10"});
         race->night().commitNextRace();
         reach(Stage::Closed);
-        const RaceInProgress closed = race->night().inProgress();
+        const RaceInProgress closed = race->gate().inProgress();
         ASSERT_EQ(closed.race.number, 3);
         c.damage(*folder, folder->read("Night"));
         restart();
-        EXPECT_EQ(race->night().inProgress(), closed) << c.what;
+        EXPECT_EQ(race->gate().inProgress(), closed) << c.what;
         EXPECT_NE(race->desk().placeBet(6, Win, 2).refusal.find("closed"), std::string::npos) << c.what;
         EXPECT_EQ(race->night().recordedRaces().size(), 2u) << c.what;
         EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](const std::string& t) {
@@ -263,8 +263,8 @@ TEST_F(FilesNight, ADamagedBetsRefusesEveryBetAndRefundPlainlyUntilItIsWhole)
         EXPECT_EQ(placed.outcome, PlacedBet::Outcome::Refused) << c.what;
         EXPECT_NE(placed.refusal.find(c.remedy), std::string::npos) << c.what << ": " << placed.refusal;
         for (const auto act :
-             {NightRecord::Act::ClearPriorBet, NightRecord::Act::Scratch, NightRecord::Act::DeleteBettorWithBets})
-            EXPECT_NE(race->night().refusal(act).find("cannot be read"), std::string::npos) << c.what;
+             {PhaseGate::Act::ClearPriorBet, PhaseGate::Act::Scratch, PhaseGate::Act::DeleteBettorWithBets})
+            EXPECT_NE(race->gate().refusal(act).find("cannot be read"), std::string::npos) << c.what;
         EXPECT_EQ(folder->read("Bets"), damaged) << c.what;
         if (!c.backupWhole) continue;
         EXPECT_EQ(race->restoreFromBackup(Race::Backup::Bets), "");
@@ -463,7 +463,7 @@ TEST_F(FilesNight, TheBooksCheckFailsWhenAPaymentIsNotTheWinnersShare)
         ASSERT_TRUE(owing.addsUp()) << owing.discrepancy();
         ASSERT_EQ(owing.owedWinners.at(0).name, "SMITH-JOHN");
         const double amount = c.bettor == 1 ? owing.owedWinners[0].amount + c.extra : c.extra;
-        Payment payment{race->night().inProgress().race, c.bettor, c.bettor == 1 ? "SMITH-JOHN" : "JONES-MARY", amount,
+        Payment payment{race->gate().inProgress().race, c.bettor, c.bettor == 1 ? "SMITH-JOHN" : "JONES-MARY", amount,
                         "2026-12-15 21:04"};
         race->store().appendPayment(payment, {3, 4, 5, "10"});
         const RaceBook book = race->night().currentBook();
@@ -490,7 +490,7 @@ TEST_F(FilesNight, UseBackupFilesNeverBringsAScratchedHorseBackAfterTheOff)
     ASSERT_EQ(plan.refusal, "");
     ASSERT_FALSE(race->card().commitScratch(plan).failure);
     EXPECT_EQ(readList("Horsesbackup"), readList("Horses"));
-    ASSERT_EQ(race->night().closeBetting(), "");
+    ASSERT_EQ(race->gate().closeBetting(), "");
     // An older backup, as a scratch used to leave it.
     writeList("Horsesbackup", racetest::card());
     const std::string scratched = readList("Horses");
@@ -507,13 +507,13 @@ TEST_F(FilesNight, UseBackupFilesNeverBringsAScratchedHorseBackAfterTheOff)
 TEST_F(FilesNight, AnIntentOfAnotherRaceIsKeptAsideNeverCarriedOut)
 {
     reach(Stage::Paid);
-    const RaceIdentity one = race->night().inProgress().race;
+    const RaceIdentity one = race->gate().inProgress().race;
     race->night().commitNextRace();
-    const RaceIdentity two = race->night().inProgress().race;
+    const RaceIdentity two = race->gate().inProgress().race;
     race->openForBetting();
     race->settlement().settle({3, 4, 5, "10"});
     race->night().commitNextRace(); // race 2 had no money on it
-    const RaceIdentity three = race->night().inProgress().race;
+    const RaceIdentity three = race->gate().inProgress().race;
     turn("JONES-MARY", {{2, Win, 4}});
     const std::vector<BetRecord> bets = race->store().readBets().records;
     ASSERT_FALSE(bets.empty());
@@ -538,7 +538,7 @@ TEST_F(FilesNight, AnIntentOfAnotherRaceIsKeptAsideNeverCarriedOut)
         folder->write("Transition", transitionRecord(c.intent));
         restart();
         EXPECT_EQ(race->store().readBets().records, bets) << c.what;
-        EXPECT_EQ(race->night().inProgress().race, three) << c.what;
+        EXPECT_EQ(race->gate().inProgress().race, three) << c.what;
         EXPECT_EQ(race->night().recordedRaces().size(), 2u) << c.what;
         EXPECT_FALSE(folder->exists("Transition")) << c.what;
         EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](const std::string& t) {
@@ -558,16 +558,16 @@ TEST_F(FilesNight, AnIntentOfAnotherRaceIsKeptAsideNeverCarriedOut)
 TEST_F(FilesNight, AFinishedNextRaceThatComesBackLeavesTheNewRaceAlone)
 {
     reach(Stage::Paid);
-    const RaceIdentity from = race->night().inProgress().race;
+    const RaceIdentity from = race->gate().inProgress().race;
     race->night().commitNextRace();
-    const RaceIdentity to = race->night().inProgress().race;
+    const RaceIdentity to = race->gate().inProgress().race;
     turn("JONES-MARY", {{2, Win, 4}});
     const std::vector<BetRecord> bets = race->store().readBets().records;
     ASSERT_FALSE(bets.empty());
     folder->write("Transition", transitionRecord(Transition::between(Transition::Kind::NextRace, from, to)));
     restart();
     EXPECT_EQ(race->store().readBets().records, bets);
-    EXPECT_EQ(race->night().raceNumber(), 2);
+    EXPECT_EQ(race->gate().raceNumber(), 2);
     EXPECT_FALSE(folder->exists("Transition"));
     expectTheNightAddsUp("an old intent back");
 }

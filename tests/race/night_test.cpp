@@ -71,7 +71,7 @@ TEST_F(Night, EachPhaseAllowsWhatItShouldAndSaysWhyNot)
         {"pay",
          [](Race& r) {
              r.openForBetting();
-             if (r.night().phase() == Phase::Official) r.settlement().settle({3, 4, 5, "10"});
+             if (r.gate().phase() == Phase::Official) r.settlement().settle({3, 4, 5, "10"});
              return r.settlement().payWinner("BROWN-ANN").refusal;
          }},
     };
@@ -178,18 +178,18 @@ TEST_F(Night, TheOffIsReopenedOnlyBeforeTheResultAndNeverOverAnUnpaidTurn)
     race->openForBetting();
     race->desk().startTurn("JONES-MARY");
     race->desk().placeBet(7, Win, 2);
-    EXPECT_NE(race->night().closeBetting().find("not paid for"), std::string::npos);
+    EXPECT_NE(race->gate().closeBetting().find("not paid for"), std::string::npos);
     EXPECT_NE(race->settlement().settleRefusal({3, 4, 5, "10"}).find("not paid for"), std::string::npos);
     race->desk().payTurn();
-    EXPECT_EQ(race->night().closeBetting(), "");
-    EXPECT_EQ(restart().night().phase(), Phase::Closed); // kept on disk
-    EXPECT_EQ(race->night().reopenBetting(), "");
-    EXPECT_EQ(race->night().phase(), Phase::Betting);
+    EXPECT_EQ(race->gate().closeBetting(), "");
+    EXPECT_EQ(restart().gate().phase(), Phase::Closed); // kept on disk
+    EXPECT_EQ(race->gate().reopenBetting(), "");
+    EXPECT_EQ(race->gate().phase(), Phase::Betting);
     race->openForBetting();
     race->settlement().settle({3, 4, 5, "10"});
-    EXPECT_EQ(race->night().phase(), Phase::Official);
-    EXPECT_NE(race->night().reopenBetting().find("official"), std::string::npos);
-    EXPECT_NE(race->night().closeBetting(), "");
+    EXPECT_EQ(race->gate().phase(), Phase::Official);
+    EXPECT_NE(race->gate().reopenBetting().find("official"), std::string::npos);
+    EXPECT_NE(race->gate().closeBetting(), "");
 }
 
 TEST_F(Night, NextRaceIsRefusedWhenNobodyBackedTheFirstThree)
@@ -217,7 +217,7 @@ TEST_F(Night, ARaceWithNoMoneyOnItGoesToTheRecordWithNextRace)
     EXPECT_TRUE(race->night().planClearAll().alreadyCleared);
     ASSERT_EQ(race->night().planNextRace().refusal, "");
     race->night().commitNextRace();
-    EXPECT_EQ(race->night().raceNumber(), 2);
+    EXPECT_EQ(race->gate().raceNumber(), 2);
     expectTheNightAddsUp("a race with no money");
 }
 
@@ -246,9 +246,9 @@ TEST_F(Night, AStartWhereNightCannotBeWrittenGoesOn)
         if (step == "Night") throw FileError(errc::PermissionDenied, errorDescription(errc::PermissionDenied));
     });
     EXPECT_NO_THROW(race->recovery().recover());
-    EXPECT_EQ(race->night().raceNumber(), 1);
-    EXPECT_EQ(race->night().phase(), Phase::Betting);
-    EXPECT_THROW(race->night().closeBetting(), FileError);
+    EXPECT_EQ(race->gate().raceNumber(), 1);
+    EXPECT_EQ(race->gate().phase(), Phase::Betting);
+    EXPECT_THROW(race->gate().closeBetting(), FileError);
 }
 
 // ---- Transitions cut off at every file step ----
@@ -263,7 +263,7 @@ struct Transitioned {
 };
 
 const Transitioned transitions[] = {
-    {"close", Stage::Betting, [](Race& r) { r.night().closeBetting(); }},
+    {"close", Stage::Betting, [](Race& r) { r.gate().closeBetting(); }},
     {"calculate", Stage::Closed,
      [](Race& r) {
          r.openForBetting();
@@ -331,7 +331,7 @@ protected:
     void expectOldOrNew(const Transitioned& t, const std::string& where)
     {
         expectTheNightAddsUp(where);
-        const int number = race->night().raceNumber();
+        const int number = race->gate().raceNumber();
         if (std::string(t.name) == "initialize") {
             EXPECT_TRUE(number == 1 || number == 3) << where;
             EXPECT_EQ(race->night().recordedRaces().size(), number == 1 ? 0u : 2u) << where;
@@ -359,7 +359,7 @@ TEST_F(NightCutOff, AKillAtAnyStepLeavesTheOldStateOrTheNew)
             const std::string where = std::string(t.name) + " killed at step " + std::to_string(stop);
             expectOldOrNew(t, where);
             // Nobody is paid twice: a payment that reached the files stands.
-            if (race->night().phase() == Phase::Official) {
+            if (race->gate().phase() == Phase::Official) {
                 const std::vector<Payment> made = race->night().currentBook().payments;
                 race->openForBetting();
                 race->settlement().settle({3, 4, 5, "10"});
@@ -453,7 +453,7 @@ TEST_F(Night, ARefundStoppedAtAnyStepIsFinishedWholeWithItsList)
          [&](Race& r) { return r.roster().commitBettorDelete(planned); },
          [&](Race& r) { return net(r, [](const BetRecord& b) { return b.bettor == 1; }) == 0; }},
         {"clear all", [](Race& r) { return r.night().planClearAll().document; },
-         [](Race& r) { return r.night().commitClearAll(); }, [](Race& r) { return r.night().raceNumber() == 2; }},
+         [](Race& r) { return r.night().commitClearAll(); }, [](Race& r) { return r.gate().raceNumber() == 2; }},
     };
     for (const Refund& refund : refunds) {
         // A read-only medium fails like a full disk, then the stick is
@@ -534,7 +534,7 @@ TEST_F(Night, ARefundStoppedAtAnyStepIsFinishedWholeWithItsList)
                     EXPECT_EQ(race->roster().findBettor("SMITH-JOHN"), 0) << where;
                 }
                 if (!made) {
-                    EXPECT_EQ(race->night().raceNumber(), 1) << where;
+                    EXPECT_EQ(race->gate().raceNumber(), 1) << where;
                     EXPECT_EQ(race->night().currentBook().held, 3000) << where;
                 }
                 expectTheNightAddsUp(where);
@@ -610,9 +610,9 @@ TEST_F(Night, TwoRacesWithTheSameBetsAreBothKeptAcrossARestart)
     reach(Stage::Paid);
     ASSERT_EQ(folder->read("Bets"), raceOneBets);
     restart();
-    EXPECT_EQ(race->night().raceNumber(), 2);
+    EXPECT_EQ(race->gate().raceNumber(), 2);
     EXPECT_EQ(folder->read("Bets"), raceOneBets);
-    EXPECT_EQ(race->night().phase(), Phase::Official);
+    EXPECT_EQ(race->gate().phase(), Phase::Official);
     EXPECT_TRUE(race->settlement().winnersPaid());
     race->night().commitNextRace();
     ASSERT_EQ(race->night().recordedRaces().size(), 2u);
@@ -667,7 +667,7 @@ TEST_F(Night, TheOffWithATurnUnpaidNamesTheBettorAndTheKey)
     race->openForBetting();
     race->desk().startTurn("JONES-MARY");
     ASSERT_EQ(race->desk().placeBet(4, Win, 5).outcome, PlacedBet::Outcome::Placed);
-    const std::string refused = race->night().closeBetting();
+    const std::string refused = race->gate().closeBetting();
     EXPECT_NE(refused.find("JONES-MARY's new bets are not paid for yet: press F9"), std::string::npos) << refused;
 }
 
@@ -835,7 +835,7 @@ TEST_F(Night, APaymentTheScreenNeverShowedIsToldAtTheRestart)
     for (const bool late : {false, true}) {
         fresh();
         reach(Stage::Official);
-        RaceIdentity race1 = race->night().inProgress().race;
+        RaceIdentity race1 = race->gate().inProgress().race;
         if (late) race->night().commitNextRace();
         const WinnerPaid paid = late ? race->settlement().payLateWinner(race1, "SMITH-JOHN")
                                      : race->settlement().payWinner("SMITH-JOHN");

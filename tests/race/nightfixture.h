@@ -153,7 +153,7 @@ protected:
         betOnTheRace();
         if (stage == Stage::Betting) return;
         if (stage == Stage::Closed) {
-            ASSERT_EQ(race->night().closeBetting(), "");
+            ASSERT_EQ(race->gate().closeBetting(), "");
             return;
         }
         race->openForBetting();
@@ -174,7 +174,7 @@ protected:
             EXPECT_EQ(r.race.number, expected++) << where;
             books.push_back(r.book());
         }
-        EXPECT_EQ(race->night().raceNumber(), expected) << where;
+        EXPECT_EQ(race->gate().raceNumber(), expected) << where;
         books.push_back(race->night().currentBook());
         for (const RaceBook& b : books) {
             EXPECT_TRUE(b.addsUp()) << where << ": race " << b.race.number << " bet " << b.bet << " refunded "
@@ -202,7 +202,7 @@ inline PlannedScratch planScratchWithIntent(Race& race, int saddle)
     for (int p = 1; p <= PostCount; ++p) rows.push_back(race.state().horseTable(p));
     RefundPlan plan = race.card().planScratch(rows, saddle);
     RefundIntent intent{RefundIntent::Kind::Scratch,
-                        race.night().inProgress().race,
+                        race.gate().inProgress().race,
                         static_cast<int>(race.store().readBets().records.size()),
                         plan.post,
                         plan.name,

@@ -445,7 +445,7 @@ TEST_F(Operations, InitializeKeepsWhatItClears)
     bets("1,4,1,7\r\n1,4,1,-7\r\n");
     race.night().initializeFiles(clear);
     EXPECT_EQ(folder.read("Bets"), "");
-    EXPECT_EQ(race.night().raceNumber(), 1);
+    EXPECT_EQ(race.gate().raceNumber(), 1);
     EXPECT_TRUE(race.night().recordedRaces().empty());
     std::string kept;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
@@ -519,7 +519,7 @@ TEST_F(Operations, NextRaceCutOffBeforeItsRecordLeavesTheRaceCurrent)
     Race restarted{folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); }};
     restarted.setDataDir(folder.path());
     restarted.recovery().recover();
-    EXPECT_EQ(restarted.night().raceNumber(), 1);
+    EXPECT_EQ(restarted.gate().raceNumber(), 1);
     EXPECT_TRUE(restarted.night().recordedRaces().empty());
     EXPECT_FALSE(folder.exists("Race 01 - Stridemark.new"));
     EXPECT_EQ(folder.read("Bets"), "1,3,1,10\r\n");

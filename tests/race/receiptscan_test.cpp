@@ -56,13 +56,13 @@ TEST_F(Scanning, EachReceiptSaysWhetherItWinsHowMuchAndWhetherItWasPaid)
     const WinnerPaid paid = race->receipts().pay(win);
     ASSERT_TRUE(paid.payment) << paid.refusal;
     EXPECT_EQ(paid.payment->amountToPay, win.due->amountToPay);
-    const std::vector<Payment> payments = race->settlement().paymentsOfRace(race->night().inProgress().race);
+    const std::vector<Payment> payments = race->settlement().paymentsOfRace(race->gate().inProgress().race);
     ASSERT_EQ(payments.size(), 1U);
     const ScannedReceipt again = race->receipts().scan(smith);
     EXPECT_EQ(again.outcome, Outcome::Paid);
     EXPECT_NE(again.text.find(payments[0].when), std::string::npos) << again.text; // when it was paid
     EXPECT_FALSE(race->receipts().pay(win).payment) << "paid twice on one receipt";
-    EXPECT_EQ(race->settlement().paymentsOfRace(race->night().inProgress().race).size(), 1U);
+    EXPECT_EQ(race->settlement().paymentsOfRace(race->gate().inProgress().race).size(), 1U);
 
     // BROWN-ANN left unpaid: still paid by her receipt while race 2 takes bets.
     ASSERT_EQ(race->night().planNextRace().refusal, "");

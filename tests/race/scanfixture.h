@@ -14,7 +14,7 @@ protected:
     std::string serialOf(const std::string& name)
     {
         const ReceiptBookRead book = race->store().readReceipts();
-        const RaceIdentity now = race->night().inProgress().race;
+        const RaceIdentity now = race->gate().inProgress().race;
         for (auto r = book.receipts.rbegin(); r != book.receipts.rend(); ++r)
             if (r->name == name && r->race == now) return serialText({*book.night, r->race.number, r->number});
         ADD_FAILURE() << "no receipt of " << name;

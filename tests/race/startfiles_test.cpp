@@ -166,7 +166,7 @@ TEST_F(StartFiles, ANightFileThatCannotBeTrustedIsKeptAsideAndTheRaceTakenFromTh
         EXPECT_NE(text.find("The Night file"), std::string::npos) << text;
         EXPECT_NE(text.find("race 2"), std::string::npos) << text;
         EXPECT_TRUE(holds("Night.damaged", d.text));
-        EXPECT_EQ(race->night().raceNumber(), 2);
+        EXPECT_EQ(race->gate().raceNumber(), 2);
         turn("JONES-MARY", {{2, Win, 5}});
         restart();
         EXPECT_EQ(said(), ""); // told once
@@ -181,7 +181,7 @@ TEST_F(StartFiles, AnEmptyNightIsAFirstWriteCutOffAndGoesWithoutAWord)
     folder->write("Night", "");
     restart();
     EXPECT_EQ(said(), "");
-    EXPECT_EQ(race->night().raceNumber(), 2);
+    EXPECT_EQ(race->gate().raceNumber(), 2);
 }
 
 TEST_F(StartFiles, ANightAtRace999EndsThere)
@@ -357,7 +357,7 @@ TEST_F(StartFiles, ATransitionThatNamesNoTransitionNeverWaitsAndNeverActs)
         EXPECT_EQ(holds("Transition.damaged", c.text), c.kept);
         EXPECT_EQ(said().find("The Transition file") != std::string::npos, c.kept);
         EXPECT_EQ(folder->read("Bets"), bets);
-        EXPECT_EQ(race->night().raceNumber(), 1);
+        EXPECT_EQ(race->gate().raceNumber(), 1);
     }
 }
 
@@ -427,7 +427,7 @@ TEST_F(StartFiles, AFailedTransitionIsTitledByTheOperationChosen)
     } operations[] = {
         {FileOp::NextRace, nothing, [](Race& r) { r.night().commitNextRace(); }},
         {FileOp::CallOff, [](Race& r) { r.night().planClearAll(); }, [](Race& r) { r.night().commitClearAll(); }},
-        {FileOp::CloseBetting, nothing, [](Race& r) { r.night().closeBetting(); }},
+        {FileOp::CloseBetting, nothing, [](Race& r) { r.gate().closeBetting(); }},
     };
     for (const auto& op : operations) {
         fresh();

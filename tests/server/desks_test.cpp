@@ -49,7 +49,7 @@ protected:
     {
         ASSERT_TRUE(a.turn("SMITH-JOHN", {{3, Win, 10}}));
         ASSERT_TRUE(b.turn("JONES-MARY", {{4, Win, 10}}));
-        ASSERT_EQ(a.race->night().closeBetting(), "");
+        ASSERT_EQ(a.race->gate().closeBetting(), "");
         for (Desk* d : {&a, &b}) {
             d->race->followOtherDesks();
             d->race->openForBetting();
@@ -101,7 +101,7 @@ TEST_F(InterleavedDesks, APaymentRacingNextRaceAtAnyOfItsStepsIsPaidOnceAndEvery
         ASSERT_EQ(emptyServer(), "");
         Desk a, b, c;
         officialRace(a, b);
-        const RaceIdentity race1 = a.race->night().inProgress().race;
+        const RaceIdentity race1 = a.race->gate().inProgress().race;
         std::thread payer;
         std::atomic<bool> answered = false;
         WinnerPaid paid;
@@ -118,7 +118,7 @@ TEST_F(InterleavedDesks, APaymentRacingNextRaceAtAnyOfItsStepsIsPaidOnceAndEvery
         a.race->night().commitNextRace();
         a.race->setStepHook(nullptr);
         payer.join();
-        EXPECT_EQ(a.race->night().raceNumber(), 2) << step;
+        EXPECT_EQ(a.race->gate().raceNumber(), 2) << step;
         // Paid at b, or refused there and owed in race 1's record: a third
         // desk sees the same, and pays only what is still owed.
         c.race->followOtherDesks();
@@ -140,7 +140,7 @@ TEST_F(InterleavedDesks, ALateWinnerPaidAtTwoDesksAtOnceIsPaidOnceAlsoAfterARest
 {
     Desk a, b;
     officialRace(a, b);
-    const RaceIdentity race1 = a.race->night().inProgress().race;
+    const RaceIdentity race1 = a.race->gate().inProgress().race;
     a.race->night().commitNextRace();
     b.race->followOtherDesks();
     for (Desk* d : {&a, &b}) ASSERT_EQ(d->race->settlement().racesOwingWinners().size(), 1u);
@@ -222,7 +222,7 @@ TEST_F(InterleavedDesks, OneReceiptScannedAtTwoDesksAtOnceIsPaidOnce)
     a.race->setStepHook(nullptr);
     EXPECT_TRUE(paidAtB);
     EXPECT_FALSE(atAPaid.payment) << "paid at both desks";
-    const RaceIdentity race = a.race->night().inProgress().race;
+    const RaceIdentity race = a.race->gate().inProgress().race;
     EXPECT_EQ(timesPaid(a, race, 1), 1);
     for (Desk* d : {&a, &b}) EXPECT_EQ(d->race->receipts().scan(serial).outcome, ScannedReceipt::Outcome::Paid);
     expectOneNight({&a, &b}, "one receipt scanned at two desks");
@@ -232,7 +232,7 @@ TEST_F(InterleavedDesks, ReopenBettingNeverUndoesAResultMadeOfficialMeanwhile)
 {
     Desk a, b;
     ASSERT_TRUE(a.turn("SMITH-JOHN", {{3, Win, 10}}));
-    ASSERT_EQ(a.race->night().closeBetting(), "");
+    ASSERT_EQ(a.race->gate().closeBetting(), "");
     // Desk a has read the off and is about to reopen when desk b's CALCULATE
     // PAYOFF makes the result official.
     bool calculated = false;
@@ -243,11 +243,11 @@ TEST_F(InterleavedDesks, ReopenBettingNeverUndoesAResultMadeOfficialMeanwhile)
         b.race->openForBetting();
         b.race->settlement().settle(Result);
     });
-    const std::string refused = a.race->night().reopenBetting();
+    const std::string refused = a.race->gate().reopenBetting();
     a.race->setStepHook(nullptr);
     EXPECT_TRUE(calculated);
     EXPECT_NE(refused.find("official"), std::string::npos) << refused;
-    EXPECT_EQ(b.race->night().phase(), Phase::Official);
+    EXPECT_EQ(b.race->gate().phase(), Phase::Official);
     a.race->openForBetting();
     ASSERT_EQ(a.race->desk().startTurn("JONES-MARY"), "");
     EXPECT_NE(a.race->desk().placeBet(3, Win, 50).outcome, PlacedBet::Outcome::Placed);
@@ -317,7 +317,7 @@ TEST_F(InterleavedDesks, TwoDesksSellingNeverTakeARacePastItsBetRecords)
     b.race->desk().payTurn();
     EXPECT_EQ(a.race->store().readBets().records.size(), static_cast<std::size_t>(MaxBets));
     // The race can be settled and paid: every desk's ledger holds it whole.
-    ASSERT_EQ(a.race->night().closeBetting(), "");
+    ASSERT_EQ(a.race->gate().closeBetting(), "");
     for (Desk* d : {&a, &b}) {
         d->race->openForBetting();
         EXPECT_NO_THROW(d->race->settlement().settle(Result));
@@ -384,8 +384,8 @@ TEST_F(InterleavedDesks, ADeskFolderOfAnotherNightNeverFeedsTheServer)
             f.write("Night", formatRecord(nightFields({{3, "old-race-3"}, Phase::Official})));
             f.write("Results", formatRecord(resultsFields({3, "old-race-3"}, Result)));
         });
-        EXPECT_EQ(d.race->night().raceNumber(), 1) << c.what;
-        EXPECT_EQ(d.race->night().phase(), Phase::Betting) << c.what;
+        EXPECT_EQ(d.race->gate().raceNumber(), 1) << c.what;
+        EXPECT_EQ(d.race->gate().phase(), Phase::Betting) << c.what;
         EXPECT_TRUE(d.race->settlement().racesOwingWinners().empty()) << c.what;
         EXPECT_NE(std::find_if(d.told.begin(), d.told.end(),
                                [](const std::string& t) { return t.find("another night") != std::string::npos; }),
@@ -395,7 +395,7 @@ TEST_F(InterleavedDesks, ADeskFolderOfAnotherNightNeverFeedsTheServer)
         // Started again, the folder is this night's.
         d.start();
         EXPECT_TRUE(d.told.empty()) << c.what;
-        EXPECT_EQ(d.race->night().raceNumber(), 1) << c.what;
+        EXPECT_EQ(d.race->gate().raceNumber(), 1) << c.what;
     }
 }
 
@@ -444,7 +444,7 @@ TEST_F(InterleavedDesks, ACalculateForARaceTheNightHasLeftIsRefused)
 {
     Desk a, b;
     ASSERT_TRUE(a.turn("SMITH-JOHN", {{3, Win, 10}}));
-    ASSERT_EQ(a.race->night().closeBetting(), "");
+    ASSERT_EQ(a.race->gate().closeBetting(), "");
     a.race->openForBetting();
     const RaceIdentity shown = a.race->shownRace();
     b.race->followOtherDesks();
@@ -455,8 +455,8 @@ TEST_F(InterleavedDesks, ACalculateForARaceTheNightHasLeftIsRefused)
     // Nor does the server keep a result for a race other than the one in progress.
     EXPECT_THROW(a.race->store().keepResult(shown, Result), RaceOvertaken);
     Desk c;
-    EXPECT_EQ(c.race->night().raceNumber(), 2);
-    EXPECT_EQ(c.race->night().phase(), Phase::Betting);
+    EXPECT_EQ(c.race->gate().raceNumber(), 2);
+    EXPECT_EQ(c.race->gate().phase(), Phase::Betting);
     ASSERT_TRUE(c.turn("JONES-MARY", {{4, Win, 5}}));
 }
 
@@ -536,7 +536,7 @@ TEST_F(InterleavedDesks, ADesksEditedCopyOfARaceNeverMovesMoney)
 {
     Desk a, b;
     officialRace(a, b);
-    const RaceIdentity race1 = a.race->night().inProgress().race;
+    const RaceIdentity race1 = a.race->gate().inProgress().race;
     a.race->night().commitNextRace();
     b.race->followOtherDesks();
     const std::vector<LateRace> owing = b.race->settlement().racesOwingWinners();
@@ -614,7 +614,7 @@ TEST_F(InterleavedDesks, ADeskKilledAtAnyStepOfATransitionLeavesNoRaceOutOfTheRe
                                       std::to_string(stop);
             a.start();
             // Finished at the restart, or never begun: Next Race again finishes it.
-            if (a.race->night().raceNumber() == 1) {
+            if (a.race->gate().raceNumber() == 1) {
                 if (callOff) {
                     ASSERT_EQ(a.race->night().planClearAll().refusal, "") << where;
                     a.race->night().commitClearAll();
@@ -623,7 +623,7 @@ TEST_F(InterleavedDesks, ADeskKilledAtAnyStepOfATransitionLeavesNoRaceOutOfTheRe
                 }
             }
             Desk c;
-            ASSERT_EQ(c.race->night().raceNumber(), 2) << where;
+            ASSERT_EQ(c.race->gate().raceNumber(), 2) << where;
             const std::vector<RecordedRace> record = c.race->night().recordedRaces();
             ASSERT_EQ(record.size(), 1u) << where;
             const RaceBook book = record[0].book();
@@ -727,7 +727,7 @@ TEST_F(InterleavedDesks, NoFileOfADesksFolderChangesMoneyOrTheNightReport)
         officialRace(a, b);
         ASSERT_TRUE(a.race->settlement().payWinner("SMITH-JOHN").payment) << d.what;
         a.race->settlement().paymentShown();
-        const RaceIdentity race1 = a.race->night().inProgress().race;
+        const RaceIdentity race1 = a.race->gate().inProgress().race;
         a.race->night().commitNextRace();
         b.race->followOtherDesks();
         officialRace(a, b);
@@ -787,7 +787,7 @@ TEST_F(InterleavedDesks, APaymentThatIsNotTheWinnersShareIsRefusedByTheServer)
         {"the winner's share", 1, share, true},
     };
     for (const auto& c : cases) {
-        Payment payment{a.race->night().inProgress().race, c.bettor, c.bettor == 1 ? "SMITH-JOHN" : "JONES-MARY",
+        Payment payment{a.race->gate().inProgress().race, c.bettor, c.bettor == 1 ? "SMITH-JOHN" : "JONES-MARY",
                         c.amount, "2026-12-15 21:04"};
         if (c.taken)
             EXPECT_NO_THROW(b.race->store().appendPayment(payment, Result)) << c.what;
@@ -865,7 +865,7 @@ TEST_F(InterleavedDesks, ARaceKeepsItsCardAndRosterOnItsOwnRow)
 {
     Desk a, b;
     officialRace(a, b);
-    const RaceIdentity race1 = a.race->night().inProgress().race;
+    const RaceIdentity race1 = a.race->gate().inProgress().race;
     const RaceBook before = a.race->night().currentBook();
     ASSERT_EQ(before.owedWinners.size(), 1u); // SMITH-JOHN, on post 3
     a.race->night().commitNextRace();
@@ -897,7 +897,7 @@ TEST_F(InterleavedDesks, HeldReadsAreOneMomentThatEndsWithTheHoldOrThisDesksChan
     const auto phase = [&] { return store.readRaceInProgress()->phase; };
     store.holdReads(true);
     ASSERT_EQ(phase(), Phase::Betting);
-    ASSERT_EQ(b.race->night().closeBetting(), "");
+    ASSERT_EQ(b.race->gate().closeBetting(), "");
     EXPECT_EQ(phase(), Phase::Betting) << "the held moment";
     store.holdReads(false);
     EXPECT_EQ(phase(), Phase::Closed);
@@ -905,7 +905,7 @@ TEST_F(InterleavedDesks, HeldReadsAreOneMomentThatEndsWithTheHoldOrThisDesksChan
     store.holdReads(true);
     ASSERT_EQ(phase(), Phase::Closed);
     a.race->followOtherDesks();
-    ASSERT_EQ(a.race->night().reopenBetting(), "");
+    ASSERT_EQ(a.race->gate().reopenBetting(), "");
     EXPECT_EQ(phase(), Phase::Betting) << "this desk's own change ended the moment";
     store.holdReads(false);
 }

@@ -422,7 +422,7 @@ TEST_F(DesksOfOneNight, TwoDesksPayingOneWinnerFromTheirScreensPayOnce)
     ASSERT_EQ(b.race->desk().startTurn("JONES-MARY"), "");
     ASSERT_EQ(b.race->desk().placeBet(4, Win, 5).outcome, PlacedBet::Outcome::Placed);
     b.race->desk().payTurn();
-    ASSERT_EQ(a.race->night().closeBetting(), "");
+    ASSERT_EQ(a.race->gate().closeBetting(), "");
     for (Desk* d : {&a, &b}) {
         d->race->openForBetting();
         d->race->settlement().settle({3, 4, 5, "0"});
@@ -457,7 +457,7 @@ TEST_F(DesksOfOneNight, NextRaceAtTwoDesksAtOnceRecordsTheRaceOnce)
     ASSERT_EQ(a.race->desk().startTurn("SMITH-JOHN"), "");
     ASSERT_EQ(a.race->desk().placeBet(3, Win, 5).outcome, PlacedBet::Outcome::Placed);
     a.race->desk().payTurn();
-    ASSERT_EQ(a.race->night().closeBetting(), "");
+    ASSERT_EQ(a.race->gate().closeBetting(), "");
     a.race->openForBetting();
     a.race->settlement().settle({3, 4, 5, "0"});
     for (Desk* d : {&a, &b}) ASSERT_EQ(d->race->night().planNextRace().refusal, "");
@@ -483,7 +483,7 @@ TEST_F(DesksOfOneNight, NextRaceAtTwoDesksAtOnceRecordsTheRaceOnce)
     EXPECT_GE(moved, 1);
     Desk c;
     c.race->followOtherDesks();
-    EXPECT_EQ(c.race->night().raceNumber(), 2);
+    EXPECT_EQ(c.race->gate().raceNumber(), 2);
     ASSERT_EQ(c.race->night().recordedRaces().size(), 1u);
     EXPECT_EQ(c.race->night().recordedRaces()[0].race.number, 1);
     // Both desks go on with the one race 2, after a restart too.
@@ -492,8 +492,8 @@ TEST_F(DesksOfOneNight, NextRaceAtTwoDesksAtOnceRecordsTheRaceOnce)
         std::make_unique<PgNightStore>(server()));
     b.race->setDataDir(b.folder.path());
     b.race->recovery().recover();
-    EXPECT_EQ(b.race->night().raceNumber(), 2);
-    EXPECT_EQ(b.race->night().inProgress().race, c.race->night().inProgress().race);
+    EXPECT_EQ(b.race->gate().raceNumber(), 2);
+    EXPECT_EQ(b.race->gate().inProgress().race, c.race->gate().inProgress().race);
 }
 
 TEST_F(DesksOfOneNight, NextRaceAskedBeforeAnotherDesksNextRaceDoesNotRecordTheNewRace)
@@ -503,7 +503,7 @@ TEST_F(DesksOfOneNight, NextRaceAskedBeforeAnotherDesksNextRaceDoesNotRecordTheN
     ASSERT_EQ(a.race->desk().startTurn("SMITH-JOHN"), "");
     ASSERT_EQ(a.race->desk().placeBet(3, Win, 5).outcome, PlacedBet::Outcome::Placed);
     a.race->desk().payTurn();
-    ASSERT_EQ(a.race->night().closeBetting(), "");
+    ASSERT_EQ(a.race->gate().closeBetting(), "");
     a.race->openForBetting();
     a.race->settlement().settle({3, 4, 5, "0"});
     // Desk b asks about race 1; desk a moves the night on before b's answer.
@@ -517,8 +517,8 @@ TEST_F(DesksOfOneNight, NextRaceAskedBeforeAnotherDesksNextRaceDoesNotRecordTheN
         EXPECT_NE(e.description.find("Another desk"), std::string::npos) << e.description;
     }
     Desk c;
-    EXPECT_EQ(c.race->night().raceNumber(), 2);
-    EXPECT_EQ(c.race->night().phase(), Phase::Betting);
+    EXPECT_EQ(c.race->gate().raceNumber(), 2);
+    EXPECT_EQ(c.race->gate().phase(), Phase::Betting);
     EXPECT_EQ(c.race->night().recordedRaces().size(), 1u);
 }
 
@@ -667,7 +667,7 @@ TEST_F(DesksOfOneNight, ANightsRecordMovesOntoTheServerAsRowsAndComesBackAsFolde
         ASSERT_EQ(race->desk().startTurn("JONES-MARY"), "");
         ASSERT_EQ(race->desk().placeBet(4, Win, 10).outcome, PlacedBet::Outcome::Placed);
         race->desk().payTurn();
-        ASSERT_EQ(race->night().closeBetting(), "");
+        ASSERT_EQ(race->gate().closeBetting(), "");
         race->openForBetting();
         race->settlement().settle({3, 4, 5, "10"}, race->shownRace());
         race->night().commitNextRace();

@@ -104,7 +104,7 @@ TEST_P(ServerGone, EveryActionIsRefusedPlainlyAndTheDeskIsBackByItself)
                                                                  : placed.refusal;
          }},
         {"paying for the turn", [&] { return b.race->desk().payTurn().refusal; }},
-        {"the off", [&] { return a.race->night().closeBetting(); }},
+        {"the off", [&] { return a.race->gate().closeBetting(); }},
         {"the result",
          [&] {
              a.race->settlement().settle({3, 4, 5, "10"});

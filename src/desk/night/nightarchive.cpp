@@ -53,7 +53,7 @@ std::vector<BetRecord> NightRecord::recordedBets(const RaceIdentity& race) const
 
 RaceBook NightRecord::currentBook() const
 {
-    const RaceInProgress now = inProgress();
+    const RaceInProgress now = gate_.inProgress();
     // The race as the store hands it over: on a shared night nothing in this
     // desk's folder, edited or torn, changes a figure.
     return bookOf(store_, now.race, false, now.phase == Phase::Official);

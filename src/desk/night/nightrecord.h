@@ -5,6 +5,7 @@
 #include "night/racebook.h"
 #include "night/raceidentity.h"
 #include "desk/transition.h"
+#include "desk/night/phasegate.h"
 
 #include "printing/reports.h"
 
@@ -32,49 +33,19 @@ struct ClearAllPlan {
     Document document;
 };
 
-// The night: the race in progress with its identity and phase (the Night
-// file), what each phase allows, the races kept in the night's record (a
-// folder each), the transitions from one race to the next (Next Race, a race
-// called off, Initialize Files), each written as an intent first and
-// finished at the next start, and the night report.
+// The night's record and its transitions: the races kept in the record,
+// the transitions from one race to the next (Next Race, a race called off,
+// Initialize Files), each begun as an intent and finished at the next start,
+// what a start puts right, and the night report. Which race is in progress
+// and what its phase allows is the gate's (PhaseGate).
 class NightRecord {
 public:
     NightRecord(RaceFolder& folder, NightStore& store, BetLedger& ledger, RaceCard& card, RaceRoster& roster,
-                BettingDesk& desk, Settlement& settlement)
+                BettingDesk& desk, Settlement& settlement, PhaseGate& gate)
         : folder_(folder), store_(store), ledger_(ledger), card_(card), roster_(roster), desk_(desk),
-          settlement_(settlement)
+          settlement_(settlement), gate_(gate)
     {
     }
-
-    RaceInProgress inProgress() const;
-    int raceNumber() const { return inProgress().race.number; }
-    Phase phase() const { return inProgress().phase; }
-    // expected: the race and phase the operation read before it decided.
-    void writeNight(const RaceInProgress& night, const std::optional<RaceInProgress>& expected);
-
-    // What the operator can ask of the race; refusal() says why the race's
-    // phase (or its files) does not allow it now, or is empty.
-    enum class Act {
-        PlaceBet,
-        ClearPriorBet,
-        Scratch,
-        ChangeCard,
-        DeleteBettorWithBets,
-        CloseBetting,
-        ReopenBetting,
-        Calculate,
-        PayWinner,
-        ClearAll,
-        NextRace
-    };
-    std::string refusal(Act act) const;
-    // A transition cut off part-way (a full disk) on this desk, naming the
-    // menu button that finishes it; empty when none is.
-    std::string unfinishedTransition() const;
-    // The off: no more bets. Reopened (a mistaken off) while no result is
-    // official. Each returns the refusal, or empty once it is done.
-    std::string closeBetting();
-    std::string reopenBetting();
 
     NextRacePlan planNextRace();
     // Keeps the race in the night's record, empties both bet files (no
@@ -131,8 +102,6 @@ public:
     double raisedBefore() const;
 
 private:
-    // The off, or its undoing: refused with why, or done (empty).
-    std::string changePhase(Act act, Phase to, FileOp op);
     // Copies the race's files and its summary into the night's record, whole
     // or not at all.
     void recordRace(const RaceIdentity& race, bool calledOff);
@@ -164,6 +133,7 @@ private:
     RaceRoster& roster_;
     BettingDesk& desk_;
     Settlement& settlement_;
+    PhaseGate& gate_;
 };
 
 } // namespace stridemark

@@ -37,7 +37,7 @@ std::vector<std::string> NightRecord::recoverNight()
         // be trusted, kept aside if it could be); the race in progress is
         // taken from the night's record.
     }
-    RaceInProgress now = inProgress();
+    RaceInProgress now = gate_.inProgress();
     const ResultsRead results = store_.readResult();
     if (rewrite && !store_.holdsSettlement()) now.race.stamp = newRaceStamp();
     // Without a Night file, a result kept for the race that follows the
@@ -52,7 +52,7 @@ std::vector<std::string> NightRecord::recoverNight()
         rewrite = true;
     }
     try {
-        if (rewrite) writeNight(now, before);
+        if (rewrite) gate_.writeNight(now, before);
     } catch (const FileError&) {
         // A read-only folder (a locked stick): the race is still read as it
         // stands, and the first change of its phase reports the failure.
@@ -63,7 +63,7 @@ std::vector<std::string> NightRecord::recoverNight()
 std::string NightRecord::finishInterrupted()
 {
     std::string told;
-    const std::optional<Transition> t = store_.transitionToFinish(inProgress().race, told);
+    const std::optional<Transition> t = store_.transitionToFinish(gate_.inProgress().race, told);
     if (!t) return told;
     during(transitionOp(t->kind), [&] { runTransition(*t); });
     return transitionName(t->kind) + " for race " + std::to_string(t->from.number) +

@@ -49,7 +49,7 @@ Document NightRecord::nightReport() const
     };
     for (const RecordedRace& r : recordedRaces())
         add(r.book(), std::to_string(r.race.number) + (r.calledOff ? " called off" : ""), r.banner);
-    const RaceInProgress now = inProgress();
+    const RaceInProgress now = gate_.inProgress();
     const RaceBook current = currentBook();
     add(current, std::to_string(now.race.number) + " current", folder_.state.bannerText);
     if (current.held != 0) lines.push_back("   on bets not yet settled: " + money(current.held));

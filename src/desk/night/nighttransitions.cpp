@@ -73,7 +73,7 @@ void NightRecord::runTransition(const Transition& t)
     // race's folder in the record, its result and payments kept as
     // recorded, the new race; the other desks see all of it or none.
     folder_.sharing([&](const ListsMoved&) {
-        const RaceIdentity now = inProgress().race;
+        const RaceIdentity now = gate_.inProgress().race;
         // Another desk moved the night on first: nothing is left to do here.
         if (t.kind != Transition::Kind::Initialize && !(now == t.from) && !(now == t.to)) return;
         const bool done = !(t.to == t.from) && now == t.to;
@@ -103,16 +103,17 @@ void NightRecord::runSteps(const Transition& t)
     }
     case Transition::Kind::Initialize: runInitialize(t); break;
     }
-    if (const RaceInProgress now = inProgress(); !(now.race == t.to)) writeNight({t.to, Phase::Betting}, now);
+    if (const RaceInProgress now = gate_.inProgress(); !(now.race == t.to))
+        gate_.writeNight({t.to, Phase::Betting}, now);
 }
 
 NextRacePlan NightRecord::planNextRace()
 {
     NextRacePlan plan;
     nextRacePlanned_.reset();
-    plan.refusal = refusal(Act::NextRace);
+    plan.refusal = gate_.refusal(PhaseGate::Act::NextRace);
     if (!plan.refusal.empty()) return plan;
-    nextRacePlanned_ = inProgress().race;
+    nextRacePlanned_ = gate_.inProgress().race;
     for (const OwedWinner& w : currentBook().owedWinners) plan.unpaid.push_back({w.name, static_cast<float>(w.amount)});
     return plan;
 }
@@ -123,11 +124,12 @@ void NightRecord::commitNextRace()
     // desk that read another desk's Next Race between its question and
     // this would otherwise record the new race too, unsettled.
     const std::optional<RaceIdentity> planned = std::exchange(nextRacePlanned_, std::nullopt);
-    const RaceIdentity now = inProgress().race;
+    const RaceIdentity now = gate_.inProgress().race;
     if (planned && !(*planned == now))
         throw RaceOvertaken("Another desk moved the night on from race " + std::to_string(planned->number) +
                             " first: it is now race " + std::to_string(now.number) + ". Nothing more was done here.");
-    if (const std::string refused = refusal(Act::NextRace); !refused.empty()) throw FileError(0, refused);
+    if (const std::string refused = gate_.refusal(PhaseGate::Act::NextRace); !refused.empty())
+        throw FileError(0, refused);
     const RaceIdentity from = planned.value_or(now);
     beginTransition(Transition::between(Transition::Kind::NextRace, from, {from.number + 1, newRaceStamp()}));
 }
@@ -135,12 +137,12 @@ void NightRecord::commitNextRace()
 ClearAllPlan NightRecord::planClearAll()
 {
     ClearAllPlan plan;
-    if (plan.refusal = refusal(Act::ClearAll); !plan.refusal.empty()) return plan;
+    if (plan.refusal = gate_.refusal(PhaseGate::Act::ClearAll); !plan.refusal.empty()) return plan;
     roster_.load(FileOp::RosterRead, RaceRoster::MissingRoster::Empty);
     store_.mendBets();
     // The race's bets as the store holds them now, never a copy a desk read
     // before (another desk may have sold since).
-    const RaceIdentity race = inProgress().race;
+    const RaceIdentity race = gate_.inProgress().race;
     folder_.ledgerRace = race;
     FileRead<BetRecord> read = store_.readBetsOf(race);
     if (read.missing) {
@@ -156,7 +158,7 @@ ClearAllPlan NightRecord::planClearAll()
     if (plan.alreadyCleared) return plan;
     double total = 0;
     for (const BetRecord& bet : read.records) total += bet.amount;
-    plan.document = ledger_.refundDocument("RACE " + std::to_string(raceNumber()) + "  REFUND BETS ", 0);
+    plan.document = ledger_.refundDocument("RACE " + std::to_string(gate_.raceNumber()) + "  REFUND BETS ", 0);
     for (const std::string& line : refundTotalLines(total, folder_.currency)) plan.document.push_back(line);
     clearAllPlanned_.document = plan.document;
     return plan;
@@ -166,13 +168,14 @@ Committed NightRecord::commitClearAll()
 {
     // A race called off is kept in the night's record as refunded before
     // its bets go, and the next race begins.
-    if (const std::string refused = refusal(Act::ClearAll); !refused.empty()) throw FileError(0, refused);
+    if (const std::string refused = gate_.refusal(PhaseGate::Act::ClearAll); !refused.empty())
+        throw FileError(0, refused);
     // The checks and the call-off are one change (on a shared night one
     // transaction, holding the race's row that every bet and payment takes
     // first): no bet slips in after the refund list was checked, and no
     // winner is paid at another desk while the race is called off.
     folder_.sharing([&](const ListsMoved&) {
-        const RaceIdentity from = inProgress().race;
+        const RaceIdentity from = gate_.inProgress().race;
         if (!settlement_.paymentsOfRace(from).empty())
             throw RaceOvertaken("A winner of race " + std::to_string(from.number) +
                                 " has just been paid at another desk: the race can no longer be called off and "
@@ -198,7 +201,7 @@ Committed NightRecord::commitClearAll()
 NightRecord::FolderContents NightRecord::folderContents()
 {
     FolderContents c;
-    c.raceNumber = raceNumber();
+    c.raceNumber = gate_.raceNumber();
     const FileRead<HorseRow> card = folder_.lists->readCard(FileOp::CardRead);
     for (const HorseRow& h : card.records)
         if (h.name.find_first_not_of(' ') != std::string::npos) ++c.horses;
@@ -245,7 +248,7 @@ std::string NightRecord::keepBeforeClearing(const FilesToClear& clear)
 std::string NightRecord::initializeRefusal(const FilesToClear& clear)
 {
     if (!clear.horses && !clear.bettors && !clear.bets && !clear.night) return {};
-    const RaceIdentity race = inProgress().race;
+    const RaceIdentity race = gate_.inProgress().race;
     long long cents = 0;
     for (const BetRecord& bet : store_.readBetsOf(race).records) cents += toCents(bet.amount);
     const bool result = store_.readResult().result.has_value();
@@ -266,7 +269,7 @@ void NightRecord::initializeFiles(const FilesToClear& clear)
     during(FileOp::Initialize, [&] {
         finishInterrupted();
         if (std::string refused = initializeRefusal(clear); !refused.empty()) throw FileError(0, refused);
-        const RaceInProgress now = inProgress();
+        const RaceInProgress now = gate_.inProgress();
         Transition t = Transition::between(Transition::Kind::Initialize, now.race, now.race);
         t.clearHorses = clear.horses;
         t.clearBettors = clear.bettors;

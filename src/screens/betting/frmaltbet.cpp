@@ -827,7 +827,7 @@ void FrmAltBet::reprintReceipts()
         if (receipts.empty()) {
             tell(name.empty()
                      ? QStringLiteral("No receipt has been printed tonight yet.")
-                     : QStringLiteral("%1 has no receipt for race %2.").arg(qs(name)).arg(race().night().raceNumber()),
+                     : QStringLiteral("%1 has no receipt for race %2.").arg(qs(name)).arg(race().gate().raceNumber()),
                  QStringLiteral("Reprint"));
             return;
         }
@@ -938,7 +938,7 @@ void FrmAltBet::phaseChanged()
 {
     RaceInProgress now;
     try {
-        now = race().night().inProgress();
+        now = race().gate().inProgress();
     } catch (const FileError&) {
         return;
     }
@@ -954,16 +954,16 @@ void FrmAltBet::closeBetting()
 {
     const QString title = QStringLiteral("Close Betting");
     guarded([&] {
-        if (const std::string refused = race().night().refusal(NightRecord::Act::CloseBetting); !refused.empty()) {
+        if (const std::string refused = race().gate().refusal(PhaseGate::Act::CloseBetting); !refused.empty()) {
             tell(qs(refused), title);
             return;
         }
         if (!ask(QStringLiteral("Close the betting on race %1 (the off)? No more bets are taken, cleared or refunded "
                                 "by a scratch; the main menu reopens it if the off was a mistake.")
-                     .arg(race().night().raceNumber()),
+                     .arg(race().gate().raceNumber()),
                  title))
             return;
-        if (const std::string refused = race().night().closeBetting(); !refused.empty()) tell(qs(refused), title);
+        if (const std::string refused = race().gate().closeBetting(); !refused.empty()) tell(qs(refused), title);
     });
 }
 

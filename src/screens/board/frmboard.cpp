@@ -293,7 +293,7 @@ void FrmBoard::drawOdds()
     QString raceLine;
     bool open = true;
     try {
-        const RaceInProgress now = session_.race.night().inProgress();
+        const RaceInProgress now = session_.race.gate().inProgress();
         raceLine = QStringLiteral("RACE %1").arg(now.race.number);
         open = now.phase == Phase::Betting;
     } catch (const FileError&) {
@@ -400,7 +400,7 @@ void FrmBoard::drawResult()
     if (!labelsShow(finisherLabels, names)) fitTogether(finisherLabels, names, resultPixels_);
     if (!labelsShow(rateLabels, amounts)) fitTogether(rateLabels, amounts, resultPixels_);
     try {
-        const QString heading = QStringLiteral("RACE %1 RESULT").arg(session_.race.night().raceNumber());
+        const QString heading = QStringLiteral("RACE %1 RESULT").arg(session_.race.gate().raceNumber());
         if (headings_[6]->text() != heading) {
             // Its row's headings in one size: RESULT as large as WIN, PLACE and SHOW.
             std::vector<QLabel*> row(headings_.begin() + OddsColumns, headings_.begin() + OddsColumns + ResultColumns);

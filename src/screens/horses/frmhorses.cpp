@@ -202,7 +202,7 @@ void FrmHorses::scratchHorse()
     // Refused before any question: after the off a scratch refunds nothing.
     bool refused = true;
     guarded([&] {
-        const std::string refusal = race().night().refusal(NightRecord::Act::Scratch);
+        const std::string refusal = race().gate().refusal(PhaseGate::Act::Scratch);
         if (!refusal.empty()) tell(qs(refusal), QStringLiteral("Horses"));
         refused = !refusal.empty();
     });
@@ -215,7 +215,7 @@ void FrmHorses::scratch()
 {
     // Asked again: on a shared night another desk may have closed the
     // betting while the question was open.
-    if (const std::string refused = race().night().refusal(NightRecord::Act::Scratch); !refused.empty()) {
+    if (const std::string refused = race().gate().refusal(PhaseGate::Act::Scratch); !refused.empty()) {
         tell(qs(refused), QStringLiteral("Horses"));
         return;
     }

@@ -129,7 +129,7 @@ void FrmMenu::showPhase()
 {
     RaceInProgress now;
     try {
-        now = race().night().inProgress();
+        now = race().gate().inProgress();
     } catch (const FileError&) {
         return;
     }
@@ -173,22 +173,22 @@ void FrmMenu::keyPressEvent(QKeyEvent* event)
 void FrmMenu::closeOrReopenBetting()
 {
     guarded([this] {
-        const bool closed = race().night().phase() == Phase::Closed;
+        const bool closed = race().gate().phase() == Phase::Closed;
         const QString title = closed ? QStringLiteral("Reopen Betting") : QStringLiteral("Close Betting");
         const std::string refused =
-            race().night().refusal(closed ? NightRecord::Act::ReopenBetting : NightRecord::Act::CloseBetting);
+            race().gate().refusal(closed ? PhaseGate::Act::ReopenBetting : PhaseGate::Act::CloseBetting);
         if (!refused.empty()) {
             tell(qs(refused), title);
             return;
         }
-        const int number = race().night().raceNumber();
+        const int number = race().gate().raceNumber();
         const QString question =
             closed ? QStringLiteral("Reopen the betting on race %1? Do this only if the off was a mistake.").arg(number)
                    : QStringLiteral("Close the betting on race %1 (the off)? No more bets are taken, cleared or "
                                     "refunded by a scratch; F10 here reopens it if the off was a mistake.")
                          .arg(number);
         if (!ask(question, title)) return;
-        const std::string refusal = closed ? race().night().reopenBetting() : race().night().closeBetting();
+        const std::string refusal = closed ? race().gate().reopenBetting() : race().gate().closeBetting();
         if (!refusal.empty()) tell(qs(refusal), title);
         showPhase();
     });
@@ -391,7 +391,7 @@ void FrmMenu::sharedNight()
                                 "from it when started with --data-dir on that folder.")
                      .arg(qs(folder))
                      .arg(counted(bets, QStringLiteral("bet record"), QStringLiteral("bet records")))
-                     .arg(race().night().raceNumber()),
+                     .arg(race().gate().raceNumber()),
                  title);
         });
         return;
@@ -491,7 +491,7 @@ void FrmMenu::nextRace()
             tell(plan.refusal, title);
             return;
         }
-        const int number = race().night().raceNumber();
+        const int number = race().gate().raceNumber();
         QString text = QStringLiteral("Keep race %1 in the night's record and start race %2?\n\nThe bets are emptied "
                                       "(no refund list is printed); the horses and the bettors stay.")
                            .arg(number)

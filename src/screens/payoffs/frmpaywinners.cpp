@@ -424,7 +424,7 @@ void FrmPayWinners::listRacesOwing(const std::vector<RecordedRace>& record)
     }
     cborace_->setVisible(!lateRaces_.empty());
     if (lateRaces_.empty()) return;
-    cborace_->addItem(QStringLiteral("Race %1 (this race)").arg(race().night().raceNumber()));
+    cborace_->addItem(QStringLiteral("Race %1 (this race)").arg(race().gate().raceNumber()));
     for (const LateRace& r : lateRaces_)
         cborace_->addItem(QStringLiteral("Race %1 - %2 owed")
                               .arg(r.record.race.number)
@@ -540,7 +540,7 @@ void FrmPayWinners::changeResult()
     if (race().settlement().winnersPaid()) {
         tell(QStringLiteral("The result of race %1 stands: winners have been paid on it, so it can no longer be "
                             "changed.")
-                 .arg(race().night().raceNumber()),
+                 .arg(race().gate().raceNumber()),
              QStringLiteral("Pay winners"));
         return;
     }
@@ -575,7 +575,7 @@ void FrmPayWinners::calculate(bool offerReport)
         const std::optional<QString> typed = dialogs().input(
             QStringLiteral("Enter the house percentage for race %1: the share of the pools the house keeps, "
                            "e.g. 10 for 10 percent (0 if it keeps nothing).")
-                .arg(race().night().raceNumber()),
+                .arg(race().gate().raceNumber()),
             QStringLiteral("House percentage"), QString());
         if (!typed || typed->trimmed().isEmpty()) return;
         txthousepct_->setText(typed->trimmed());
@@ -618,7 +618,7 @@ void FrmPayWinners::listAndPrintWinners(bool offerReport)
     WinnersReport report;
     report.banner = table().bannerText;
     report.when = race().now();
-    report.race = race().night().raceNumber();
+    report.race = race().gate().raceNumber();
     report.winners = race().settlement().winners();
     // A winner paid already is off the list: PAY WINNER cannot reach them.
     for (const WinnerLine& w : race().settlement().unpaidWinners()) lstwinners_->addItem(qs(w.name));

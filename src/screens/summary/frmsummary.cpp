@@ -79,7 +79,7 @@ void FrmSummary::load()
 {
     showBannerAndNotice();
     // The race whose money this is.
-    guarded([this] { lbltotals_->setText(QStringLiteral("RACE %1 TOTALS").arg(race().night().raceNumber())); });
+    guarded([this] { lbltotals_->setText(QStringLiteral("RACE %1 TOTALS").arg(race().gate().raceNumber())); });
     showMoney();
 }
 

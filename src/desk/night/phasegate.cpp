@@ -1,6 +1,8 @@
 // The night's gate: the race in progress and its phase, and what each phase
 // allows, asked before every operation that moves money.
 
+#include "desk/night/phasegate.h"
+
 #include "desk/night/nightrecord.h"
 
 #include "desk/bettingdesk.h"
@@ -21,7 +23,6 @@
 
 namespace stridemark {
 
-
 namespace {
 
 // Why no race can follow race number.
@@ -34,7 +35,7 @@ std::string lastRace(int number)
 
 } // namespace
 
-RaceInProgress NightRecord::inProgress() const
+RaceInProgress PhaseGate::inProgress() const
 {
     try {
         if (std::optional<RaceInProgress> night = store_.readRaceInProgress()) return *night;
@@ -43,7 +44,8 @@ RaceInProgress NightRecord::inProgress() const
         // edited by hand counts from the races in the record.
     }
     RaceInProgress now;
-    for (const RecordedRace& r : recordedRaces()) now.race.number = std::max(now.race.number, r.race.number + 1);
+    for (const RecordedRace& r : record_.recordedRaces())
+        now.race.number = std::max(now.race.number, r.race.number + 1);
     // A folder of a race begun before races had stamps: its result, if one
     // was kept, made it official.
     const ResultsRead results = store_.readResult();
@@ -51,13 +53,13 @@ RaceInProgress NightRecord::inProgress() const
     return now;
 }
 
-void NightRecord::writeNight(const RaceInProgress& night, const std::optional<RaceInProgress>& expected)
+void PhaseGate::writeNight(const RaceInProgress& night, const std::optional<RaceInProgress>& expected)
 {
     folder_.passStep("Night");
     store_.writeRaceInProgress(night, expected);
 }
 
-std::string NightRecord::unfinishedTransition() const
+std::string PhaseGate::unfinishedTransition() const
 {
     // A shared night's transition is one transaction of the server: never half done.
     const std::optional<Transition> t = store_.transitionUnderWay();
@@ -67,7 +69,7 @@ std::string NightRecord::unfinishedTransition() const
            transitionName(t->kind) + " on the main menu again to finish it.";
 }
 
-std::string NightRecord::refusal(Act act) const
+std::string PhaseGate::refusal(Act act) const
 {
     switch (act) {
     case Act::PlaceBet:
@@ -159,7 +161,7 @@ std::string NightRecord::refusal(Act act) const
                    "off is refunded with Clear/Refund All Bets.";
         if (desk_.turnUnpaid()) return unpaid;
         if (std::string problem = settlement_.settlementProblem(); !problem.empty()) return problem;
-        const RaceBook book = currentBook();
+        const RaceBook book = record_.currentBook();
         if (!book.problem.empty()) return "The book of " + race + " cannot be made: " + book.problem;
         // Money nobody won is accounted nowhere; a race with no money on it
         // (no bets, or all refunded) has nothing to account and may go.
@@ -174,7 +176,7 @@ std::string NightRecord::refusal(Act act) const
     return {};
 }
 
-std::string NightRecord::changePhase(Act act, Phase to, FileOp op)
+std::string PhaseGate::changePhase(Act act, Phase to, FileOp op)
 {
     // Changed only from the phase this desk read: a Reopen Betting never
     // undoes a result made official at another desk in the meantime.
@@ -189,12 +191,12 @@ std::string NightRecord::changePhase(Act act, Phase to, FileOp op)
     return {};
 }
 
-std::string NightRecord::closeBetting()
+std::string PhaseGate::closeBetting()
 {
     return changePhase(Act::CloseBetting, Phase::Closed, FileOp::CloseBetting);
 }
 
-std::string NightRecord::reopenBetting()
+std::string PhaseGate::reopenBetting()
 {
     return changePhase(Act::ReopenBetting, Phase::Betting, FileOp::ReopenBetting);
 }
