@@ -450,16 +450,22 @@ TEST_F(DesksOfOneNight, TwoDesksPayingOneWinnerFromTheirScreensPayOnce)
     EXPECT_EQ(a.race->store().readPayments().payments.size(), 1u);
 }
 
+// Race 1 with SMITH-JOHN's $5 WIN on post 3, official at desk d.
+void officialWithOneWinner(servertest::Desk& d)
+{
+    ASSERT_EQ(d.race->desk().startTurn("SMITH-JOHN"), "");
+    ASSERT_EQ(d.race->desk().placeBet(3, Win, 5).outcome, PlacedBet::Outcome::Placed);
+    d.race->desk().payTurn();
+    ASSERT_EQ(d.race->gate().closeBetting(), "");
+    d.race->openForBetting();
+    d.race->settlement().settle({3, 4, 5, "0"});
+}
+
 TEST_F(DesksOfOneNight, NextRaceAtTwoDesksAtOnceRecordsTheRaceOnce)
 {
     Desk a;
     Desk b;
-    ASSERT_EQ(a.race->desk().startTurn("SMITH-JOHN"), "");
-    ASSERT_EQ(a.race->desk().placeBet(3, Win, 5).outcome, PlacedBet::Outcome::Placed);
-    a.race->desk().payTurn();
-    ASSERT_EQ(a.race->gate().closeBetting(), "");
-    a.race->openForBetting();
-    a.race->settlement().settle({3, 4, 5, "0"});
+    officialWithOneWinner(a);
     for (Desk* d : {&a, &b}) ASSERT_EQ(d->race->night().planNextRace().refusal, "");
     std::barrier start(2);
     std::atomic<int> moved = 0, refused = 0;
@@ -500,12 +506,7 @@ TEST_F(DesksOfOneNight, NextRaceAskedBeforeAnotherDesksNextRaceDoesNotRecordTheN
 {
     Desk a;
     Desk b;
-    ASSERT_EQ(a.race->desk().startTurn("SMITH-JOHN"), "");
-    ASSERT_EQ(a.race->desk().placeBet(3, Win, 5).outcome, PlacedBet::Outcome::Placed);
-    a.race->desk().payTurn();
-    ASSERT_EQ(a.race->gate().closeBetting(), "");
-    a.race->openForBetting();
-    a.race->settlement().settle({3, 4, 5, "0"});
+    officialWithOneWinner(a);
     // Desk b asks about race 1; desk a moves the night on before b's answer.
     ASSERT_EQ(b.race->night().planNextRace().refusal, "");
     ASSERT_EQ(a.race->night().planNextRace().refusal, "");
