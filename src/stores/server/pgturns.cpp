@@ -28,10 +28,9 @@ void PgNightStore::continueReceiptsFrom(int last)
 {
     if (last < 1) return;
     talking("the receipts' count was not carried on.", "a change", [&] {
-        // Never back: a count already past it stays where it is.
-        db_->read("SELECT setval('receipt_numbers', greatest($1::bigint, CASE WHEN is_called THEN last_value ELSE 0 "
-                  "END), true) FROM receipt_numbers",
-                  {number(std::min(last, 999999))});
+        // Never back: a count already past it stays where it is (the
+        // organiser's function, the desks' only way to move the count).
+        db_->read("SELECT stridemark_receipts_from($1::bigint)", {number(std::min(last, 999999))});
     });
 }
 

@@ -24,7 +24,7 @@ namespace pg {
 // The version of the night's tables this program works with. The tables are
 // made and brought up to date by the organiser's command (stridemark-server
 // start), never by a desk: a desk only checks that they are this version.
-inline constexpr int NightSchemaVersion = 6;
+inline constexpr int NightSchemaVersion = 7;
 
 // The lock space of the bettors' turns.
 inline constexpr int TurnLocks = 74140002;
