@@ -18,6 +18,7 @@
 #include <libpq-fe.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -272,9 +273,8 @@ TEST_F(ServerAway, ADeskTrustsTheCertificateItKeptAndNoOther)
     EXPECT_EQ(readWholeFile(trust), kept) << "a server trusted already was kept twice";
 
     // Another server at the same address (a stranger, or the server made
-    // again): refused, whatever else the address says. Only a chain the
-    // library checks against a certificate given (verify-ca) stands in for
-    // the fingerprint kept.
+    // again): refused, whatever else the address says, a certificate the
+    // library checks (verify-ca) included.
     desk.write("hall-servers", kept.substr(0, kept.find(' ')) + " 00:11:22:33\n");
     const struct {
         const char* what;
@@ -284,7 +284,7 @@ TEST_F(ServerAway, ADeskTrustsTheCertificateItKeptAndNoOther)
         {"a name holding sslrootcert", withoutCertificate() + "&application_name=sslrootcert"},
         {"a certificate named but not checked", withoutCertificate() + "&sslmode=require&sslrootcert=" +
                                                     addressOption(server(), "sslrootcert")},
-        {"encryption asked off", withoutCertificate() + "&sslmode=prefer&channel_binding=disable"},
+        {"a certificate checked by the library", server()},
     };
     for (const auto& c : strangers) {
         try {
@@ -295,7 +295,21 @@ TEST_F(ServerAway, ADeskTrustsTheCertificateItKeptAndNoOther)
                 << c.what << ": " << e.description;
         }
     }
-    EXPECT_NO_THROW(PgNightStore(server(), "checked by its certificate", trust));
+
+    // A certificate given to the desk that the server no longer shows (the
+    // server made again): not trusted, and said so, never "not answering".
+    TempFolder other;
+    ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=stranger -days 1 -keyout " +
+                           other.path() + "key -out " + other.path() + "crt 2>/dev/null")
+                              .c_str()),
+              0);
+    try {
+        PgNightStore given(withParameter(server(), "sslrootcert", other.path() + "crt"), "given", "");
+        ADD_FAILURE() << "a server showing another certificate than the one given was trusted";
+    } catch (const FileError& e) {
+        EXPECT_NE(e.description.find("does not trust the hall's server"), std::string::npos) << e.description;
+        EXPECT_NE(e.description.find("give this desk the new certificate"), std::string::npos) << e.description;
+    }
 }
 
 TEST_F(ServerAway, ADeskIsNeverLetInWithoutEncryptionOrTheDesksPassword)
@@ -304,11 +318,23 @@ TEST_F(ServerAway, ADeskIsNeverLetInWithoutEncryptionOrTheDesksPassword)
     desk.write("wrong", "*:*:*:stridemark_desk:not-the-password\n");
     ::chmod((desk.path() + "wrong").c_str(), 0600);
     const std::string address = server();
-    // An address asking for no encryption is encrypted all the same.
-    {
-        PgNightStore asked(withParameter(address, "sslmode", "disable"), "desk");
-        EXPECT_TRUE(asked.serverAnswering());
-        EXPECT_FALSE(asked.fingerprint().empty()) << "a desk talked in clear";
+    // An address asking for less is refused with what to take out of it,
+    // before anything is sent.
+    for (const auto& [name, value] : {std::pair{"sslmode", "disable"},
+                                      {"sslmode", "allow"},
+                                      {"sslmode", "prefer"},
+                                      {"channel_binding", "disable"},
+                                      {"channel_binding", "prefer"}}) {
+        const std::string asked = std::string(name) + "=" + value;
+        try {
+            PgNightStore store(withoutCertificate() + "&" + asked, "desk");
+            ADD_FAILURE() << "a desk went on with an address asking for " << asked;
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.code, errc::PermissionDenied) << asked;
+            EXPECT_NE(e.description.find("asks for " + asked), std::string::npos) << e.description;
+            EXPECT_NE(e.description.find("Take " + asked + " out of the address"), std::string::npos)
+                << e.description;
+        }
     }
     const struct {
         const char* what;

@@ -23,19 +23,6 @@ namespace stridemark {
 
 namespace {
 
-// The value an address (a URI or key=value string) gives one option, empty
-// when it gives none or does not parse.
-std::string addressOption(const std::string& address, const char* keyword)
-{
-    std::string value;
-    if (PQconninfoOption* options = PQconninfoParse(address.c_str(), nullptr)) {
-        for (PQconninfoOption* o = options; o->keyword; ++o)
-            if (std::string_view(o->keyword) == keyword && o->val) value = o->val;
-        PQconninfoFree(options);
-    }
-    return value;
-}
-
 bool verifiedByLibrary(const std::string& sslmode)
 {
     return sslmode == "verify-ca" || sslmode == "verify-full";
@@ -57,6 +44,17 @@ std::string hostName()
     char name[256] = {};
     if (gethostname(name, sizeof name - 1) != 0) return "desk";
     return name;
+}
+
+std::string addressOption(const std::string& address, const char* keyword)
+{
+    std::string value;
+    if (PQconninfoOption* options = PQconninfoParse(address.c_str(), nullptr)) {
+        for (PQconninfoOption* o = options; o->keyword; ++o)
+            if (std::string_view(o->keyword) == keyword && o->val) value = o->val;
+        PQconninfoFree(options);
+    }
+    return value;
 }
 
 std::string clockTime(std::chrono::system_clock::time_point at)
@@ -141,6 +139,18 @@ void PgNightStore::Connection::connect()
     }
     if (!connected()) {
         markLost();
+        // A certificate the library checked against the one given, and
+        // refused: the server is not the one trusted, not away.
+        if (const std::string said = lastError(); said.find("certificate verify failed") != std::string::npos) {
+            const std::string server = std::string(PQhost(conn) ? PQhost(conn) : "") + ":" +
+                                       (PQport(conn) ? PQport(conn) : "");
+            PQfinish(conn);
+            conn = nullptr;
+            throw Untrusted{{"", "the server at " + server +
+                                     " shows a certificate other than the one this desk was given (" + said +
+                                     "). It may not be the hall's server: nothing was sent to it. If the organiser "
+                                     "made the server again, give this desk the new certificate (its server.crt)."}};
+        }
         Lost lost{lastError()};
         if (PQconnectionNeedsPassword(conn))
             lost.password = Lost::Password::Missing;
@@ -199,15 +209,9 @@ void PgNightStore::Connection::connect()
 
 void PgNightStore::Connection::checkCertificate()
 {
-    // Only a chain the library itself checked against a given certificate
-    // stands in for the fingerprint kept: never a word somewhere in the address.
-    std::string effective;
-    if (PQconninfoOption* options = PQconninfo(conn)) {
-        for (PQconninfoOption* o = options; o->keyword; ++o)
-            if (std::string_view(o->keyword) == "sslmode" && o->val) effective = o->val;
-        PQconninfoFree(options);
-    }
-    if (trustFile.empty() || verifiedByLibrary(effective)) return;
+    // On every connection, whatever the address says: a chain the library
+    // checked against a certificate given (verify-ca) is checked here too.
+    if (trustFile.empty()) return;
     const std::string shown = peerFingerprint();
     const std::string server = std::string(PQhost(conn)) + ":" + PQport(conn);
     std::string kept;

@@ -28,9 +28,33 @@ std::string betDescription(const std::vector<BetRecord>& bets)
 
 } // namespace
 
+namespace {
+
+// What an address asks for that is less than every desk keeps to (the
+// night only encrypted, the password proven over the encrypted line), as it
+// is written in the address; empty when it asks for nothing less.
+std::string lessAsked(const std::string& address)
+{
+    const std::string sslmode = addressOption(address, "sslmode");
+    if (sslmode == "disable" || sslmode == "allow" || sslmode == "prefer") return "sslmode=" + sslmode;
+    const std::string binding = addressOption(address, "channel_binding");
+    if (binding == "disable" || binding == "prefer") return "channel_binding=" + binding;
+    return {};
+}
+
+} // namespace
+
 PgNightStore::PgNightStore(std::string conninfo, std::string desk, std::string trustFile)
     : db_(std::make_unique<Connection>()), desk_(desk.empty() ? hostName() : std::move(desk))
 {
+    // Refused before anything is sent: the address is not let to lower what
+    // a desk keeps to, nor is it quietly raised behind the operator's back.
+    if (const std::string asked = lessAsked(conninfo); !asked.empty())
+        throw FileError(errc::PermissionDenied,
+                        "The address of the hall's server asks for " + asked +
+                            ", and a desk talks to the server only encrypted, with the desks' password proven over "
+                            "the encrypted line: nothing was sent. Take " + asked +
+                            " out of the address and start the desk again.");
     desk_ += ":" + std::to_string(getpid()) + ":" + randomToken();
     db_->conninfo = std::move(conninfo);
     db_->trustFile = std::move(trustFile);

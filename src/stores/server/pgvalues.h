@@ -101,6 +101,10 @@ std::string randomToken();
 
 std::string hostName();
 
+// The value an address (a URI or key=value string) gives one option, empty
+// when it gives none or does not parse.
+std::string addressOption(const std::string& address, const char* keyword);
+
 // What the operator is told when the server does not answer: what was not
 // done, and that the desk keeps trying by itself (the state line says since
 // when; the library's own words tell the operator nothing).
