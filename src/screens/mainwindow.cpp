@@ -141,18 +141,13 @@ void MainWindow::showDeskState()
     if (!night || ended_) return;
     const bool answering = night->serverAnswering();
     const QString text = qs(night->deskState());
-    QList<QLabel*> labels;
-    if (deskState_) labels.push_back(deskState_);
-    if (board_) labels += board_->findChildren<QLabel*>(QStringLiteral("lbldeskstate"));
-    for (QLabel* label : labels) {
-        if (label->text() == text) continue;
-        label->setText(text);
-        if (label != deskState_) continue;
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::Window, answering ? colours::Blue : colours::Red);
-        pal.setColor(QPalette::WindowText, colours::White);
-        label->setPalette(pal);
-    }
+    // The operator's line only: the room's board shows nothing of the server.
+    if (!deskState_ || deskState_->text() == text) return;
+    deskState_->setText(text);
+    QPalette pal = deskState_->palette();
+    pal.setColor(QPalette::Window, answering ? colours::Blue : colours::Red);
+    pal.setColor(QPalette::WindowText, colours::White);
+    deskState_->setPalette(pal);
 }
 
 Screen* MainWindow::create(const QString& name)

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLocale>
 #include <QTemporaryDir>
 
@@ -86,6 +87,38 @@ TEST_F(FollowingDesks, ABetAtOneDeskShowsOnTheOthersSummaryAndBoardWithinASecond
     EXPECT_TRUE(watching.show(QStringLiteral("frmboard.lbltotal")).contains(QLatin1String("5.00")))
         << qPrintable(watching.show(QStringLiteral("frmboard.lbltotal")));
     std::printf("a bet at one desk seen on the other's summary after %lld ms\n", static_cast<long long>(took));
+}
+
+// The room's board is the guests': nothing of the server (its address, its
+// certificate, the desk's state line) shows on it, not even while the
+// server is away; the operator's own screens say that.
+TEST_F(FollowingDesks, TheBoardShowsTheGuestsNothingOfTheServer)
+{
+    if (!std::getenv("STRIDEMARK_TEST_SERVER_START")) GTEST_SKIP() << "no way to restart the test server";
+    Desk desk(server());
+    desk.run({"click cmdroomboard"});
+    const auto boardSays = [] {
+        QStringList texts;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmboard"))
+                for (const QLabel* label : w->findChildren<QLabel*>()) texts << label->text();
+        return texts.join(QLatin1Char('\n'));
+    };
+    const auto expectNothingOfTheServer = [&](const char* when) {
+        const QString said = boardSays();
+        EXPECT_FALSE(said.isEmpty()) << "no board shown " << when;
+        for (const char* word : {"server", "Server", "SHA256", "Shared night", "answering", "127.0.0.1"})
+            EXPECT_FALSE(said.contains(QLatin1String(word))) << word << " " << when << ":\n" << qPrintable(said);
+    };
+    expectNothingOfTheServer("with the server answering");
+    servertest::killServer();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1500) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    EXPECT_TRUE(desk.show("lbldeskstate").contains(QLatin1String("is not answering since")))
+        << "the operator is not told: " << qPrintable(desk.show("lbldeskstate"));
+    expectNothingOfTheServer("with the server away");
+    servertest::startServer();
 }
 
 // The hall's server killed while a desk is in the middle of a turn: every

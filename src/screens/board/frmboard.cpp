@@ -111,14 +111,8 @@ FrmBoard::FrmBoard(Session& session, QWidget* operatorWindow)
 
     lblbanner_ = boardLabel(this, QStringLiteral("lblbanner"), colours::Cyan, Qt::AlignHCenter);
     setForeColour(lblbanner_, colours::Red);
-    if (session_.sharedNight) {
-        // Where the board's figures come from: the room sees when they stop following.
-        lbldeskstate_ = new QLabel(this);
-        lbldeskstate_->setObjectName(QStringLiteral("lbldeskstate"));
-        QPalette statePalette = lbldeskstate_->palette();
-        statePalette.setColor(QPalette::WindowText, colours::Cyan);
-        lbldeskstate_->setPalette(statePalette);
-    }
+    // Nothing of the hall's server shows here (its address, its certificate,
+    // an outage): the board is the guests'; the operator's screens say it.
 
     oddsPage_ = new QWidget(this);
     const char* headings[][2] = {{"lblheadpost", "HORSE"},
@@ -477,22 +471,14 @@ void FrmBoard::fitTogether(const std::vector<QLabel*>& labels, const std::vector
 void FrmBoard::layOut()
 {
     const int lines = std::clamp(linesShown_, FewestLines, static_cast<int>(MaxLines));
-    const double deskRow = lbldeskstate_ ? 0.7 : 0;
-    const int unit = std::max(12, static_cast<int>((height() - 2 * Margin) / (UnitsBesideLines + lines + deskRow)));
+    const int unit = std::max(12, static_cast<int>((height() - 2 * Margin) / (UnitsBesideLines + lines)));
     linePixels_ = static_cast<int>(unit * TextOfUnit);
     const int left = SideMargin, across = std::max(100, width() - 2 * SideMargin);
     int y = Margin;
     lblbanner_->setGeometry(left, y, across, 2 * unit - RowGap);
     fitText(lblbanner_, lblbanner_->text(), unit * 6 / 5);
     y += 2 * unit;
-    const int deskHeight = lbldeskstate_ ? static_cast<int>(deskRow * unit) : 0;
-    const QRect page(left, y, across, std::max(unit, height() - Margin - deskHeight - y));
-    if (lbldeskstate_) {
-        lbldeskstate_->setGeometry(left, page.bottom() + 1, across, deskHeight);
-        QFont f = lbldeskstate_->font();
-        f.setPixelSize(std::max(10, deskHeight * 6 / 10));
-        lbldeskstate_->setFont(f);
-    }
+    const QRect page(left, y, across, std::max(unit, height() - Margin - y));
 
     // The odds page: the heading, a line per betting interest, the total, and
     // whether the betting is open.

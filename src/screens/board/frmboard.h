@@ -91,7 +91,6 @@ private:
     QLabel* lblbanner_;
     QLabel* lblraised_;
     QLabel* lblstatus_; // BETTING OPEN or BETTING CLOSED, across the board
-    QLabel* lbldeskstate_ = nullptr;
     QWidget* oddsPage_;
     QWidget* resultPage_;
     QLabel* lbltotal_;
