@@ -7,6 +7,7 @@
 
 #include "platform/datafolder.h"
 #include "platform/serverpassword.h"
+#include "platform/serverwait.h"
 #include "stores/server/sharednight.h"
 #include "platform/qtdialogs.h"
 #include "platform/qtlineprinter.h"
@@ -171,6 +172,23 @@ std::unique_ptr<stridemark::NightStore> connectToNight(const QString& url)
             return openNight(url);
         } catch (const stridemark::FileError& e) {
             const QString why = QString::fromStdString(e.description);
+            if (e.code == stridemark::errc::ServerLost) {
+                // Waited for, as a running desk does; what the server says
+                // once it answers (a password, say) is taken as here.
+                std::unique_ptr<stridemark::NightStore> night;
+                const bool answered = stridemark::waitForServer(why, [&](QString& said) {
+                    try {
+                        night = openNight(url);
+                        return true;
+                    } catch (const stridemark::FileError& again) {
+                        said = QString::fromStdString(again.description);
+                        return again.code != stridemark::errc::ServerLost;
+                    }
+                });
+                if (!answered) return nullptr;
+                if (night) return night;
+                continue;
+            }
             if (e.code != stridemark::errc::ServerPassword) {
                 QMessageBox::critical(nullptr, QStringLiteral("Stridemark - Shared Night"), why);
                 return nullptr;

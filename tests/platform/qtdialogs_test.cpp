@@ -2,6 +2,7 @@
 // instead of pushing OK and Cancel off the edge of a small laptop's display.
 
 #include "platform/qtdialogs.h"
+#include "platform/serverwait.h"
 
 #include <QApplication>
 #include <QDir>
@@ -110,6 +111,47 @@ TEST(QtDialogs, EnterTakesTheDefaultButton)
                                   c.buttons),
                   c.enterAnswers);
     }
+}
+
+// A desk started while the hall's server does not answer waits, says why
+// (the latest words), and goes on by itself once the server answers; Quit
+// ends the wait.
+TEST(QtDialogs, ADeskStartedWhileTheServerIsAwayWaitsAndGoesOnByItself)
+{
+    application();
+    int tries = 0;
+    QString shown;
+    const bool answered = waitForServer(
+        QStringLiteral("The server of the night cannot be reached."),
+        [&](QString& why) {
+            if (auto* open = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) shown = open->text();
+            if (++tries < 3) {
+                why = QStringLiteral("Still not answering (try %1).").arg(tries);
+                return false;
+            }
+            return true;
+        },
+        10);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(tries, 3) << "the desk did not keep trying by itself";
+    EXPECT_TRUE(shown.contains(QLatin1String("Still not answering (try 2)."))) << qPrintable(shown);
+    EXPECT_TRUE(shown.contains(QLatin1String("goes on by itself"))) << qPrintable(shown);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the box stayed after the server answered";
+
+    QTimer::singleShot(50, [] {
+        auto* open = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(open, nullptr);
+        open->button(QMessageBox::Cancel)->click();
+    });
+    int triesBeforeQuit = 0;
+    EXPECT_FALSE(waitForServer(
+        QStringLiteral("The server of the night cannot be reached."),
+        [&](QString&) {
+            ++triesBeforeQuit;
+            return false;
+        },
+        10))
+        << "Quit did not end the wait";
 }
 
 } // namespace
