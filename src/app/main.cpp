@@ -68,6 +68,14 @@ const QCommandLineOption serverOption(
                    "is asked once and kept in ~/.pgpass, which only you can read."),
     QStringLiteral("URL"));
 
+const QCommandLineOption joinOption(
+    QStringLiteral("join"),
+    QStringLiteral("Join the hall's server with this desk's join file FILE (stridemark-server add-desk NAME writes "
+                   "it: the address, the certificate and the desk's own login and password), then sell on the "
+                   "shared night as with --server. The password and the certificate are kept; next time "
+                   "--server with the address in the file is enough."),
+    QStringLiteral("FILE"));
+
 const QCommandLineOption exportOption(
     QStringLiteral("export-night"),
     QStringLiteral("With --server: write the shared night into the folder DIR as a single desk keeps it (the "
@@ -87,6 +95,7 @@ void describe(QCommandLineParser& parser)
     parser.addVersionOption();
     parser.addOption(dataDirOption);
     parser.addOption(serverOption);
+    parser.addOption(joinOption);
     parser.addOption(exportOption);
     parser.addOption(moveOption);
 }
@@ -288,7 +297,16 @@ int main(int argc, char* argv[])
     parser.process(app);
 
     std::unique_ptr<stridemark::NightStore> night;
-    if (parser.isSet(serverOption)) {
+    if (parser.isSet(joinOption)) {
+        QString why;
+        const std::optional<stridemark::DeskJoin> join = stridemark::readJoinFile(parser.value(joinOption), why);
+        if (!join || !stridemark::keepJoin(*join, stridemark::passwordFilePath(), stridemark::trustedServersPath(), why)) {
+            QMessageBox::critical(nullptr, QStringLiteral("Stridemark - Shared Night"), why);
+            return 1;
+        }
+        night = connectToNight(join->address);
+        if (!night) return 1;
+    } else if (parser.isSet(serverOption)) {
         night = connectToNight(parser.value(serverOption));
         if (!night) return 1;
     }

@@ -55,6 +55,60 @@ bool keepServerPassword(const QString& path, const QString& address, const QStri
            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+std::optional<DeskJoin> readJoinFile(const QString& path, QString& why)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        why = QStringLiteral("The join file %1 cannot be read (%2).").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    DeskJoin join;
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(QLatin1Char('#'))) continue;
+        const qsizetype space = line.indexOf(QLatin1Char(' '));
+        if (space < 0) continue;
+        const QString key = line.left(space), value = line.mid(space + 1).trimmed();
+        if (key == QLatin1String("address")) join.address = value;
+        if (key == QLatin1String("password")) join.password = value;
+        if (key == QLatin1String("fingerprint"))
+            join.fingerprint = value.startsWith(QLatin1String("SHA256 ")) ? value.mid(7) : value;
+    }
+    const QUrl url(join.address);
+    if (!url.isValid() || url.host().isEmpty() || url.userName().isEmpty() || join.password.isEmpty() ||
+        join.fingerprint.count(QLatin1Char(':')) != 31) {
+        why = QStringLiteral("%1 is not a desk's join file as stridemark-server add-desk writes it (an address, a "
+                             "fingerprint and a password): ask the organiser for the desk's file again.")
+                  .arg(path);
+        return std::nullopt;
+    }
+    return join;
+}
+
+bool keepJoin(const DeskJoin& join, const QString& passwordFile, const QString& trustFile, QString& why)
+{
+    if (!keepServerPassword(passwordFile, join.address, join.password)) {
+        why = QStringLiteral("The desk's password could not be kept in %1.").arg(passwordFile);
+        return false;
+    }
+    const QUrl url(join.address);
+    const QString server = url.host() + QLatin1Char(':') + QString::number(url.port(5432));
+    QByteArray kept;
+    QFile file(trustFile);
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (!line.isEmpty() && !QString::fromUtf8(line).startsWith(server + QLatin1Char(' '))) kept += line + '\n';
+        file.close();
+    }
+    kept += (server + QLatin1Char(' ') + join.fingerprint + QLatin1Char('\n')).toUtf8();
+    QSaveFile out(trustFile);
+    if (!out.open(QIODevice::WriteOnly) || out.write(kept) != kept.size() || !out.commit()) {
+        why = QStringLiteral("The server's certificate could not be kept in %1.").arg(trustFile);
+        return false;
+    }
+    return true;
+}
+
 QString trustedServersPath()
 {
     const QString folder =

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace stridemark {
 
 // The user's password file for the hall's server: $PGPASSFILE, else ~/.pgpass.
@@ -18,6 +20,22 @@ bool keepServerPassword(const QString& path, const QString& address, const QStri
 // trust, as ssh keeps its known hosts: $XDG_CONFIG_HOME/stridemark/hall-servers
 // (~/.config/...), its folder made when missing.
 QString trustedServersPath();
+
+// A desk's join file, as the organiser's stridemark-server add-desk writes it:
+// the server's address with the desk's own login, the fingerprint of the
+// server's certificate (AB:CD:..., without "SHA256 "), the desk's password.
+struct DeskJoin {
+    QString address;
+    QString fingerprint;
+    QString password;
+};
+// Nothing, with why, when the file cannot be read or lacks any of them.
+std::optional<DeskJoin> readJoinFile(const QString& path, QString& why);
+// The desk made ready to connect: its password kept in the password file, and
+// the server's fingerprint in the trusted servers' file (in place of one kept
+// for the same address: the organiser's file says which certificate is the
+// hall's). False, with why, when either could not be written.
+bool keepJoin(const DeskJoin& join, const QString& passwordFile, const QString& trustFile, QString& why);
 
 // The password asked on the terminal without showing it, when standard input
 // is one; none otherwise (or when nothing was typed).

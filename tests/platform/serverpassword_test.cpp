@@ -32,5 +32,50 @@ TEST(ServerPassword, KeptForItsOwnerOnlyAndAWrongOneReplaced)
     EXPECT_NE(folder.read("pgpass").find("hall:5432:night:desk:x\n"), std::string::npos);
 }
 
+// A desk joins from the file the organiser's add-desk wrote: its password
+// goes into the password file, the server's fingerprint into the trusted
+// servers' file (in place of one kept for the same address); a file that is
+// not a join file is refused with what to do, and nothing is kept.
+TEST(ServerPassword, ADeskJoinsFromItsJoinFile)
+{
+    TempFolder folder;
+    const std::string print = "AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:"
+                              "23:45:67:89";
+    folder.write("bar.join", "# Stridemark: how desk bar joins the hall's server.\n"
+                             "address postgresql://stridemark_desk_bar@10.0.0.5:5433/stridemark\n"
+                             "fingerprint SHA256 " + print + "\n"
+                             "login stridemark_desk_bar\n"
+                             "password ABCD-EFGH-JKMN-PQRS-TUVW\n");
+    folder.write("hall-servers", "10.0.0.5:5433 00:11:22\nother:5432 AA:BB\n");
+    const auto at = [&](const char* name) { return QString::fromStdString(folder.path() + name); };
+    QString why;
+    const std::optional<DeskJoin> join = readJoinFile(at("bar.join"), why);
+    ASSERT_TRUE(join) << qPrintable(why);
+    EXPECT_EQ(join->address, QStringLiteral("postgresql://stridemark_desk_bar@10.0.0.5:5433/stridemark"));
+    ASSERT_TRUE(keepJoin(*join, at("pgpass"), at("hall-servers"), why)) << qPrintable(why);
+    EXPECT_EQ(folder.read("pgpass"), "10.0.0.5:5433:stridemark:stridemark_desk_bar:ABCD-EFGH-JKMN-PQRS-TUVW\n");
+    EXPECT_EQ(folder.read("hall-servers"), "other:5432 AA:BB\n10.0.0.5:5433 " + print + "\n");
+
+    const struct {
+        const char* what;
+        std::string text;
+    } bad[] = {
+        {"no password", "address postgresql://stridemark_desk_bar@10.0.0.5:5433/stridemark\nfingerprint SHA256 " +
+                            print + "\n"},
+        {"a fingerprint cut short", "address postgresql://stridemark_desk_bar@10.0.0.5:5433/stridemark\n"
+                                    "fingerprint SHA256 AB:CD\npassword ABCD\n"},
+        {"no address", "fingerprint SHA256 " + print + "\npassword ABCD\n"},
+        {"another file", "1,\"SMITH-JOHN\"\r\n"},
+    };
+    for (const auto& c : bad) {
+        folder.write("bad.join", c.text);
+        why.clear();
+        EXPECT_FALSE(readJoinFile(at("bad.join"), why)) << c.what;
+        EXPECT_NE(why.indexOf(QLatin1String("ask the organiser")), -1) << c.what << ": " << qPrintable(why);
+    }
+    EXPECT_FALSE(readJoinFile(at("missing.join"), why));
+    EXPECT_NE(why.indexOf(QLatin1String("cannot be read")), -1) << qPrintable(why);
+}
+
 } // namespace
 } // namespace stridemark
