@@ -152,6 +152,23 @@ std::unique_ptr<stridemark::NightStore> openNight(const QString& url)
     return stridemark::openSharedNight(url.toStdString(), {}, stridemark::trustedServersPath().toStdString());
 }
 
+// The night opened with a password typed just now, tried before it is kept:
+// a wrong one never replaces the one the desk had. Throws the server's
+// refusal.
+std::unique_ptr<stridemark::NightStore> openNightWith(const QString& url, const QString& password)
+{
+    std::unique_ptr<stridemark::NightStore> night;
+    const QString file = stridemark::passwordFilePath();
+    const bool kept = stridemark::tryPasswordThenKeep(file, url, password, [&] { night = openNight(url); });
+    if (!night)
+        throw stridemark::FileError(stridemark::errc::ServerPassword,
+                                    "The password could not be tried: no private folder could be made for it.");
+    if (!kept)
+        std::fprintf(stderr, "The password could not be kept in %s: it is asked again at the next start.\n",
+                     qPrintable(file));
+    return night;
+}
+
 // --export-night and --move-night: the password asked on the terminal when
 // the server wants one this user does not have right.
 std::unique_ptr<stridemark::NightStore> connectOnTerminal(const QString& url)
@@ -164,10 +181,12 @@ std::unique_ptr<stridemark::NightStore> connectOnTerminal(const QString& url)
             std::fprintf(stderr, "%s\n", e.description.c_str());
             const QString password = stridemark::askPasswordOnTerminal(QStringLiteral("The desks' password: "));
             if (password.isEmpty()) throw;
-            if (!stridemark::keepServerPassword(stridemark::passwordFilePath(), url, password))
-                throw stridemark::FileError(stridemark::errc::ServerPassword,
-                                            "The password could not be kept in " +
-                                                stridemark::passwordFilePath().toStdString() + ".");
+            try {
+                return openNightWith(url, password);
+            } catch (const stridemark::FileError& refused) {
+                if (refused.code != stridemark::errc::ServerPassword) throw;
+                std::fprintf(stderr, "%s\n", refused.description.c_str());
+            }
         }
     }
 }
@@ -211,10 +230,18 @@ std::unique_ptr<stridemark::NightStore> connectToNight(const QString& url)
             if (ask.exec() != QDialog::Accepted) return nullptr;
             const QString password = ask.textValue();
             if (password.isEmpty()) return nullptr;
-            if (!stridemark::keepServerPassword(stridemark::passwordFilePath(), url, password)) {
-                QMessageBox::critical(nullptr, QStringLiteral("Stridemark - Shared Night"),
-                                      QStringLiteral("The password could not be kept in ~/.pgpass."));
-                return nullptr;
+            // Tried before it is kept: a wrong one is asked again, and the
+            // password the desk had stays as it was.
+            try {
+                return openNightWith(url, password);
+            } catch (const stridemark::FileError& refused) {
+                if (refused.code != stridemark::errc::ServerPassword) {
+                    QMessageBox::critical(nullptr, QStringLiteral("Stridemark - Shared Night"),
+                                          QString::fromStdString(refused.description));
+                    return nullptr;
+                }
+                QMessageBox::warning(nullptr, QStringLiteral("Stridemark - Shared Night"),
+                                     QString::fromStdString(refused.description));
             }
         }
     }

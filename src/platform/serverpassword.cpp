@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <termios.h>
@@ -53,6 +54,26 @@ bool keepServerPassword(const QString& path, const QString& address, const QStri
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return out.write(kept) == kept.size() && out.commit() &&
            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+bool tryPasswordThenKeep(const QString& passwordFile, const QString& address, const QString& password,
+                         const std::function<void()>& open)
+{
+    QTemporaryDir trial;
+    const QString trialFile = trial.path() + QStringLiteral("/pgpass");
+    if (!trial.isValid() || !keepServerPassword(trialFile, address, password)) return false;
+    const QByteArray before = qgetenv("PGPASSFILE");
+    const bool had = qEnvironmentVariableIsSet("PGPASSFILE");
+    const auto restore = [&] { had ? qputenv("PGPASSFILE", before) : qunsetenv("PGPASSFILE"); };
+    qputenv("PGPASSFILE", trialFile.toLocal8Bit());
+    try {
+        open();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    return keepServerPassword(passwordFile, address, password);
 }
 
 std::optional<DeskJoin> readJoinFile(const QString& path, QString& why)

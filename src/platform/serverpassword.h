@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace stridemark {
@@ -20,6 +21,15 @@ bool keepServerPassword(const QString& path, const QString& address, const QStri
 // trust, as ssh keeps its known hosts: $XDG_CONFIG_HOME/stridemark/hall-servers
 // (~/.config/...), its folder made when missing.
 QString trustedServersPath();
+
+// A password typed just now, tried before it is kept: open runs with the
+// client library's password file ($PGPASSFILE) a private one that holds just
+// this password for address; once open returns, the password is kept in
+// passwordFile (false: it could not be). Whatever open throws (the server
+// refusing the password, say) is thrown on, and passwordFile is left as it
+// was: a wrong password never replaces the one the desk had.
+bool tryPasswordThenKeep(const QString& passwordFile, const QString& address, const QString& password,
+                         const std::function<void()>& open);
 
 // A desk's join file, as the organiser's stridemark-server add-desk writes it:
 // the server's address with the desk's own login, the fingerprint of the

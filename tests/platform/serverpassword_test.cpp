@@ -5,9 +5,13 @@
 
 #include "platform/serverpassword.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <stdexcept>
 
 namespace stridemark {
 namespace {
@@ -75,6 +79,32 @@ TEST(ServerPassword, ADeskJoinsFromItsJoinFile)
     }
     EXPECT_FALSE(readJoinFile(at("missing.join"), why));
     EXPECT_NE(why.indexOf(QLatin1String("cannot be read")), -1) << qPrintable(why);
+}
+
+// A password typed at the desk is tried with a password file of its own
+// before it is kept: a wrong one (the server refuses it) leaves the desk's
+// password file as it was; a right one is kept there.
+TEST(ServerPassword, ATypedPasswordIsKeptOnlyOnceTheServerTookIt)
+{
+    TempFolder folder;
+    const QString kept = QString::fromStdString(folder.path() + "pgpass");
+    const QString address = QStringLiteral("postgresql://stridemark_desk_bar@10.0.0.5:5433/stridemark");
+    folder.write("pgpass", "10.0.0.5:5433:stridemark:stridemark_desk_bar:OLD-ONE\n");
+    const std::string before = folder.read("pgpass");
+    const QString library = qEnvironmentVariable("PGPASSFILE");
+    // What the client library would read while the password is tried.
+    const auto server = [](const char* right) {
+        return [right] {
+            QFile trial(qEnvironmentVariable("PGPASSFILE"));
+            if (!trial.open(QIODevice::ReadOnly) || !trial.readAll().contains(right))
+                throw std::runtime_error("password authentication failed");
+        };
+    };
+    EXPECT_THROW(tryPasswordThenKeep(kept, address, QStringLiteral("WRONG"), server("RIGHT-ONE")), std::runtime_error);
+    EXPECT_EQ(folder.read("pgpass"), before) << "a refused password replaced the desk's";
+    EXPECT_EQ(qEnvironmentVariable("PGPASSFILE"), library) << "the trial's file is still the library's";
+    EXPECT_TRUE(tryPasswordThenKeep(kept, address, QStringLiteral("RIGHT-ONE"), server("RIGHT-ONE")));
+    EXPECT_EQ(folder.read("pgpass"), "10.0.0.5:5433:stridemark:stridemark_desk_bar:RIGHT-ONE\n");
 }
 
 } // namespace
