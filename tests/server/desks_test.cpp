@@ -859,6 +859,30 @@ TEST_F(InterleavedDesks, ADesksFolderHoldsNoneOfTheNight)
     }
 }
 
+// The night report says what the desks did, by the login each sold with,
+// counted by the server from its own rows: receipts and the money they
+// collected, winners paid.
+TEST_F(InterleavedDesks, TheNightReportSaysWhatEachDeskDid)
+{
+    Desk a, b;
+    officialRace(a, b);
+    ASSERT_TRUE(b.race->settlement().payWinner("SMITH-JOHN").payment);
+    b.race->settlement().paymentShown();
+    const auto byDesk = [](const Document& report) {
+        const auto at = std::find(report.begin(), report.end(), "BY DESK");
+        return at == report.end() ? Document{} : Document(at + 1, report.end());
+    };
+    const Document desks = byDesk(a.race->night().nightReport());
+    ASSERT_EQ(desks.size(), 2u) << "no BY DESK section, or more than one desk:\n" << ::testing::PrintToString(desks);
+    EXPECT_EQ(desks[1], zoneLine({"(shared)", "2", "$20.00", "$18.00", "", ""}));
+    // The single desk's report has no such section.
+    TempFolder files;
+    auto single = std::make_unique<Race>(files.path(), [](double v) { return formatMoney(v, DollarsGrouped); });
+    single->setDataDir(files.path());
+    single->recovery().recover();
+    EXPECT_TRUE(byDesk(single->night().nightReport()).empty());
+}
+
 // Each race keeps as its own rows the card and the roster it ran with, and
 // the night's record is the races' rows, in no desk's folder.
 TEST_F(InterleavedDesks, ARaceKeepsItsCardAndRosterOnItsOwnRow)

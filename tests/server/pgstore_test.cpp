@@ -723,7 +723,12 @@ TEST_F(DesksOfOneNight, ANightsRecordMovesOntoTheServerAsRowsAndComesBackAsFolde
     Race single(exported.path(), [](double v) { return formatMoney(v, DollarsGrouped); });
     ASSERT_TRUE(single.readInit());
     single.recovery().recover();
-    EXPECT_EQ(single.night().nightReport(), b.race->night().nightReport());
+    // The same night report, the server's ending with what each desk did.
+    Document shared = b.race->night().nightReport();
+    const auto byDesk = std::find(shared.begin(), shared.end(), "BY DESK");
+    ASSERT_NE(byDesk, shared.end());
+    shared.erase(byDesk - 1, shared.end());
+    EXPECT_EQ(single.night().nightReport(), shared);
     EXPECT_TRUE(single.settlement().racesOwingWinners().empty());
 }
 

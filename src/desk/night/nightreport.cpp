@@ -21,6 +21,27 @@
 
 namespace stridemark {
 
+namespace {
+
+// A desk as the organiser named it: the login stridemark-server add-desk
+// made (stridemark_desk_door_2: "door-2"), the desks' shared login, the
+// organiser's own (a night moved in), or rows from before desks had logins.
+std::string deskName(const std::string& login)
+{
+    const std::string own = "stridemark_desk_";
+    if (login.rfind(own, 0) == 0) {
+        std::string name = login.substr(own.size());
+        std::replace(name.begin(), name.end(), '_', '-');
+        return name;
+    }
+    if (login == "stridemark_desk") return "(shared)";
+    if (login == "stridemark") return "(organiser)";
+    if (login.empty()) return "(not known)";
+    return login;
+}
+
+} // namespace
+
 
 Document NightRecord::nightReport() const
 {
@@ -63,6 +84,16 @@ Document NightRecord::nightReport() const
     // always the figure above.
     lines.push_back("RAISED is what the pools leave after each winner's money, rounded to the cent:");
     lines.push_back("it can differ by a few cents from the house's share shown at CALCULATE PAYOFF.");
+    // Where desks share the night: what each desk's login did, so that each
+    // cash box can be counted against its own figures.
+    if (const std::vector<NightStore::DeskFigures> desks = store_.figuresByDesk(); !desks.empty()) {
+        lines.push_back(" ");
+        lines.push_back("BY DESK");
+        lines.push_back(zoneLine({"DESK", "RECEIPTS", "COLLECTED", "PAID", "", ""}));
+        for (const NightStore::DeskFigures& d : desks)
+            lines.push_back(
+                zoneLine({deskName(d.desk), std::to_string(d.receipts), money(d.collected), money(d.paid), "", ""}));
+    }
     return lines;
 }
 

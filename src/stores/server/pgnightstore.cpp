@@ -142,6 +142,26 @@ std::string PgNightStore::nightIdentity() const
     });
 }
 
+std::vector<NightStore::DeskFigures> PgNightStore::figuresByDesk() const
+{
+    // The night's races only: a record set aside by Initialize Files is
+    // another night's.
+    return reading([&] {
+        const Connection::Result r = db_->look(R"sql(
+            WITH night AS (SELECT stamp FROM races WHERE NOT set_aside),
+                 r AS (SELECT login, count(*) AS receipts, sum(collected_cents) AS collected FROM receipts
+                       WHERE race_stamp IN (SELECT stamp FROM night) GROUP BY login),
+                 p AS (SELECT login, sum(amount_cents) AS paid FROM payments
+                       WHERE race_stamp IN (SELECT stamp FROM night) GROUP BY login)
+            SELECT coalesce(login, ''), coalesce(r.receipts, 0), coalesce(r.collected, 0), coalesce(p.paid, 0)
+            FROM r FULL JOIN p USING (login) ORDER BY 1)sql");
+        std::vector<DeskFigures> desks;
+        for (int i = 0; i < r.rows(); ++i)
+            desks.push_back({r.at(i, 0), toInt(r.at(i, 1)), std::stoll(r.at(i, 2)), std::stoll(r.at(i, 3))});
+        return desks;
+    });
+}
+
 RaceOvertaken PgNightStore::overtaken(const RaceIdentity& race, const std::string& notDone) const
 {
     std::optional<RaceInProgress> now;

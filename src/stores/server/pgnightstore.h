@@ -148,6 +148,7 @@ public:
     // The night the server keeps, made with its tables: a desk's folder of
     // another night is never taken for this one.
     std::string nightIdentity() const override;
+    std::vector<DeskFigures> figuresByDesk() const override;
 
 private:
     ReceiptBookRead receiptsWhere(const std::optional<ReceiptWanted>& wanted) const;
