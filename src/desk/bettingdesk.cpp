@@ -42,10 +42,13 @@ std::string BettingDesk::startTurn(const std::string& name)
     const int bettor = row ? folder_.state.bettorList(row).number : 0;
     std::vector<BetRecord> left;
     try {
-        if (bettor != 0 && !store_.holdTurn(bettor))
-            return (row ? folder_.state.bettorList(row).name : name) +
-                   " is being served at another desk. A bettor's bets are taken at one desk at a time: finish there, "
+        if (bettor != 0 && !store_.holdTurn(bettor)) {
+            const std::string desk = store_.deskServing(bettor);
+            return (row ? folder_.state.bettorList(row).name : name) + " is being served at " +
+                   (desk.empty() ? "another desk" : "desk " + desk) +
+                   ". A bettor's bets are taken at one desk at a time: finish there, "
                    "or wait until that desk has moved on to another bettor.";
+        }
         if (bettor != 0) left = store_.unpaidTurnBets(bettor);
     } catch (const FileError& e) {
         return e.description;

@@ -151,10 +151,9 @@ public:
     // The identity of the night the store keeps where desks share one;
     // empty where the data folder is the night.
     virtual std::string nightIdentity() const { return {}; }
-    // What each desk of the night did, where desks share it, named by its
-    // login (empty: rows kept before desks had logins of their own):
-    // receipts printed and the money they collected, winners paid. None
-    // where one desk keeps the night.
+    // What each desk of the night did, where desks share it, the desk as the
+    // organiser named it: receipts printed and the money they collected,
+    // winners paid. None where one desk keeps the night.
     struct DeskFigures {
         std::string desk;
         int receipts = 0;

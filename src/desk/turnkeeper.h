@@ -32,6 +32,9 @@ public:
     // every turn is free.
     virtual bool holdTurn(int bettor) { return (void)bettor, true; }
     virtual void releaseTurn(int bettor) { (void)bettor; }
+    // The desk serving a bettor whose turn another desk holds, as the
+    // organiser named it; empty when it is not known.
+    virtual std::string deskServing(int bettor) { return (void)bettor, std::string(); }
     // The turn's first bets are about to be kept (recordsBefore: the race's
     // bet records before them). Where the store keeps the turn with the
     // bets themselves (the server's turn row) nothing is done; the single

@@ -82,10 +82,15 @@ struct Desk {
     // What the desk's last start told the operator.
     std::vector<std::string> told;
 
+    // The address the desk logs in with: the desks' shared login, or one
+    // of a desk's own.
+    std::string address = server();
+
     // before: what the folder holds besides the card and the roster when
-    // the desk first starts.
-    explicit Desk(const std::function<void(TempFolder&)>& before = {})
+    // the desk first starts; login: another address than the shared one.
+    explicit Desk(const std::function<void(TempFolder&)>& before = {}, const char* login = nullptr)
     {
+        if (login) address = login;
         if (before) before(folder);
         folder.write("Horses", racetest::card());
         folder.write("Horsesbackup", racetest::card());
@@ -97,7 +102,7 @@ struct Desk {
     void start()
     {
         race.reset();
-        auto night = std::make_unique<PgNightStore>(server());
+        auto night = std::make_unique<PgNightStore>(address);
         store = night.get();
         race = std::make_unique<Race>(
             folder.path(), [](double v) { return formatMoney(v, DollarsGrouped); }, std::move(night));

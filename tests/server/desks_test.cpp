@@ -883,6 +883,27 @@ TEST_F(InterleavedDesks, TheNightReportSaysWhatEachDeskDid)
     EXPECT_TRUE(byDesk(single->night().nightReport()).empty());
 }
 
+// A desk with a login of its own is named by it: to the desk refused a
+// bettor it serves, and on the night report's BY DESK lines.
+TEST_F(InterleavedDesks, EachDeskIsNamedByItsOwnLogin)
+{
+    const char* bar = std::getenv("STRIDEMARK_TEST_SERVER_BAR");
+    if (!bar) GTEST_SKIP() << "no desk with a login of its own on the test server";
+    Desk shared;
+    Desk own({}, bar);
+    ASSERT_EQ(own.race->desk().startTurn("SMITH-JOHN"), "");
+    const std::string refused = shared.race->desk().startTurn("SMITH-JOHN");
+    EXPECT_NE(refused.find("SMITH-JOHN is being served at desk bar."), std::string::npos) << refused;
+    ASSERT_EQ(own.race->desk().placeBet(3, Win, 10).outcome, PlacedBet::Outcome::Placed);
+    own.race->desk().payTurn();
+    ASSERT_TRUE(shared.turn("JONES-MARY", {{4, Win, 5}}));
+    const Document report = shared.race->night().nightReport();
+    const auto at = std::find(report.begin(), report.end(), "BY DESK");
+    ASSERT_NE(at, report.end());
+    EXPECT_EQ(Document(at + 2, report.end()), (Document{zoneLine({"(shared)", "1", "$5.00", "$0.00", "", ""}),
+                                                        zoneLine({"bar", "1", "$10.00", "$0.00", "", ""})}));
+}
+
 // Each race keeps as its own rows the card and the roster it ran with, and
 // the night's record is the races' rows, in no desk's folder.
 TEST_F(InterleavedDesks, ARaceKeepsItsCardAndRosterOnItsOwnRow)

@@ -21,27 +21,6 @@
 
 namespace stridemark {
 
-namespace {
-
-// A desk as the organiser named it: the login stridemark-server add-desk
-// made (stridemark_desk_door_2: "door-2"), the desks' shared login, the
-// organiser's own (a night moved in), or rows from before desks had logins.
-std::string deskName(const std::string& login)
-{
-    const std::string own = "stridemark_desk_";
-    if (login.rfind(own, 0) == 0) {
-        std::string name = login.substr(own.size());
-        std::replace(name.begin(), name.end(), '_', '-');
-        return name;
-    }
-    if (login == "stridemark_desk") return "(shared)";
-    if (login == "stridemark") return "(organiser)";
-    if (login.empty()) return "(not known)";
-    return login;
-}
-
-} // namespace
-
 
 Document NightRecord::nightReport() const
 {
@@ -92,7 +71,7 @@ Document NightRecord::nightReport() const
         lines.push_back(zoneLine({"DESK", "RECEIPTS", "COLLECTED", "PAID", "", ""}));
         for (const NightStore::DeskFigures& d : desks)
             lines.push_back(
-                zoneLine({deskName(d.desk), std::to_string(d.receipts), money(d.collected), money(d.paid), "", ""}));
+                zoneLine({d.desk, std::to_string(d.receipts), money(d.collected), money(d.paid), "", ""}));
     }
     return lines;
 }

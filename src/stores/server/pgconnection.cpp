@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <random>
@@ -43,6 +44,15 @@ std::string hostName()
 {
     char name[256] = {};
     if (gethostname(name, sizeof name - 1) != 0) return "desk";
+    return name;
+}
+
+std::string deskNameOf(const std::string& login)
+{
+    const std::string own = "stridemark_desk_";
+    if (login.rfind(own, 0) != 0) return {};
+    std::string name = login.substr(own.size());
+    std::replace(name.begin(), name.end(), '_', '-');
     return name;
 }
 

@@ -155,9 +155,18 @@ std::vector<NightStore::DeskFigures> PgNightStore::figuresByDesk() const
                        WHERE race_stamp IN (SELECT stamp FROM night) GROUP BY login)
             SELECT coalesce(login, ''), coalesce(r.receipts, 0), coalesce(r.collected, 0), coalesce(p.paid, 0)
             FROM r FULL JOIN p USING (login) ORDER BY 1)sql");
+        // A desk with a login of its own by its name; the desks' shared login,
+        // the organiser's (a night moved in) and rows kept before desks had
+        // logins (none) as such.
+        const auto named = [](const std::string& login) {
+            if (const std::string name = deskNameOf(login); !name.empty()) return name;
+            if (login == "stridemark_desk") return std::string("(shared)");
+            if (login == "stridemark") return std::string("(organiser)");
+            return login.empty() ? std::string("(not known)") : login;
+        };
         std::vector<DeskFigures> desks;
         for (int i = 0; i < r.rows(); ++i)
-            desks.push_back({r.at(i, 0), toInt(r.at(i, 1)), std::stoll(r.at(i, 2)), std::stoll(r.at(i, 3))});
+            desks.push_back({named(r.at(i, 0)), toInt(r.at(i, 1)), std::stoll(r.at(i, 2)), std::stoll(r.at(i, 3))});
         return desks;
     });
 }

@@ -149,6 +149,7 @@ public:
     // another night is never taken for this one.
     std::string nightIdentity() const override;
     std::vector<DeskFigures> figuresByDesk() const override;
+    std::string deskServing(int bettor) override;
 
 private:
     ReceiptBookRead receiptsWhere(const std::optional<ReceiptWanted>& wanted) const;

@@ -129,6 +129,22 @@ bool PgNightStore::holdTurn(int bettor)
     return held;
 }
 
+std::string PgNightStore::deskServing(int bettor)
+{
+    try {
+        return reading([&] {
+            const Connection::Result r = db_->read(
+                "SELECT a.usename FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+                "WHERE l.locktype = 'advisory' AND l.granted AND l.classid = $1::integer::oid "
+                "AND l.objid = $2::integer::oid AND l.objsubid = 2 LIMIT 1",
+                {number(TurnLocks), number(bettor)});
+            return r.rows() == 1 ? deskNameOf(r.at(0, 0)) : std::string();
+        });
+    } catch (const FileError&) {
+        return {}; // "another desk" says enough
+    }
+}
+
 void PgNightStore::endTurn(int bettor)
 {
     talking("the turn is paid; the next desk that serves the bettor may offer it again.", "a change", [&] {

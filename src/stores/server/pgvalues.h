@@ -101,6 +101,10 @@ std::string randomToken();
 
 std::string hostName();
 
+// A desk's login as the organiser named the desk (stridemark-server add-desk
+// door-2 makes stridemark_desk_door_2: "door-2"); empty for any other login.
+std::string deskNameOf(const std::string& login);
+
 // The value an address (a URI or key=value string) gives one option, empty
 // when it gives none or does not parse.
 std::string addressOption(const std::string& address, const char* keyword);
