@@ -9,7 +9,6 @@
 #include "raceroster.h"
 #include "readers.h"
 
-#include "core/datafiles.h"
 #include "core/money.h"
 #include "printing/reports.h"
 

@@ -10,6 +10,7 @@
 #include "core/datafiles.h"
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 
 namespace stridemark {
@@ -98,6 +99,55 @@ void takeDeskFolderIn(NightStore& night, RaceFolder& folder, std::vector<std::st
     } catch (const FileError&) {
         // The server away: told by the first action that needs it.
     }
+}
+
+bool readDeskInit(RaceFolder& folder)
+{
+    folder.files.close(InitChannel);
+    folder.state.dataDir = folder.defaultFolder;
+    if (!readInitFile(folder.state, folder.files, folder.defaultFolder + "Init")) return false;
+    if (!folder.state.dataDir.empty() && folder.state.dataDir.back() != '/') folder.state.dataDir += '/';
+    return true;
+}
+
+void writeDeskInit(RaceFolder& folder, int channel)
+{
+    folder.files.close(InitChannel);
+    folder.writeInit(channel);
+}
+
+void makeFolder(const std::string& folder)
+{
+    try {
+        if (folder.empty()) throwFileError(errc::PathNotFound);
+        createDirectory(folder);
+    } catch (const FileError& e) {
+        if (e.code != errc::PathFileAccess) throw; // 75: the folder is there already
+    }
+}
+
+std::string keepInNewFolder(RaceFolder& folder, const std::function<void(const std::string& into)>& keep)
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "Kept %Y-%m-%d %H.%M.%S", &local);
+    const std::string kept = freeFolderName(folder.state.dataDir + stamp);
+    const std::string building = kept + ".new";
+    folder.passStep("kept");
+    try {
+        createDirectory(building);
+        // The desk's settings with the night they were for.
+        if (fileExists(folder.file("Init"))) copyFile(folder.file("Init"), building + "/Init");
+        keep(building + "/");
+        renameFile(building, kept);
+    } catch (const FileError&) {
+        std::error_code ec;
+        std::filesystem::remove_all(building, ec);
+        throw;
+    }
+    return kept.substr(folder.state.dataDir.size());
 }
 
 } // namespace stridemark

@@ -1,13 +1,12 @@
 #include "race.h"
 
+#include "deskfolder.h"
 #include "nightcopy.h"
 #include "readers.h"
 #include "night/bets.h"
 
-#include "core/datafiles.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace stridemark {
 
@@ -27,28 +26,19 @@ Race::Race(std::string defaultFolder, CurrencyFormat currency, std::unique_ptr<N
 bool Race::readInit()
 {
     fillPoolColours(folder_.state);
-    folder_.files.close(InitChannel);
     folder_.state.bannerText = "Stridemark";
-    folder_.state.dataDir = folder_.defaultFolder;
-    if (!readInitFile(folder_.state, folder_.files, folder_.defaultFolder + "Init")) return false;
-    if (!folder_.state.dataDir.empty() && folder_.state.dataDir.back() != '/') folder_.state.dataDir += '/';
-    return true;
+    return readDeskInit(folder_);
 }
 
 void Race::createFolder(const std::string& folder)
 {
-    try {
-        if (folder.empty()) throwFileError(errc::PathNotFound);
-        createDirectory(folder);
-    } catch (const FileError& e) {
-        if (e.code != errc::PathFileAccess) throw; // 75: the folder is there already
-    }
+    makeFolder(folder);
 }
 
 void Race::changeBanner(const std::string& text)
 {
     folder_.state.bannerText = text;
-    folder_.writeInit(WorkChannel);
+    writeDeskInit(folder_, WorkChannel);
 }
 
 void Race::useNewFolder(const std::string& folder)

@@ -9,7 +9,6 @@
 #include "deskfolder.h"
 #include "desknotes.h"
 
-#include "core/datafiles.h"
 #include "core/recordform.h"
 
 #include <algorithm>

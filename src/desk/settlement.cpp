@@ -9,7 +9,6 @@
 #include "readers.h"
 #include "desknotes.h"
 
-#include "core/datafiles.h"
 #include "core/money.h"
 
 #include <algorithm>

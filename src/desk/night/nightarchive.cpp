@@ -10,7 +10,6 @@
 #include "desk/readers.h"
 #include "desk/settlement.h"
 
-#include "core/datafiles.h"
 #include "core/money.h"
 #include "printing/printzones.h"
 #include "printing/refundlist.h"
@@ -18,7 +17,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 
 namespace stridemark {
 

@@ -9,7 +9,6 @@
 #include "desk/readers.h"
 #include "desk/settlement.h"
 
-#include "core/datafiles.h"
 #include "core/money.h"
 #include "printing/printzones.h"
 #include "printing/refundlist.h"
@@ -17,7 +16,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 
 namespace stridemark {
 

@@ -11,16 +11,13 @@
 #include "night/bets.h"
 #include "desk/readers.h"
 #include "desk/settlement.h"
+#include "desk/deskfolder.h"
 
-#include "core/datafiles.h"
 #include "core/money.h"
 #include "printing/printzones.h"
 #include "printing/refundlist.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <ctime>
-#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -221,28 +218,7 @@ std::string NightRecord::keepBeforeClearing(const FilesToClear& clear)
     const bool toKeep = store_.holdsAnyOf({clear.horses, clear.bettors, clear.bets || clear.night, clear.night}) ||
                         (clear.night && !recordedRaces().empty());
     if (!toKeep) return {};
-    const std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "Kept %Y-%m-%d %H.%M.%S", &local);
-    const std::string kept = freeFolderName(folder_.state.dataDir + stamp);
-    const std::string building = kept + ".new";
-    // Made whole beside, then renamed: on a full disk nothing is cleared,
-    // and no half copy is taken for the kept one.
-    folder_.passStep("kept");
-    try {
-        createDirectory(building);
-        // The desk's settings with the night they were for.
-        if (fileExists(folder_.file("Init"))) copyFile(folder_.file("Init"), building + "/Init");
-        store_.keepAsFiles(building + "/");
-        renameFile(building, kept);
-    } catch (const FileError&) {
-        std::error_code ec;
-        std::filesystem::remove_all(building, ec);
-        throw;
-    }
-    return kept.substr(folder_.state.dataDir.size());
+    return keepInNewFolder(folder_, [&](const std::string& into) { store_.keepAsFiles(into); });
 }
 
 std::string NightRecord::initializeRefusal(const FilesToClear& clear)
@@ -284,8 +260,7 @@ void NightRecord::initializeFiles(const FilesToClear& clear)
 void NightRecord::runInitialize(const Transition& t)
 {
     folder_.passStep("Init");
-    folder_.files.close(InitChannel);
-    folder_.writeInit();
+    writeDeskInit(folder_, InitChannel);
     if (t.clearNight && !t.kept.empty()) {
         // The store's record is set aside, nothing of it destroyed: the
         // kept folder holds it (or, from the server's rows, a copy of it).

@@ -11,7 +11,6 @@
 #include "desk/readers.h"
 #include "desk/settlement.h"
 
-#include "core/datafiles.h"
 #include "core/money.h"
 #include "printing/printzones.h"
 #include "printing/refundlist.h"
@@ -19,7 +18,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 
 namespace stridemark {
 
