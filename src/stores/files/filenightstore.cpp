@@ -1,4 +1,5 @@
 #include "stores/files/filenightstore.h"
+#include "stores/files/filesat.h"
 
 #include "stores/files/betfiles.h"
 #include "stores/files/settlementfiles.h"

@@ -5,6 +5,7 @@
 
 #include "stores/files/transitionfile.h"
 #include "stores/files/filenightstore.h"
+#include "stores/files/filesat.h"
 
 #include "stores/files/betfiles.h"
 #include "stores/files/nightfiles.h"

@@ -9,7 +9,7 @@
 #include "stores/server/pgconnection.h"
 
 #include "desk/readers.h"
-#include "stores/files/filenightstore.h"
+#include "desk/nightcopy.h"
 
 #include "core/datafiles.h"
 #include "core/money.h"
@@ -350,8 +350,8 @@ void PgNightStore::setRecordAside(const std::string& keptFolder)
     for (const auto& entry : std::filesystem::directory_iterator(keptFolder, ec))
         copied = copied || entry.path().filename().string().rfind("Race ", 0) == 0;
     if (!copied) {
-        FilesAt kept(keptFolder);
-        copyRecord(*this, kept.store());
+        const std::unique_ptr<NightInFolder> kept = nightInFolder(keptFolder);
+        copyRecord(*this, kept->store());
     }
     talking("the night's record was not set aside.", "a change", [&] {
         db_->connect();
